@@ -1,0 +1,119 @@
+#' Thin a binary image to its skeleton
+#'
+#' `thin()` reduces the foreground of a binary image to a skeleton about one
+#' pixel wide with one of seven published thinning algorithms. All of them
+#' peel the shape from its border, iteration after iteration, keeping pixels
+#' whose removal would break the shape apart or shorten a line end; they
+#' differ in which pixels they dare to remove in which order, and so in the
+#' exact skeleton they leave.
+#'
+#' @section Methods:
+#' * `"zhang_suen"` (the default): two sub-iterations per iteration, each a
+#'   parallel scan; the first erodes the south-east side, the second the
+#'   north-west side. Fast and widely known; diagonal lines may keep
+#'   two-pixel-thick steps.
+#' * `"guo_hall"`: two parallel sub-iterations with a connectivity count, a
+#'   neighbour-pair count and a side test. Gives thinner, more symmetric
+#'   skeletons than Zhang–Suen and keeps diagonal lines one pixel wide.
+#' * `"hilditch"`: one parallel scan per iteration; a pixel is kept when
+#'   removing it would break the line as seen from its north or east
+#'   neighbour, whose crossing numbers it consults.
+#' * `"k3m"`: five deletion phases per iteration, each a table lookup on the
+#'   8-bit neighbourhood code of border pixels, with deletions visible at
+#'   once within a scan, then a final phase that trims the skeleton to one
+#'   pixel width.
+#' * `"lee"`: directional border peeling, four passes per iteration (north,
+#'   east, south, west); a pass removes pixels on its side of the shape that
+#'   pass a neighbour-count and a crossing-number test.
+#' * `"holt"`: one parallel scan per iteration; an edge pixel survives when
+#'   its east, south and south-east neighbours show that removing it would
+#'   disconnect the shape.
+#' * `"opta"`: directional passes (west, east, north, south) with a local
+#'   edge test on the 3 x 3 neighbourhood; in a 0/1 image a pass removes the
+#'   pixels whose neighbour on its side is background and whose other three
+#'   direct neighbours are foreground.
+#'
+#' @section Pixels and borders:
+#' Pixels holding exactly 1 are foreground and may be deleted; deleting
+#' writes 0. Any other non-zero value (2, -1, `NA`) is never deleted; how it
+#' counts as a neighbour depends on the method. The outermost rows and
+#' columns are never changed but are read as neighbours, so give a shape a
+#' margin of background if it should be thinned right up to its edge.
+#' A logical or double image is converted to integer first, with R's usual
+#' coercion (`TRUE` is 1; `NA` stays `NA`).
+#'
+#' @section Iterations:
+#' `max_iter` bounds the number of iterations that delete something; an
+#' iteration that deletes nothing ends the loop. With the default `Inf` the
+#' algorithm runs until the skeleton no longer changes. `max_iter = 0`
+#' returns the image unchanged. For `"k3m"` the final one-pixel-width phase
+#' runs after the iterations with a budget of its own: at most `max_iter`
+#' passes, each over the whole image.
+#'
+#' @param image A binary image: a numeric or logical matrix, 1 for
+#'   foreground, 0 for background.
+#' @param method The thinning algorithm; see Methods.
+#' @param max_iter The largest number of iterations that may delete pixels:
+#'   a single non-negative whole number, or `Inf` (the default) to run until
+#'   nothing changes.
+#' @return An integer matrix of the same shape and with the same attributes
+#'   (dimnames and others) as `image`, in which deleted pixels are 0. The
+#'   input is not modified.
+#' @references
+#' Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
+#' thinning digital patterns. *Communications of the ACM*, 27(3), 236–239.
+#' \doi{10.1145/357994.358023}
+#'
+#' Guo, Z. and Hall, R. W. (1989). Parallel thinning with two-subiteration
+#' algorithms. *Communications of the ACM*, 32(3), 359–373.
+#' \doi{10.1145/62065.62074}
+#'
+#' Hilditch, C. J. (1969). Linear skeletons from square cupboards. In
+#' B. Meltzer and D. Michie (eds.), *Machine Intelligence 4*, 403–420.
+#' Edinburgh University Press.
+#'
+#' Saeed, K., Tabędzki, M., Rybnik, M. and Adamski, M. (2010). K3M: a
+#' universal algorithm for image skeletonization and a review of thinning
+#' techniques. *International Journal of Applied Mathematics and Computer
+#' Science*, 20(2), 317–335. \doi{10.2478/v10006-010-0024-4}
+#'
+#' Holt, C. M., Stewart, A., Clint, M. and Perrott, R. H. (1987). An
+#' improved parallel thinning algorithm. *Communications of the ACM*, 30(2),
+#' 156–160. \doi{10.1145/12527.12531}
+#' @seealso [medial_axis()] for a skeleton taken from the distance map.
+#' @export
+#' @examples
+#' bar <- matrix(0L, 5, 7)
+#' bar[2:4, 2:6] <- 1L
+#' bar
+#' thin(bar)
+#' thin(bar, method = "zhang_suen", max_iter = 1)
+thin <- function(image,
+                 method = c("zhang_suen", "guo_hall", "hilditch", "k3m",
+                            "lee", "holt", "opta"),
+                 max_iter = Inf) {
+  method <- match.arg(method)
+  check_image(image)
+  limit <- as_iteration_limit(max_iter)
+  routine <- switch(method,
+    zhang_suen = zhang_suen_cpp,
+    guo_hall = guo_hall_cpp,
+    hilditch = hilditch_cpp,
+    k3m = k3m_cpp,
+    lee = lee_cpp,
+    holt = holt_cpp,
+    opta = opta_cpp
+  )
+  routine(image, limit)
+}
+
+#' The names of the thinning methods
+#'
+#' @return A character vector of the values that `thin(method = )` accepts,
+#'   the default first.
+#' @export
+#' @examples
+#' thinning_methods()
+thinning_methods <- function() {
+  eval(formals(thin)$method)
+}

@@ -1,0 +1,65 @@
+// Zhang-Suen thinning: two sub-iterations per iteration, each a parallel
+// scan that marks removable pixels and then deletes them together.
+//
+// Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
+// thinning digital patterns. Communications of the ACM 27(3), 236-239.
+#include "binding/routines.h"
+#include "image/image_matrix.h"
+#include "image/neighbourhood.h"
+
+namespace {
+
+// Sub-iteration 0 erodes the south-east side (and the north-west corner),
+// sub-iteration 1 the north-west side: only the two product tests differ.
+bool zhang_suen_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
+  using vasko::wrap_mul;
+  const int* p = n.p;
+  if (p[1] != 1) return false;
+  const int b = vasko::neighbour_sum(n);
+  if (b < 2 || b > 6) return false;
+  if (vasko::zero_one_transitions(n) != 1) return false;
+  if (sub_iteration == 0) {
+    return wrap_mul(wrap_mul(p[2], p[4]), p[6]) == 0 &&
+           wrap_mul(wrap_mul(p[4], p[6]), p[8]) == 0;
+  }
+  return wrap_mul(wrap_mul(p[2], p[4]), p[8]) == 0 &&
+         wrap_mul(wrap_mul(p[2], p[6]), p[8]) == 0;
+}
+
+}  // namespace
+
+ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
+  if (max_iter <= 0) return result;
+
+  vasko::CheckedImage working(result);
+  vasko::CheckedImage marked(marks);
+  const R_xlen_t size = working.size();
+
+  int iteration = 0;
+  for (;;) {
+    bool changed = false;
+    for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
+      marked.fill(0);
+      // Marks only: every test sees the image as it was when the scan began.
+      for (int r = 1; r <= nrow - 2; ++r) {
+        for (int c = 1; c <= ncol - 2; ++c) {
+          const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
+          if (zhang_suen_deletable(n, sub_iteration)) marked.set(r, c, 1);
+        }
+      }
+      for (R_xlen_t k = 0; k < size; ++k) {
+        if (marked.get(k) != 0) {
+          working.set(k, 0);
+          changed = true;
+        }
+      }
+    }
+    if (!changed) break;
+    if (++iteration == max_iter) break;
+  }
+  return result;
+}

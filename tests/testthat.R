@@ -1,0 +1,4 @@
+library(testthat)
+library(vasko)
+
+test_check("vasko")

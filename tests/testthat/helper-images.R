@@ -1,0 +1,81 @@
+# Shared fixtures and slow references for the tests.
+
+# Literal matrices are written as they look: rows of the image, top first.
+image_rows <- function(...) {
+  rows <- list(...)
+  matrix(as.integer(unlist(rows)), nrow = length(rows), byrow = TRUE)
+}
+
+# A random image of one of a few shape families, with an optional sprinkle
+# of values other than 0 and 1.
+random_image <- function(nrow, ncol, family = c("noise", "blobs", "bars"),
+                         odd_values = integer(0), odd_share = 0.05) {
+  family <- match.arg(family)
+  image <- switch(family,
+    noise = matrix(rbinom(nrow * ncol, 1, runif(1, 0.2, 0.8)), nrow, ncol),
+    blobs = {
+      m <- matrix(0L, nrow, ncol)
+      for (i in seq_len(sample(1:4, 1))) {
+        cr <- runif(1, 0, nrow); cc <- runif(1, 0, ncol); rad <- runif(1, 1, max(2, min(nrow, ncol) / 2))
+        inside <- outer(seq_len(nrow), seq_len(ncol), function(r, c) (r - cr)^2 + (c - cc)^2 <= rad^2)
+        m[inside] <- 1L
+      }
+      m
+    },
+    bars = {
+      m <- matrix(0L, nrow, ncol)
+      for (i in seq_len(sample(1:3, 1))) {
+        r <- sample.int(nrow, 2, replace = TRUE); c <- sample.int(ncol, 2, replace = TRUE)
+        m[min(r):max(r), min(c):max(c)] <- 1L
+      }
+      m
+    }
+  )
+  storage.mode(image) <- "integer"
+  if (length(odd_values) > 0) {
+    hit <- which(runif(length(image)) < odd_share)
+    image[hit] <- sample(odd_values, length(hit), replace = TRUE)
+  }
+  image
+}
+
+# 32-bit two's-complement wrapping of exact integer arithmetic done in
+# doubles (R's own integers turn overflow into NA).
+wrap32 <- function(x) {
+  x <- x %% 2^32
+  ifelse(x >= 2^31, x - 2^32, x)
+}
+
+# Wrapping 32-bit product, exact for any two 32-bit values (a plain double
+# product would round past 2^53).
+mul32 <- function(a, b) {
+  a <- a %% 2^32; b <- b %% 2^32
+  high <- a %/% 2^16; low <- a %% 2^16
+  wrap32(low * b + ((high * b) %% 2^16) * 2^16)
+}
+
+# Pixel values as the compiled code sees them: NA is -2^31.
+stored_values <- function(image) {
+  values <- as.numeric(image)
+  values[is.na(image)] <- -2^31
+  matrix(values, nrow(image), ncol(image))
+}
+
+# The eight neighbours P2 ... P9 of (r, c), 1-based, clockwise from north.
+neighbours_of <- function(v, r, c) {
+  c(v[r - 1, c], v[r - 1, c + 1], v[r, c + 1], v[r + 1, c + 1],
+    v[r + 1, c], v[r + 1, c - 1], v[r, c - 1], v[r - 1, c - 1])
+}
+
+# A: pairs of the cyclic sequence P2 ... P9, P2 going exactly 0 then 1.
+transitions_of <- function(p) {
+  sum(p == 0 & c(p[-1], p[1]) == 1)
+}
+
+# Turns a matrix of stored values back into an R integer matrix.
+as_image <- function(v, like) {
+  out <- like
+  v[v == -2^31] <- NA
+  out[] <- as.integer(v)
+  out
+}

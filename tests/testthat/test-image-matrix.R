@@ -1,0 +1,52 @@
+# Conventions every routine shares: the result copy, attributes, shapes.
+
+test_that("thinning returns a copy with the input's attributes and leaves the input alone", {
+  img <- matrix(0L, 5, 7, dimnames = list(letters[1:5], LETTERS[1:7]))
+  img[2:4, 2:6] <- 1L
+  attr(img, "note") <- "kept"
+  before <- serialize(img, NULL)
+  out <- vasko:::zhang_suen_cpp(img, 10L)
+  expect_identical(serialize(img, NULL), before)
+  expect_identical(dimnames(out), dimnames(img))
+  expect_identical(attr(out, "note"), "kept")
+  expect_identical(sum(out), 2L)
+})
+
+test_that("empty matrices are valid images", {
+  for (shape in list(c(0, 4), c(4, 0), c(0, 0))) {
+    img <- matrix(integer(0), shape[1], shape[2])
+    expect_identical(vasko:::zhang_suen_cpp(img, 5L), img)
+  }
+})
+
+test_that("checked element access warns at and past the end and never touches memory there", {
+  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
+  header_dir <- file.path(source_dir, "src")
+  skip_if_not(file.exists(file.path(header_dir, "image", "image_matrix.h")),
+              "package sources not available")
+  skip_on_cran()
+  code <- '
+    #include "image/image_matrix.h"
+    // [[Rcpp::export]]
+    Rcpp::List probe(Rcpp::IntegerMatrix m, double offset) {
+      vasko::CheckedImage view(m);
+      const R_xlen_t k = static_cast<R_xlen_t>(offset);
+      int read = view.get(k);
+      view.set(k, 99);
+      return Rcpp::List::create(read, view.get(1, 1));
+    }
+  '
+  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(header_dir))))
+  on.exit(Sys.unsetenv("PKG_CPPFLAGS"))
+  env <- new.env()
+  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
+  m <- matrix(1:12, 3, 4)
+  msg <- "subscript out of bounds (index 12 >= vector size 12)"
+  expect_warning(expect_warning(res <- env$probe(m, 12), msg, fixed = TRUE), msg, fixed = TRUE)
+  expect_identical(res, list(0L, 5L))
+  expect_no_warning(res <- env$probe(m, 11))
+  expect_identical(res[[1]], 12L)
+  # A negative offset stays silent but is still kept out of memory.
+  expect_no_warning(res <- env$probe(m, -1))
+  expect_identical(res[[1]], 0L)
+})

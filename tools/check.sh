@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the package and runs R CMD check --as-cran --no-manual on the
+# tarball (tests, examples, documentation). Fails on any ERROR or WARNING
+# and ends with the test totals: "N passed, N failed".
+# Run from the repository root: bash tools/check.sh
+set -euo pipefail
+root=$(pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The check's remote look-ups need a network this machine may lack.
+export _R_CHECK_CRAN_INCOMING_REMOTE_=false
+export _R_CHECK_SYSTEM_CLOCK_=0
+export VASKO_SOURCE_DIR="$root"
+
+(cd "$work" && R CMD build --no-manual "$root")
+tarball=$(ls "$work"/vasko_*.tar.gz)
+set +e
+(cd "$work" && R CMD check --as-cran --no-manual "$tarball")
+check_status=$?
+set -e
+
+log="$work/vasko.Rcheck/00check.log"
+test_out=$(ls "$work"/vasko.Rcheck/tests/testthat.Rout* 2>/dev/null | head -n 1 || true)
+if [ -n "$test_out" ]; then
+  # testthat's summary line: [ FAIL f | WARN w | SKIP s | PASS p ]
+  summary=$(grep -E '\[ FAIL [0-9]+ \| WARN [0-9]+ \| SKIP [0-9]+ \| PASS [0-9]+ \]' "$test_out" | tail -n 1 || true)
+  if [ -n "$test_out" ] && [[ "$test_out" == *.fail ]]; then
+    tail -n 60 "$test_out"
+  fi
+fi
+
+status=0
+if [ "$check_status" -ne 0 ] || grep -qE '^\* .*\.\.\. *(ERROR|WARNING)' "$log" || grep -qE '^Status: .*(ERROR|WARNING)' "$log"; then
+  echo "R CMD check reported an ERROR or WARNING:"
+  grep -E -A 12 '\.\.\. *(ERROR|WARNING)' "$log" || true
+  status=1
+fi
+grep -E '^Status:' "$log" || true
+
+if [ -n "${summary:-}" ]; then
+  failed=$(sed -E 's/.*FAIL ([0-9]+).*/\1/' <<<"$summary")
+  passed=$(sed -E 's/.*PASS ([0-9]+).*/\1/' <<<"$summary")
+  skipped=$(sed -E 's/.*SKIP ([0-9]+).*/\1/' <<<"$summary")
+  [ "$failed" -eq 0 ] || status=1
+  echo "$passed passed, $failed failed, $skipped skipped"
+else
+  echo "no testthat summary found"
+  echo "0 passed, 1 failed"
+  status=1
+fi
+exit $status
