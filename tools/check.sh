@@ -12,6 +12,9 @@ trap 'rm -rf "$work"' EXIT
 export _R_CHECK_CRAN_INCOMING_REMOTE_=false
 export _R_CHECK_SYSTEM_CLOCK_=0
 export VASKO_SOURCE_DIR="$root"
+# Tests that are too slow or need the sources for CRAN run here.
+export NOT_CRAN=true
+export MAKEFLAGS="-j$(nproc)"
 
 (cd "$work" && R CMD build --no-manual "$root")
 tarball=$(ls "$work"/vasko_*.tar.gz)
