@@ -4,6 +4,7 @@
 // Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
 // thinning digital patterns. Communications of the ACM 27(3), 236-239.
 #include "binding/routines.h"
+#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 
@@ -26,9 +27,16 @@ bool zhang_suen_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
          wrap_mul(wrap_mul(p[2], p[6]), p[8]) == 0;
 }
 
-}  // namespace
+// The rule of each sub-iteration on every 0/1 neighbourhood, for the fast path.
+const vasko::DeletionTable zhang_suen_tables[2] = {
+    vasko::make_deletion_table(
+        [](const vasko::Neighbourhood& n) { return zhang_suen_deletable(n, 0); }),
+    vasko::make_deletion_table(
+        [](const vasko::Neighbourhood& n) { return zhang_suen_deletable(n, 1); })};
 
-ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
+// The literal scheme: every sub-iteration clears all marks and scans the
+// whole interior. The reference, and the path for images with other values.
+ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   ImageMatrix result = Rcpp::clone(image);
@@ -62,4 +70,21 @@ ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
     if (++iteration == max_iter) break;
   }
   return result;
+}
+
+// The same result for 0/1 images, testing only pixels whose neighbourhood
+// changed (image/fast_thinning.h).
+ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
+  if (max_iter <= 0) return result;
+  vasko::run_two_subiteration_thinning(result, marks, zhang_suen_tables, max_iter);
+  return result;
+}
+
+}  // namespace
+
+ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
+  if (vasko::holds_only_zero_one(image)) return zhang_suen_fast(image, max_iter);
+  return zhang_suen_literal(image, max_iter);
 }

@@ -1,0 +1,70 @@
+# The fast paths for 0/1 images must give exactly what the literal paths give.
+
+test_that("fast path neighbourhood codes follow the P2 ... P9 naming", {
+  h <- fast_path_harness()
+  codes <- vapply(0:255, function(code) h$centre_code(image_of_code(code)), integer(1))
+  expect_identical(codes, 0:255)
+})
+
+test_that("zhang_suen tables agree with the rule on all 256 neighbourhoods", {
+  h <- fast_path_harness()
+  tables <- h$zhang_suen_tables()
+  for (s in 0:1) {
+    rule <- vapply(0:255, function(code) h$zhang_suen_rule(image_of_code(code), s), logical(1))
+    expect_identical(tables[, s + 1], rule, info = paste("sub-iteration", s))
+  }
+})
+
+test_that("fast paths match the literal paths on random 0/1 images", {
+  h <- fast_path_harness()
+  set.seed(7)
+  images <- c(lapply(1:1500, function(i) random_binary_image(24)),
+              lapply(1:60, function(i) random_binary_image(60)))
+  limits <- sample(c(1L, 2L, 3L, .Machine$integer.max), length(images), replace = TRUE,
+                   prob = c(1, 1, 1, 5))
+  for (method in fast_path_methods) {
+    literal <- h[[paste0(method, "_literal_path")]]
+    fast <- h[[paste0(method, "_fast_path")]]
+    routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
+    for (i in seq_along(images)) {
+      expected <- literal(images[[i]], limits[i])
+      expect_identical(fast(images[[i]], limits[i]), expected, info = paste(method, "case", i))
+      expect_identical(routine(images[[i]], limits[i]), expected, info = paste(method, "routine case", i))
+    }
+  }
+})
+
+test_that("fast paths handle the worst cases and the image edges like the literal paths", {
+  h <- fast_path_harness()
+  solid <- matrix(1L, 40, 33)
+  framed <- solid; framed[c(1, 40), ] <- 0L; framed[, c(1, 33)] <- 0L
+  cases <- list(solid = solid, framed = framed, tall = matrix(1L, 3, 50),
+                wide = matrix(1L, 50, 3), checker = outer(1:30, 1:30, function(r, c) (r + c) %% 2L))
+  for (method in fast_path_methods) {
+    for (name in names(cases)) {
+      img <- cases[[name]]
+      storage.mode(img) <- "integer"
+      for (limit in c(0L, 1L, .Machine$integer.max)) {
+        expect_identical(h[[paste0(method, "_fast_path")]](img, limit),
+                         h[[paste0(method, "_literal_path")]](img, limit),
+                         info = paste(method, name, limit))
+      }
+    }
+  }
+})
+
+test_that("images holding other values take the literal path", {
+  h <- fast_path_harness()
+  set.seed(8)
+  for (method in fast_path_methods) {
+    literal <- h[[paste0(method, "_literal_path")]]
+    routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
+    for (i in 1:300) {
+      img <- random_binary_image(16)
+      hit <- sample(length(img), sample(1:3, 1), replace = TRUE)
+      img[hit] <- sample(c(2L, -1L, NA_integer_, .Machine$integer.max), length(hit), replace = TRUE)
+      expect_identical(routine(img, .Machine$integer.max), literal(img, .Machine$integer.max),
+                       info = paste(method, "case", i))
+    }
+  }
+})
