@@ -7,17 +7,20 @@
 // images a lookup gives exactly what the rule gives. Each algorithm keeps its
 // literal scan for images with any other value.
 //
-// Memory access: the fast path reads and writes the pixel data through raw
-// pointers, and only ever at an interior pixel or at one of its eight
-// neighbours. Every offset that enters a candidate list is checked to be an
-// interior pixel (1 <= r <= nrow - 2, 1 <= c <= ncol - 2) when it is added,
-// so each of those nine offsets lies inside the matrix by construction.
+// Memory access: the fast path works on a byte copy of the image (below)
+// through raw pointers, and only ever at an interior pixel or at one of its
+// eight neighbours, which then lie inside the matrix. Candidates start as
+// interior pixels from a scan of the interior; later ones are neighbours of
+// interior pixels (so inside the matrix) that do not carry the frame flag
+// set on every pixel of the outermost rows and columns, so they are interior
+// again. Whole-image passes run over 0 ... size - 1 or over the interior.
 #ifndef VASKO_IMAGE_FAST_THINNING_H
 #define VASKO_IMAGE_FAST_THINNING_H
 
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -58,75 +61,106 @@ inline bool holds_only_zero_one(const ImageMatrix& image) {
   return true;
 }
 
-// Raw view on a 0/1 image for the fast path; see the note on memory access
-// at the top of this file.
-class InteriorPixels {
+// The working copy of a 0/1 image for the fast path: one byte per pixel,
+// laid out like the image (offset c * nrow + r), kept in the storage of the
+// call's marker matrix (four bytes per pixel, so a quarter of it is enough).
+// Bit 0 is the pixel's value; the other bits are flags of the algorithm.
+// Dense bytes keep the neighbourhoods that a scan touches in cache. See the
+// note on memory access at the top of this file.
+class PixelBytes {
  public:
-  explicit InteriorPixels(ImageMatrix& image)
-      : data_(image.begin()), nrow_(image.nrow()), ncol_(image.ncol()) {}
+  static constexpr unsigned char value_bit = 1;
+  static constexpr unsigned char frame_flag = 1 << 7;
+
+  // Copies `image` (0/1 only) into the storage of `marks`, an integer matrix
+  // of the same shape, and flags the outermost rows and columns.
+  PixelBytes(const ImageMatrix& image, ImageMatrix& marks)
+      : bytes_(reinterpret_cast<unsigned char*>(marks.begin())),
+        nrow_(image.nrow()),
+        ncol_(image.ncol()),
+        size_(Rf_xlength(image)) {
+    const int* source = image.begin();
+    for (R_xlen_t k = 0; k < size_; ++k) {
+      bytes_[k] = static_cast<unsigned char>(source[k]);
+    }
+    const R_xlen_t n = nrow_;
+    const R_xlen_t offsets[8] = {-1, n - 1, n, n + 1, 1, 1 - n, -n, -n - 1};
+    std::copy(offsets, offsets + 8, neighbour_offsets_);
+    if (size_ == 0) return;
+    for (int c = 0; c < ncol_; ++c) {
+      bytes_[c * n] |= frame_flag;
+      bytes_[c * n + n - 1] |= frame_flag;
+    }
+    for (int r = 0; r < nrow_; ++r) {
+      bytes_[r] |= frame_flag;
+      bytes_[static_cast<R_xlen_t>(ncol_ - 1) * n + r] |= frame_flag;
+    }
+  }
 
   int nrow() const { return nrow_; }
   int ncol() const { return ncol_; }
+  bool has_interior() const { return nrow_ >= 3 && ncol_ >= 3; }
 
-  bool is_interior(int r, int c) const {
-    return r >= 1 && r <= nrow_ - 2 && c >= 1 && c <= ncol_ - 2;
-  }
-
-  // Only for interior offsets.
-  int value(R_xlen_t k) const { return data_[k]; }
-  void erase(R_xlen_t k) { data_[k] = 0; }
+  // Only for interior offsets and their neighbours.
+  bool is_set(R_xlen_t k) const { return (bytes_[k] & value_bit) != 0; }
+  void erase(R_xlen_t k) { bytes_[k] &= static_cast<unsigned char>(~value_bit); }
+  unsigned char& flags(R_xlen_t k) { return bytes_[k]; }
+  unsigned char flags(R_xlen_t k) const { return bytes_[k]; }
 
   // The neighbourhood code of the interior pixel at offset k.
   int code(R_xlen_t k) const {
-    const int* p = data_ + k;
+    const unsigned char* p = bytes_ + k;
     const R_xlen_t n = nrow_;
-    return p[-1] | (p[n - 1] << 1) | (p[n] << 2) | (p[n + 1] << 3) |
-           (p[1] << 4) | (p[1 - n] << 5) | (p[-n] << 6) | (p[-n - 1] << 7);
+    return (p[-1] & 1) | ((p[n - 1] & 1) << 1) | ((p[n] & 1) << 2) |
+           ((p[n + 1] & 1) << 3) | ((p[1] & 1) << 4) | ((p[1 - n] & 1) << 5) |
+           ((p[-n] & 1) << 6) | ((p[-n - 1] & 1) << 7);
   }
 
-  // Calls f(offset) for the interior neighbours of the interior offset k.
-  template <typename F>
-  void for_each_interior_neighbour(R_xlen_t k, F f) const {
-    const int r = static_cast<int>(k % nrow_);
-    const int c = static_cast<int>(k / nrow_);
-    for (int dc = -1; dc <= 1; ++dc) {
-      for (int dr = -1; dr <= 1; ++dr) {
-        if ((dr != 0 || dc != 0) && is_interior(r + dr, c + dc)) {
-          f(k + static_cast<R_xlen_t>(dc) * nrow_ + dr);
-        }
+  // Offsets of P2 ... P9 relative to P1.
+  const R_xlen_t* neighbour_offsets() const { return neighbour_offsets_; }
+
+  // Writes 0 into `result` wherever an interior pixel was erased.
+  void write_back(ImageMatrix& result) const {
+    int* target = result.begin();
+    for (int c = 1; c <= ncol_ - 2; ++c) {
+      const R_xlen_t column = static_cast<R_xlen_t>(c) * nrow_;
+      for (int r = 1; r <= nrow_ - 2; ++r) {
+        if ((bytes_[column + r] & value_bit) == 0) target[column + r] = 0;
       }
     }
   }
 
  private:
-  int* data_;
+  unsigned char* bytes_;
   int nrow_;
   int ncol_;
+  R_xlen_t size_;
+  R_xlen_t neighbour_offsets_[8];
 };
 
-// A set of interior pixel offsets without repeats, using one flag bit per
-// pixel in a marker matrix (the bit is cleared again when the set is
-// emptied, so the matrix is all 0 between uses).
+// A set of interior pixel offsets without repeats, marked by one flag bit in
+// the pixel bytes.
 class PixelSet {
  public:
-  PixelSet(ImageMatrix& flags, int bit) : flags_(flags.begin()), bit_(1 << bit) {}
+  PixelSet(PixelBytes& pixels, unsigned char bit) : pixels_(&pixels), bit_(bit) {}
 
-  // True when k was not in the set yet.
-  bool insert(R_xlen_t k) {
-    if ((flags_[k] & bit_) != 0) return false;
-    flags_[k] |= bit_;
-    members_.push_back(k);
-    return true;
+  unsigned char bit() const { return bit_; }
+  bool contains(R_xlen_t k) const { return (pixels_->flags(k) & bit_) != 0; }
+  void insert(R_xlen_t k) {
+    if (!contains(k)) {
+      pixels_->flags(k) |= bit_;
+      members_.push_back(k);
+    }
   }
   const std::vector<R_xlen_t>& members() const { return members_; }
   void clear() {
-    for (R_xlen_t k : members_) flags_[k] &= ~bit_;
+    for (R_xlen_t k : members_) pixels_->flags(k) &= static_cast<unsigned char>(~bit_);
     members_.clear();
   }
 
  private:
-  int* flags_;
-  int bit_;
+  PixelBytes* pixels_;
+  unsigned char bit_;
   std::vector<R_xlen_t> members_;
 };
 
@@ -134,18 +168,14 @@ class PixelSet {
 // neighbour: the only ones a deletion rule can remove before anything else
 // is deleted, unless the rule removes pixels with code 255 (`with_full`);
 // then every interior foreground pixel.
-inline std::vector<R_xlen_t> border_pixels(const InteriorPixels& image,
-                                           bool with_full) {
-  std::vector<R_xlen_t> border;
-  for (int c = 1; c <= image.ncol() - 2; ++c) {
-    for (int r = 1; r <= image.nrow() - 2; ++r) {
-      const R_xlen_t k = static_cast<R_xlen_t>(c) * image.nrow() + r;
-      if (image.value(k) == 1 && (with_full || image.code(k) != 255)) {
-        border.push_back(k);
-      }
+template <typename F>
+void for_each_border_pixel(const PixelBytes& pixels, bool with_full, F f) {
+  for (int c = 1; c <= pixels.ncol() - 2; ++c) {
+    for (int r = 1; r <= pixels.nrow() - 2; ++r) {
+      const R_xlen_t k = static_cast<R_xlen_t>(c) * pixels.nrow() + r;
+      if (pixels.is_set(k) && (with_full || pixels.code(k) != 255)) f(k);
     }
   }
-  return border;
 }
 
 // Parallel thinning in two alternating sub-iterations, each deleting at once
@@ -153,23 +183,25 @@ inline std::vector<R_xlen_t> border_pixels(const InteriorPixels& image,
 // sub-iteration began; iterations stop when one deletes nothing or after
 // `max_iter` iterations that deleted something.
 //
-// A pixel's test can only change when its neighbourhood does, so the
-// sub-iteration with parity s tests only the pixels next to a deletion of
-// the two sub-iterations before it, plus, the first time, the border pixels
-// of the input.
-inline void run_two_subiteration_thinning(ImageMatrix& result, ImageMatrix& flags,
+// A pixel's test can only change when its neighbourhood does, so each
+// sub-iteration tests only the pixels next to a deletion of the two
+// sub-iterations before it (the last test of the same parity saw them as
+// they are now otherwise), plus, the first time, the border pixels of the
+// input. `flags` is a zero-filled marker matrix of the image's shape.
+inline void run_two_subiteration_thinning(ImageMatrix& result, ImageMatrix& marks,
                                           const DeletionTable (&tables)[2],
                                           int max_iter) {
-  InteriorPixels image(result);
-  if (image.nrow() < 3 || image.ncol() < 3) return;
-  // Pixels next to the deletions of the previous and of the one before.
-  PixelSet recent(flags, 0);
-  PixelSet earlier(flags, 1);
-  for (R_xlen_t k : border_pixels(image, tables[0][255] || tables[1][255])) {
+  if (result.nrow() < 3 || result.ncol() < 3) return;
+  PixelBytes pixels(result, marks);
+  // Pixels next to the deletions of the previous sub-iteration and of the
+  // one before it.
+  PixelSet recent(pixels, 1 << 1);
+  PixelSet earlier(pixels, 1 << 2);
+  for_each_border_pixel(pixels, tables[0][255] || tables[1][255], [&](R_xlen_t k) {
     recent.insert(k);
     earlier.insert(k);
-  }
-  PixelSet tested(flags, 2);
+  });
+  const R_xlen_t* around = pixels.neighbour_offsets();
   std::vector<R_xlen_t> deleted;
 
   int iteration = 0;
@@ -178,29 +210,32 @@ inline void run_two_subiteration_thinning(ImageMatrix& result, ImageMatrix& flag
     for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
       const DeletionTable& table = tables[sub_iteration];
       deleted.clear();
-      for (const PixelSet* set : {&recent, &earlier}) {
-        for (R_xlen_t k : set->members()) {
-          if (image.value(k) != 1) continue;
-          if (tested.insert(k) && table[image.code(k)]) deleted.push_back(k);
+      for (R_xlen_t k : recent.members()) {
+        if (pixels.is_set(k) && table[pixels.code(k)]) deleted.push_back(k);
+      }
+      for (R_xlen_t k : earlier.members()) {
+        if (!recent.contains(k) && pixels.is_set(k) && table[pixels.code(k)]) {
+          deleted.push_back(k);
         }
       }
-      tested.clear();
-      for (R_xlen_t k : deleted) image.erase(k);
+      for (R_xlen_t k : deleted) pixels.erase(k);
       if (!deleted.empty()) changed = true;
-      // The sets move on by one sub-iteration.
+      // Both sets move on by one sub-iteration.
+      earlier.clear();
       std::swap(recent, earlier);
-      recent.clear();
+      const unsigned char skip = PixelBytes::frame_flag | recent.bit();
       for (R_xlen_t k : deleted) {
-        image.for_each_interior_neighbour(k, [&](R_xlen_t j) {
-          if (image.value(j) == 1) recent.insert(j);
-        });
+        for (int i = 0; i < 8; ++i) {
+          const R_xlen_t j = k + around[i];
+          const unsigned char f = pixels.flags(j);
+          if ((f & PixelBytes::value_bit) != 0 && (f & skip) == 0) recent.insert(j);
+        }
       }
     }
     if (!changed) break;
     if (++iteration == max_iter) break;
   }
-  recent.clear();
-  earlier.clear();
+  pixels.write_back(result);
 }
 
 }  // namespace vasko

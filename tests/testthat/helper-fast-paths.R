@@ -27,6 +27,7 @@ fast_path_harness <- local({
         return %1$s_harness::%1$s_fast(image, max_iter);
       }', m), character(1))
     code <- paste0('
+      // [[Rcpp::plugins(cpp17)]]
       #include <algorithm>
       #include <array>
       #include <cmath>
@@ -42,7 +43,8 @@ fast_path_harness <- local({
       // The code the fast path reads for the centre of a 3 x 3 image.
       // [[Rcpp::export]]
       int centre_code(Rcpp::IntegerMatrix image) {
-        return vasko::InteriorPixels(image).code(4);
+        Rcpp::IntegerMatrix marks(3, 3);
+        return vasko::PixelBytes(image, marks).code(4);
       }
       ', paste(per_method, collapse = "\n"), '
       // [[Rcpp::export]]
