@@ -1,13 +1,8 @@
 test_that("holt thins hand-worked examples", {
   # Every border pixel of a 3 x 3 block is an edge pixel with no survival
   # condition; the centre (B = 8) is not an edge pixel.
-  block3 <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
+  block3 <- matrix(0L, 5, 5)
+  block3[2:4, 2:4] <- 1L
   centre <- matrix(0L, 5, 5)
   centre[3, 3] <- 1L
   expect_identical(thin(block3, "holt"), centre)
@@ -49,12 +44,6 @@ test_that("holt never takes an odd value for an edge pixel", {
 
 test_that("holt matches the literal reference on random images", {
   set.seed(11)
-  for (i in 1:100) {
-    odd <- if (i %% 3 == 0) c(2L, -1L, NA_integer_, .Machine$integer.max) else integer(0)
-    img <- random_image(sample(1:15, 1), sample(1:15, 1),
-                        sample(c("noise", "blobs", "bars"), 1), odd_values = odd)
-    limit <- sample(c(1L, 2L, 3L, .Machine$integer.max), 1)
-    expect_identical(vasko:::holt_cpp(img, limit), holt_reference(img, limit),
-                     info = paste("case", i))
-  }
+  expect_matches_reference(vasko:::holt_cpp, holt_reference,
+                           c(2L, -1L, NA_integer_, .Machine$integer.max))
 })

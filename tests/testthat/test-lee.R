@@ -1,13 +1,8 @@
 test_that("lee thins the worked examples", {
   # North pass: top row; east: (2, 3), (3, 3); south: (3, 1), (3, 2); west:
   # nothing, as (2, 1) is left a line end. Rows and columns counted from 0.
-  block3 <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
+  block3 <- matrix(0L, 5, 5)
+  block3[2:4, 2:4] <- 1L
   expect_identical(thin(block3, "lee"), image_rows(
     c(0, 0, 0, 0, 0),
     c(0, 0, 0, 0, 0),
@@ -62,12 +57,6 @@ test_that("lee takes only exactly 0 as background and wraps the neighbour sum", 
 
 test_that("lee matches the literal reference on random images", {
   set.seed(5)
-  for (i in 1:100) {
-    odd <- if (i %% 3 == 0) c(2L, -1L, NA_integer_, .Machine$integer.max) else integer(0)
-    img <- random_image(sample(1:15, 1), sample(1:15, 1),
-                        sample(c("noise", "blobs", "bars"), 1), odd_values = odd)
-    limit <- sample(c(1L, 2L, 3L, .Machine$integer.max), 1)
-    expect_identical(vasko:::lee_cpp(img, limit), lee_reference(img, limit),
-                     info = paste("case", i))
-  }
+  expect_matches_reference(vasko:::lee_cpp, lee_reference,
+                           c(2L, -1L, NA_integer_, .Machine$integer.max))
 })

@@ -1,12 +1,7 @@
 test_that("opta thins the worked examples", {
   # West, east, north and south pass each take one side's middle pixel.
-  block3 <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
+  block3 <- matrix(0L, 5, 5)
+  block3[2:4, 2:4] <- 1L
   expect_identical(thin(block3, "opta"), image_rows(
     c(0, 0, 0, 0, 0),
     c(0, 1, 0, 1, 0),
@@ -77,12 +72,8 @@ test_that("opta reads odd values with wrapping 32-bit edge conditions", {
 
 test_that("opta matches the literal reference on random images", {
   set.seed(7)
-  for (i in 1:100) {
-    odd <- if (i %% 2 == 0) c(2L, 3L, -1L, NA_integer_, -2147483647L, .Machine$integer.max) else integer(0)
-    img <- random_image(sample(1:15, 1), sample(1:15, 1),
-                        sample(c("noise", "blobs", "bars"), 1), odd_values = odd, odd_share = 0.15)
-    limit <- sample(c(1L, 2L, 3L, .Machine$integer.max), 1)
-    expect_identical(vasko:::opta_cpp(img, limit), opta_reference(img, limit),
-                     info = paste("case", i))
-  }
+  # Denser odd values: they reach the edge conditions' wrapping sums.
+  expect_matches_reference(vasko:::opta_cpp, opta_reference,
+                           c(2L, 3L, -1L, NA_integer_, -2147483647L, .Machine$integer.max),
+                           odd_share = 0.15, cases = 150)
 })
