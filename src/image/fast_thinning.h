@@ -178,57 +178,83 @@ void for_each_border_pixel(const PixelBytes& pixels, bool with_full, F f) {
   }
 }
 
-// Parallel thinning in two alternating sub-iterations, each deleting at once
-// the pixels whose code passes its table, on the image as it was when the
-// sub-iteration began; iterations stop when one deletes nothing or after
-// `max_iter` iterations that deleted something.
+// The tables of the four passes of thinning by directional passes: a pass
+// accepts a pixel with background on its side that `deletable` accepts.
+template <typename Deletable>
+std::array<DeletionTable, 4> directional_pass_tables(const Side (&pass_order)[4],
+                                                     Deletable deletable) {
+  std::array<DeletionTable, 4> tables;
+  for (int pass = 0; pass < 4; ++pass) {
+    const Side side = pass_order[pass];
+    tables[pass] = make_deletion_table(
+        [&](const Neighbourhood& n) { return n.p[side] == 0 && deletable(n); });
+  }
+  return tables;
+}
+
+// Parallel thinning in passes that take turns (two sub-iterations, or four
+// directional passes), each deleting at once the pixels whose code passes
+// its table, on the image as it was when the pass began; iterations stop
+// when one deletes nothing or after `max_iter` iterations that deleted
+// something.
 //
-// A pixel's test can only change when its neighbourhood does, so each
-// sub-iteration tests only the pixels next to a deletion of the two
-// sub-iterations before it (the last test of the same parity saw them as
-// they are now otherwise), plus, the first time, the border pixels of the
-// input. `flags` is a zero-filled marker matrix of the image's shape.
-inline void run_two_subiteration_thinning(ImageMatrix& result, ImageMatrix& marks,
-                                          const DeletionTable (&tables)[2],
-                                          int max_iter) {
+// A pixel's test can only change when its neighbourhood does, so each pass
+// tests only the pixels next to a deletion of the `Passes` passes before it
+// (the last test in the same pass saw all others as they are now), plus,
+// during the first iteration, the border pixels of the input. `marks` is the
+// call's zero-filled marker matrix; its storage holds the pixel bytes.
+template <std::size_t Passes>
+void run_parallel_passes(ImageMatrix& result, ImageMatrix& marks,
+                         const std::array<DeletionTable, Passes>& tables,
+                         int max_iter) {
+  static_assert(Passes >= 1 && Passes <= 6, "one flag bit per pass");
   if (result.nrow() < 3 || result.ncol() < 3) return;
   PixelBytes pixels(result, marks);
-  // Pixels next to the deletions of the previous sub-iteration and of the
-  // one before it.
-  PixelSet recent(pixels, 1 << 1);
-  PixelSet earlier(pixels, 1 << 2);
-  for_each_border_pixel(pixels, tables[0][255] || tables[1][255], [&](R_xlen_t k) {
-    recent.insert(k);
-    earlier.insert(k);
+  bool accepts_full = false;
+  for (const DeletionTable& table : tables) accepts_full = accepts_full || table[255];
+  // sets[(newest + i) % Passes] holds the pixels next to the deletions of
+  // the pass i + 1 passes back.
+  std::vector<PixelSet> sets;
+  for (std::size_t i = 0; i < Passes; ++i) sets.emplace_back(pixels, 1 << (i + 1));
+  for_each_border_pixel(pixels, accepts_full, [&](R_xlen_t k) {
+    for (PixelSet& set : sets) set.insert(k);
   });
   const R_xlen_t* around = pixels.neighbour_offsets();
   std::vector<R_xlen_t> deleted;
+  std::size_t newest = 0;
 
   int iteration = 0;
   for (;;) {
     bool changed = false;
-    for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
-      const DeletionTable& table = tables[sub_iteration];
+    for (std::size_t pass = 0; pass < Passes; ++pass) {
+      const DeletionTable& table = tables[pass];
       deleted.clear();
-      for (R_xlen_t k : recent.members()) {
-        if (pixels.is_set(k) && table[pixels.code(k)]) deleted.push_back(k);
-      }
-      for (R_xlen_t k : earlier.members()) {
-        if (!recent.contains(k) && pixels.is_set(k) && table[pixels.code(k)]) {
-          deleted.push_back(k);
+      // Each pixel is tested once, in the first set that holds it.
+      unsigned char seen = 0;
+      for (std::size_t i = 0; i < Passes; ++i) {
+        const PixelSet& set = sets[(newest + i) % Passes];
+        for (R_xlen_t k : set.members()) {
+          const unsigned char f = pixels.flags(k);
+          if ((f & PixelBytes::value_bit) != 0 && (f & seen) == 0 &&
+              table[pixels.code(k)]) {
+            deleted.push_back(k);
+          }
         }
+        seen |= set.bit();
       }
       for (R_xlen_t k : deleted) pixels.erase(k);
       if (!deleted.empty()) changed = true;
-      // Both sets move on by one sub-iteration.
-      earlier.clear();
-      std::swap(recent, earlier);
-      const unsigned char skip = PixelBytes::frame_flag | recent.bit();
+      // The oldest set is no longer needed by any pass: it becomes the
+      // newest, holding the neighbours of this pass's deletions.
+      newest = (newest + Passes - 1) % Passes;
+      PixelSet& fresh = sets[newest];
+      fresh.clear();
+      const unsigned char skip = PixelBytes::frame_flag | fresh.bit();
       for (R_xlen_t k : deleted) {
         for (int i = 0; i < 8; ++i) {
           const R_xlen_t j = k + around[i];
           const unsigned char f = pixels.flags(j);
-          if ((f & PixelBytes::value_bit) != 0 && (f & skip) == 0) recent.insert(j);
+          if ((f & PixelBytes::value_bit) != 0 && (f & skip) == 0) fresh.insert(j);
         }
       }
     }

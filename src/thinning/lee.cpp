@@ -3,6 +3,7 @@
 // neighbour on its side is background and whose neighbourhood passes a
 // neighbour-count and a crossing-number test.
 #include "binding/routines.h"
+#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 
@@ -21,9 +22,29 @@ bool lee_deletable(const vasko::Neighbourhood& n) {
   return vasko::zero_one_transitions(n) == 1;
 }
 
+// The rule of each pass on every 0/1 neighbourhood, for the fast path.
+const std::array<vasko::DeletionTable, 4> lee_tables =
+    vasko::directional_pass_tables(lee_pass_order, lee_deletable);
+
+// The literal passes: the reference, and the path for images with other
+// values.
+ImageMatrix lee_literal(ImageMatrix image, int max_iter) {
+  return vasko::thin_by_directional_passes(image, max_iter, lee_pass_order,
+                                           lee_deletable);
+}
+
+// The same result for 0/1 images, testing only pixels whose neighbourhood
+// changed (image/fast_thinning.h).
+ImageMatrix lee_fast(ImageMatrix image, int max_iter) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
+  if (max_iter > 0) vasko::run_parallel_passes(result, marks, lee_tables, max_iter);
+  return result;
+}
+
 }  // namespace
 
 ImageMatrix lee_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_directional_passes(image, max_iter, lee_pass_order,
-                                           lee_deletable);
+  if (vasko::holds_only_zero_one(image)) return lee_fast(image, max_iter);
+  return lee_literal(image, max_iter);
 }

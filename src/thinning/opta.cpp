@@ -7,6 +7,7 @@
 // arithmetic: values other than 0 and 1 (R's NA is the most negative int)
 // can make a factor hold or fail where 0/1 values would not.
 #include "binding/routines.h"
+#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 
@@ -64,9 +65,29 @@ bool opta_deletable(const vasko::Neighbourhood& n) {
   return true;
 }
 
+// The rule of each pass on every 0/1 neighbourhood, for the fast path.
+const std::array<vasko::DeletionTable, 4> opta_tables =
+    vasko::directional_pass_tables(opta_pass_order, opta_deletable);
+
+// The literal passes: the reference, and the path for images with other
+// values.
+ImageMatrix opta_literal(ImageMatrix image, int max_iter) {
+  return vasko::thin_by_directional_passes(image, max_iter, opta_pass_order,
+                                           opta_deletable);
+}
+
+// The same result for 0/1 images, testing only pixels whose neighbourhood
+// changed (image/fast_thinning.h).
+ImageMatrix opta_fast(ImageMatrix image, int max_iter) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
+  if (max_iter > 0) vasko::run_parallel_passes(result, marks, opta_tables, max_iter);
+  return result;
+}
+
 }  // namespace
 
 ImageMatrix opta_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_directional_passes(image, max_iter, opta_pass_order,
-                                           opta_deletable);
+  if (vasko::holds_only_zero_one(image)) return opta_fast(image, max_iter);
+  return opta_literal(image, max_iter);
 }

@@ -28,7 +28,7 @@ bool zhang_suen_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
 }
 
 // The rule of each sub-iteration on every 0/1 neighbourhood, for the fast path.
-const vasko::DeletionTable zhang_suen_tables[2] = {
+const std::array<vasko::DeletionTable, 2> zhang_suen_tables = {
     vasko::make_deletion_table(
         [](const vasko::Neighbourhood& n) { return zhang_suen_deletable(n, 0); }),
     vasko::make_deletion_table(
@@ -78,7 +78,7 @@ ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter) {
   ImageMatrix result = Rcpp::clone(image);
   ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
   if (max_iter <= 0) return result;
-  vasko::run_two_subiteration_thinning(result, marks, zhang_suen_tables, max_iter);
+  vasko::run_parallel_passes(result, marks, zhang_suen_tables, max_iter);
   return result;
 }
 

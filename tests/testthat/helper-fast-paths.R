@@ -3,7 +3,14 @@
 # holds. Each source file goes into a namespace of its own, after every header
 # it includes, so that the files' private helpers do not collide.
 
-fast_path_methods <- c("zhang_suen")
+# Each method's deletion rule for one pass, as the literal path applies it to
+# the neighbourhood `n` of a pixel holding 1; the tables must agree with it.
+fast_path_rules <- c(
+  zhang_suen = "zhang_suen_deletable(n, pass)",
+  lee = "n.p[lee_pass_order[pass]] == 0 && lee_deletable(n)",
+  opta = "n.p[opta_pass_order[pass]] == 0 && opta_deletable(n)"
+)
+fast_path_methods <- names(fast_path_rules)
 
 fast_path_harness <- local({
   harness <- NULL
@@ -25,7 +32,22 @@ fast_path_harness <- local({
       // [[Rcpp::export]]
       Rcpp::IntegerMatrix %1$s_fast_path(Rcpp::IntegerMatrix image, int max_iter) {
         return %1$s_harness::%1$s_fast(image, max_iter);
-      }', m), character(1))
+      }
+      // [[Rcpp::export]]
+      Rcpp::LogicalMatrix %1$s_tables() {
+        const auto& tables = %1$s_harness::%1$s_tables;
+        Rcpp::LogicalMatrix out(256, static_cast<int>(tables.size()));
+        for (int pass = 0; pass < out.ncol(); ++pass)
+          for (int code = 0; code < 256; ++code) out(code, pass) = tables[pass][code];
+        return out;
+      }
+      // [[Rcpp::export]]
+      bool %1$s_rule(Rcpp::IntegerMatrix image, int pass) {
+        using namespace %1$s_harness;
+        vasko::CheckedImage view(image);
+        const vasko::Neighbourhood n = vasko::read_neighbourhood(view, 1, 1);
+        return %2$s;
+      }', m, fast_path_rules[[m]]), character(1))
     code <- paste0('
       // [[Rcpp::plugins(cpp17)]]
       #include <algorithm>
@@ -46,22 +68,7 @@ fast_path_harness <- local({
         Rcpp::IntegerMatrix marks(3, 3);
         return vasko::PixelBytes(image, marks).code(4);
       }
-      ', paste(per_method, collapse = "\n"), '
-      // [[Rcpp::export]]
-      Rcpp::LogicalMatrix zhang_suen_tables() {
-        Rcpp::LogicalMatrix out(256, 2);
-        for (int s = 0; s < 2; ++s)
-          for (int code = 0; code < 256; ++code)
-            out(code, s) = zhang_suen_harness::zhang_suen_tables[s][code];
-        return out;
-      }
-      // [[Rcpp::export]]
-      bool zhang_suen_rule(Rcpp::IntegerMatrix image, int sub_iteration) {
-        vasko::CheckedImage view(image);
-        return zhang_suen_harness::zhang_suen_deletable(
-            vasko::read_neighbourhood(view, 1, 1), sub_iteration);
-      }
-    ')
+      ', paste(per_method, collapse = "\n"))
     old <- Sys.getenv("PKG_CPPFLAGS")
     Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src)), " -DRCPP_DEMANGLER_ENABLED=0"))
     on.exit(Sys.setenv(PKG_CPPFLAGS = old))

@@ -6,12 +6,17 @@ test_that("fast path neighbourhood codes follow the P2 ... P9 naming", {
   expect_identical(codes, 0:255)
 })
 
-test_that("zhang_suen tables agree with the rule on all 256 neighbourhoods", {
+test_that("fast path tables agree with the rules on all 256 neighbourhoods", {
   h <- fast_path_harness()
-  tables <- h$zhang_suen_tables()
-  for (s in 0:1) {
-    rule <- vapply(0:255, function(code) h$zhang_suen_rule(image_of_code(code), s), logical(1))
-    expect_identical(tables[, s + 1], rule, info = paste("sub-iteration", s))
+  images <- lapply(0:255, image_of_code)
+  for (method in fast_path_methods) {
+    tables <- h[[paste0(method, "_tables")]]()
+    rule <- h[[paste0(method, "_rule")]]
+    for (pass in seq_len(ncol(tables)) - 1L) {
+      expected <- vapply(images, rule, logical(1), pass = pass)
+      expect_identical(tables[, pass + 1], expected, info = paste(method, "pass", pass))
+      expect_true(any(expected), info = paste(method, "pass", pass))
+    }
   }
 })
 
