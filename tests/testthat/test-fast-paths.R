@@ -20,6 +20,14 @@ test_that("fast path tables agree with the rules on all 256 neighbourhoods", {
   }
 })
 
+# Cases where the two sides differ, so that a failure names them.
+mismatched_cases <- function(images, limits, left, right) {
+  same <- vapply(seq_along(images), function(i) {
+    identical(left(images[[i]], limits[i]), right(images[[i]], limits[i]))
+  }, logical(1))
+  which(!same)
+}
+
 test_that("fast paths match the literal paths on random 0/1 images", {
   h <- fast_path_harness()
   set.seed(7)
@@ -29,13 +37,11 @@ test_that("fast paths match the literal paths on random 0/1 images", {
                    prob = c(1, 1, 1, 5))
   for (method in fast_path_methods) {
     literal <- h[[paste0(method, "_literal_path")]]
-    fast <- h[[paste0(method, "_fast_path")]]
     routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
-    for (i in seq_along(images)) {
-      expected <- literal(images[[i]], limits[i])
-      expect_identical(fast(images[[i]], limits[i]), expected, info = paste(method, "case", i))
-      expect_identical(routine(images[[i]], limits[i]), expected, info = paste(method, "routine case", i))
-    }
+    expect_identical(mismatched_cases(images, limits, h[[paste0(method, "_fast_path")]], literal),
+                     integer(0), info = method)
+    expect_identical(mismatched_cases(images, limits, routine, literal), integer(0),
+                     info = paste(method, "routine"))
   }
 })
 
@@ -61,15 +67,16 @@ test_that("fast paths handle the worst cases and the image edges like the litera
 test_that("images holding other values take the literal path", {
   h <- fast_path_harness()
   set.seed(8)
+  images <- lapply(1:300, function(i) {
+    img <- random_binary_image(16)
+    hit <- sample(length(img), sample(1:3, 1), replace = TRUE)
+    img[hit] <- sample(c(2L, -1L, NA_integer_, .Machine$integer.max), length(hit), replace = TRUE)
+    img
+  })
+  limits <- rep(.Machine$integer.max, length(images))
   for (method in fast_path_methods) {
-    literal <- h[[paste0(method, "_literal_path")]]
     routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
-    for (i in 1:300) {
-      img <- random_binary_image(16)
-      hit <- sample(length(img), sample(1:3, 1), replace = TRUE)
-      img[hit] <- sample(c(2L, -1L, NA_integer_, .Machine$integer.max), length(hit), replace = TRUE)
-      expect_identical(routine(img, .Machine$integer.max), literal(img, .Machine$integer.max),
-                       info = paste(method, "case", i))
-    }
+    expect_identical(mismatched_cases(images, limits, routine, h[[paste0(method, "_literal_path")]]),
+                     integer(0), info = method)
   }
 })
