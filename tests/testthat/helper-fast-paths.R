@@ -10,7 +10,7 @@ fast_path_rules <- c(
   lee = "n.p[lee_pass_order[pass]] == 0 && lee_deletable(n)",
   opta = "n.p[opta_pass_order[pass]] == 0 && opta_deletable(n)"
 )
-fast_path_methods <- names(fast_path_rules)
+fast_path_methods <- c(names(fast_path_rules), "holt")
 
 fast_path_harness <- local({
   harness <- NULL
@@ -21,7 +21,7 @@ fast_path_harness <- local({
     skip_if_not(file.exists(file.path(src, "image", "fast_thinning.h")),
                 "package sources not available")
     skip_on_cran()
-    per_method <- vapply(fast_path_methods, function(m) sprintf('
+    per_method <- vapply(fast_path_methods, function(m) paste0(sprintf('
       namespace %1$s_harness {
       #include "thinning/%1$s.cpp"
       }
@@ -32,7 +32,7 @@ fast_path_harness <- local({
       // [[Rcpp::export]]
       Rcpp::IntegerMatrix %1$s_fast_path(Rcpp::IntegerMatrix image, int max_iter) {
         return %1$s_harness::%1$s_fast(image, max_iter);
-      }
+      }', m), if (m %in% names(fast_path_rules)) sprintf('
       // [[Rcpp::export]]
       Rcpp::LogicalMatrix %1$s_tables() {
         const auto& tables = %1$s_harness::%1$s_tables;
@@ -47,7 +47,7 @@ fast_path_harness <- local({
         vasko::CheckedImage view(image);
         const vasko::Neighbourhood n = vasko::read_neighbourhood(view, 1, 1);
         return %2$s;
-      }', m, fast_path_rules[[m]]), character(1))
+      }', m, fast_path_rules[[m]]) else ""), character(1))
     code <- paste0('
       // [[Rcpp::plugins(cpp17)]]
       #include <algorithm>
@@ -68,7 +68,27 @@ fast_path_harness <- local({
         Rcpp::IntegerMatrix marks(3, 3);
         return vasko::PixelBytes(image, marks).code(4);
       }
-      ', paste(per_method, collapse = "\n"))
+      ', paste(per_method, collapse = "\n"), '
+      // Holt decides on a 4 x 4 window: its table lookup against the rule
+      // for every interior pixel of an image.
+      // [[Rcpp::export]]
+      Rcpp::LogicalMatrix holt_lookup_agrees(Rcpp::IntegerMatrix image) {
+        using namespace holt_harness;
+        Rcpp::IntegerMatrix copy = Rcpp::clone(image);
+        Rcpp::IntegerMatrix marks(image.nrow(), image.ncol());
+        vasko::PixelBytes pixels(copy, marks);
+        const int nrow = image.nrow(), ncol = image.ncol();
+        for (int c = 1; c <= ncol - 2; ++c) pixels.flags(c * nrow + nrow - 2) |= holt_last_row;
+        for (int r = 1; r <= nrow - 2; ++r) pixels.flags((ncol - 2) * nrow + r) |= holt_last_column;
+        vasko::CheckedImage view(image);
+        Rcpp::LogicalMatrix out(nrow, ncol);
+        for (int c = 1; c <= ncol - 2; ++c)
+          for (int r = 1; r <= nrow - 2; ++r)
+            out(r, c) = (holt_table().deletable[holt_window_code(pixels, c * nrow + r)] != 0) ==
+                        holt_deletable(view, r, c);
+        return out;
+      }
+    ')
     old <- Sys.getenv("PKG_CPPFLAGS")
     Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src)), " -DRCPP_DEMANGLER_ENABLED=0"))
     on.exit(Sys.setenv(PKG_CPPFLAGS = old))

@@ -9,7 +9,7 @@ test_that("fast path neighbourhood codes follow the P2 ... P9 naming", {
 test_that("fast path tables agree with the rules on all 256 neighbourhoods", {
   h <- fast_path_harness()
   images <- lapply(0:255, image_of_code)
-  for (method in fast_path_methods) {
+  for (method in names(fast_path_rules)) {
     tables <- h[[paste0(method, "_tables")]]()
     rule <- h[[paste0(method, "_rule")]]
     for (pass in seq_len(ncol(tables)) - 1L) {
@@ -18,6 +18,17 @@ test_that("fast path tables agree with the rules on all 256 neighbourhoods", {
       expect_true(any(expected), info = paste(method, "pass", pass))
     }
   }
+})
+
+test_that("holt window lookups agree with the rule, also on the last interior row and column", {
+  h <- fast_path_harness()
+  set.seed(6)
+  disagreeing <- vapply(1:600, function(i) {
+    nr <- sample(3:7, 1); nc <- sample(3:7, 1)
+    img <- matrix(as.integer(rbinom(nr * nc, 1, runif(1, 0.3, 0.9))), nr, nc)
+    !all(h$holt_lookup_agrees(img)[-c(1, nr), -c(1, nc)])
+  }, logical(1))
+  expect_identical(which(disagreeing), integer(0))
 })
 
 # Cases where the two sides differ, so that a failure names them.
