@@ -14,13 +14,9 @@ distance_metrics <- list(
 # sample; Inf where f holds no finite value.
 brute_force_squared_dt <- function(f) {
   f <- as.matrix(f)
-  finite <- which(is.finite(f))
   out <- matrix(Inf, nrow(f), ncol(f))
-  for (k in seq_along(f)) {
-    if (length(finite) == 0) break
-    dr <- row(f)[k] - row(f)[finite]
-    dc <- col(f)[k] - col(f)[finite]
-    out[k] <- min(dr^2 + dc^2 + f[finite])
+  for (k in which(is.finite(f))) {
+    out <- pmin(out, (row(f) - row(f)[k])^2 + (col(f) - col(f)[k])^2 + f[k])
   }
   out
 }
@@ -29,13 +25,9 @@ brute_force_squared_dt <- function(f) {
 # as the minimum over all background pixels; Inf when there is none.
 brute_force_distance <- function(image, metric) {
   distance <- distance_metrics[[metric]]
-  background <- which(!is_foreground(image))
   out <- matrix(Inf, nrow(image), ncol(image))
-  for (k in seq_along(image)) {
-    if (length(background) == 0) break
-    dr <- row(image)[k] - row(image)[background]
-    dc <- col(image)[k] - col(image)[background]
-    out[k] <- min(distance(dr, dc))
+  for (k in which(!is_foreground(image))) {
+    out <- pmin(out, distance(row(image) - row(image)[k], col(image) - col(image)[k]))
   }
   out
 }

@@ -11,6 +11,20 @@ test_that("distance_transform() matches a brute-force distance on random images"
   }
 })
 
+test_that("distance_transform() stays exact over long distances", {
+  set.seed(4)
+  wide <- matrix(1L, 120, 300)
+  wide[sample(length(wide), 40)] <- 0L
+  corner <- matrix(1L, 90, 70)
+  corner[90, 1] <- 0L
+  for (img in list(wide, corner)) {
+    for (metric in metrics) {
+      expect_identical(distance_transform(img, metric), brute_force_distance(img, metric),
+                       info = metric)
+    }
+  }
+})
+
 test_that("distance_transform() gives the hand-worked distances", {
   centre <- image_rows(c(1, 1, 1), c(1, 0, 1), c(1, 1, 1))
   expect_identical(distance_transform(centre, "euclidean"),
