@@ -152,6 +152,19 @@ DistanceMatrix chamfer_distance(ImageMatrix image,
   return result;
 }
 
+// A new double matrix of the source's shape holding transform(element),
+// visited row by row. The source is only read.
+template <int RTYPE, typename Transform>
+DistanceMatrix map_elements(Rcpp::Matrix<RTYPE> source, Transform transform) {
+  const vasko::CheckedMatrix<RTYPE> in(source);
+  DistanceMatrix mapped = vasko::zero_distance_matrix(in.nrow(), in.ncol());
+  vasko::CheckedDistance out(mapped);
+  for (int r = 0; r < in.nrow(); ++r) {
+    for (int c = 0; c < in.ncol(); ++c) out.set(r, c, transform(in.get(r, c)));
+  }
+  return mapped;
+}
+
 DistanceMatrix euclidean_distance(ImageMatrix image) {
   const DistanceMatrix encoded = vasko::background_encoding(image);
   return vasko::square_root_map(vasko::squared_euclidean_dt(encoded));
@@ -162,14 +175,10 @@ DistanceMatrix euclidean_distance(ImageMatrix image) {
 namespace vasko {
 
 DistanceMatrix squared_euclidean_dt(const DistanceMatrix& f) {
-  DistanceMatrix source = f;  // a second handle on f's elements, only read
-  const CheckedDistance in(source);
-  const int nrow = in.nrow();
-  const int ncol = in.ncol();
-  DistanceMatrix g = zero_distance_matrix(nrow, ncol);
+  DistanceMatrix g = map_elements(f, [](double sample) { return sample; });
   CheckedDistance out(g);
-  for (R_xlen_t k = 0; k < out.size(); ++k) out.set(k, in.get(k));
-
+  const int nrow = out.nrow();
+  const int ncol = out.ncol();
   // Rows first (elements nrow apart in column-major storage), then columns.
   transform_lines(out, nrow, ncol, 1, nrow);
   transform_lines(out, ncol, nrow, nrow, 1);
@@ -177,30 +186,11 @@ DistanceMatrix squared_euclidean_dt(const DistanceMatrix& f) {
 }
 
 DistanceMatrix background_encoding(ImageMatrix image) {
-  const CheckedImage in(image);
-  const int nrow = in.nrow();
-  const int ncol = in.ncol();
-  DistanceMatrix encoded = zero_distance_matrix(nrow, ncol);
-  CheckedDistance out(encoded);
-  for (int r = 0; r < nrow; ++r) {
-    for (int c = 0; c < ncol; ++c) {
-      out.set(r, c, in.get(r, c) != 0 ? infinity : 0.0);
-    }
-  }
-  return encoded;
+  return map_elements(image, [](int pixel) { return pixel != 0 ? infinity : 0.0; });
 }
 
 DistanceMatrix square_root_map(const DistanceMatrix& squared) {
-  DistanceMatrix source = squared;  // a second handle, only read
-  const CheckedDistance in(source);
-  const int nrow = in.nrow();
-  const int ncol = in.ncol();
-  DistanceMatrix root = zero_distance_matrix(nrow, ncol);
-  CheckedDistance out(root);
-  for (int r = 0; r < nrow; ++r) {
-    for (int c = 0; c < ncol; ++c) out.set(r, c, std::sqrt(in.get(r, c)));
-  }
-  return root;
+  return map_elements(squared, [](double value) { return std::sqrt(value); });
 }
 
 }  // namespace vasko

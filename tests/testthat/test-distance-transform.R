@@ -89,11 +89,6 @@ test_that("distance_transform_cpp() rejects unknown metric codes before looking 
 })
 
 test_that("squared_euclidean_dt() takes the minimum over finite samples only", {
-  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
-  header_dir <- file.path(source_dir, "src")
-  skip_if_not(file.exists(file.path(header_dir, "distance", "distance_transform.cpp")),
-              "package sources not available")
-  skip_on_cran()
   # Compiled together with the source, so the file's own one-line transform
   # is reachable too.
   code <- '
@@ -114,10 +109,7 @@ test_that("squared_euclidean_dt() takes the minimum over finite samples only", {
       return out;
     }
   '
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(header_dir))))
-  on.exit(Sys.unsetenv("PKG_CPPFLAGS"))
-  env <- new.env()
-  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
+  env <- compile_with_sources(code, file.path("distance", "distance_transform.cpp"))
 
   set.seed(31)
   samples <- function(n) {
