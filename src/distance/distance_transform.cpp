@@ -152,16 +152,15 @@ DistanceMatrix chamfer_distance(ImageMatrix image,
   return result;
 }
 
-// A new double matrix of the source's shape holding transform(element),
-// visited row by row. The source is only read.
+// A new double matrix of the source's shape holding transform(element).
+// Each element is mapped on its own, so the walk follows storage order,
+// which keeps it in cache. The source is only read.
 template <int RTYPE, typename Transform>
 DistanceMatrix map_elements(Rcpp::Matrix<RTYPE> source, Transform transform) {
   const vasko::CheckedMatrix<RTYPE> in(source);
   DistanceMatrix mapped = vasko::zero_distance_matrix(in.nrow(), in.ncol());
   vasko::CheckedDistance out(mapped);
-  for (int r = 0; r < in.nrow(); ++r) {
-    for (int c = 0; c < in.ncol(); ++c) out.set(r, c, transform(in.get(r, c)));
-  }
+  for (R_xlen_t k = 0; k < in.size(); ++k) out.set(k, transform(in.get(k)));
   return mapped;
 }
 

@@ -49,11 +49,12 @@ Rcpp::List medial_axis_cpp(ImageMatrix image) {
   const vasko::CheckedDistance g(squared);
 
   // Marks go into a matrix of their own and the test reads only the image
-  // and g, so the visiting order does not matter.
+  // and g, so the visiting order does not matter: columns outer follows
+  // storage and keeps the three columns read in cache.
   ImageMatrix skeleton = vasko::marker_matrix(nrow, ncol);
   vasko::CheckedImage marks(skeleton);
-  for (int r = 0; r < nrow; ++r) {
-    for (int c = 0; c < ncol; ++c) {
+  for (int c = 0; c < ncol; ++c) {
+    for (int r = 0; r < nrow; ++r) {
       if (pixels.get(r, c) == 0) continue;
       if (on_ridge(g, r, c)) marks.set(r, c, 1);
     }
