@@ -1,7 +1,7 @@
 # Brute-force references for the distance transform and the medial axis.
 
 # Foreground as the compiled code sees it: every value other than 0, NA too.
-is_foreground <- function(image) is.na(image) | image != 0
+is_distance_foreground <- function(image) is.na(image) | image != 0
 
 distance_metrics <- list(
   euclidean = function(dr, dc) sqrt(dr^2 + dc^2),
@@ -26,7 +26,7 @@ brute_force_squared_dt <- function(f) {
 brute_force_distance <- function(image, metric) {
   distance <- distance_metrics[[metric]]
   out <- matrix(Inf, nrow(image), ncol(image))
-  for (k in which(!is_foreground(image))) {
+  for (k in which(!is_distance_foreground(image))) {
     out <- pmin(out, distance(row(image) - row(image)[k], col(image) - col(image)[k]))
   }
   out
@@ -42,7 +42,7 @@ medial_axis_reference <- function(image) {
   ridge <- function(v, a, b) v >= a && v >= b && (v > a || v > b)
   skeleton <- matrix(0L, nr, nc)
   for (r in seq_len(nr)) for (c in seq_len(nc)) {
-    if (!is_foreground(image)[r, c]) next
+    if (!is_distance_foreground(image)[r, c]) next
     R <- r + 1; C <- c + 1; v <- framed[R, C]
     on_axis <- ridge(v, framed[R, C - 1], framed[R, C + 1]) ||
       ridge(v, framed[R - 1, C], framed[R + 1, C]) ||
