@@ -1,6 +1,6 @@
 # What every thinning method shares, as one table of cases crossed with the
 # methods.
-methods_under_test <- c("zhang_suen")
+methods_under_test <- c("zhang_suen", "guo_hall", "hilditch", "k3m")
 
 test_that("thinning methods leave images without a removable pixel unchanged", {
   fixtures <- list(
@@ -51,6 +51,19 @@ test_that("thinning methods change only interior pixels that hold exactly 1, and
         expect_true(all(changed[, 1] > 1 & changed[, 1] < nrow(img) &
                         changed[, 2] > 1 & changed[, 2] < ncol(img)), info = method)
       }
+    }
+  }
+})
+
+test_that("thinning methods leave a converged result unchanged", {
+  set.seed(8)
+  for (method in methods_under_test) {
+    for (i in 1:20) {
+      img <- random_image(sample(3:16, 1), sample(3:16, 1),
+                          sample(c("noise", "blobs", "bars"), 1),
+                          odd_values = c(2L, -1L, NA_integer_), odd_share = 0.05)
+      skeleton <- thin(img, method)
+      expect_identical(thin(skeleton, method), skeleton, info = paste(method, i))
     }
   }
 })
