@@ -64,6 +64,29 @@ inline int zero_one_transitions(const Neighbourhood& n) {
   return count;
 }
 
+// One parallel deletion scan: marks every interior pixel for which
+// deletable(r, c) holds, rows outer and columns inner, then sets all marked
+// pixels to 0 together. Nothing changes during the scan, so every decision
+// sees the image as it was when the scan began. True when it deleted any.
+template <typename Deletable>
+bool delete_in_parallel(CheckedImage& image, CheckedImage& marks,
+                        Deletable deletable) {
+  marks.fill(0);
+  for (int r = 1; r <= image.nrow() - 2; ++r) {
+    for (int c = 1; c <= image.ncol() - 2; ++c) {
+      if (deletable(r, c)) marks.set(r, c, 1);
+    }
+  }
+  bool deleted = false;
+  for (R_xlen_t k = 0; k < image.size(); ++k) {
+    if (marks.get(k) != 0) {
+      image.set(k, 0);
+      deleted = true;
+    }
+  }
+  return deleted;
+}
+
 }  // namespace vasko
 
 #endif  // VASKO_IMAGE_NEIGHBOURHOOD_H

@@ -46,26 +46,15 @@ ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
 
   vasko::CheckedImage working(result);
   vasko::CheckedImage marked(marks);
-  const R_xlen_t size = working.size();
 
   int iteration = 0;
   for (;;) {
     bool changed = false;
     for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
-      marked.fill(0);
-      // Marks only: every test sees the image as it was when the scan began.
-      for (int r = 1; r <= nrow - 2; ++r) {
-        for (int c = 1; c <= ncol - 2; ++c) {
-          const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
-          if (guo_hall_deletable(n, sub_iteration)) marked.set(r, c, 1);
-        }
-      }
-      for (R_xlen_t k = 0; k < size; ++k) {
-        if (marked.get(k) != 0) {
-          working.set(k, 0);
-          changed = true;
-        }
-      }
+      changed |= vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+        const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
+        return guo_hall_deletable(n, sub_iteration);
+      });
     }
     if (!changed) break;
     if (++iteration == max_iter) break;

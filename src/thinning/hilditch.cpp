@@ -68,25 +68,15 @@ ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
 
   vasko::CheckedImage working(result);
   vasko::CheckedImage marked(marks);
-  const R_xlen_t size = working.size();
 
+  // The neighbours' crossing numbers, too, see the image as it was when
+  // the scan began.
   int iteration = 0;
   for (;;) {
-    marked.fill(0);
-    // Marks only: the neighbours' crossing numbers, too, see the image as it
-    // was when the scan began.
-    for (int r = 1; r <= nrow - 2; ++r) {
-      for (int c = 1; c <= ncol - 2; ++c) {
-        if (hilditch_deletable(working, r, c)) marked.set(r, c, 1);
-      }
-    }
-    bool changed = false;
-    for (R_xlen_t k = 0; k < size; ++k) {
-      if (marked.get(k) != 0) {
-        working.set(k, 0);
-        changed = true;
-      }
-    }
+    const bool changed =
+        vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+          return hilditch_deletable(working, r, c);
+        });
     if (!changed) break;
     if (++iteration == max_iter) break;
   }

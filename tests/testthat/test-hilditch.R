@@ -81,13 +81,5 @@ test_that("hilditch takes odd values into the neighbour sum but not into crossin
 })
 
 test_that("hilditch matches the literal reference on random images", {
-  set.seed(20261222)
-  for (i in 1:120) {
-    nr <- sample(1:14, 1); nc <- sample(1:14, 1)
-    odd <- if (i %% 3 == 0) c(2L, -1L, NA_integer_) else integer(0)
-    img <- random_image(nr, nc, sample(c("noise", "blobs", "bars"), 1), odd_values = odd)
-    limit <- sample(c(1L, 2L, 3L, .Machine$integer.max), 1)
-    expect_identical(vasko:::hilditch_cpp(img, limit), hilditch_reference(img, limit),
-                     info = paste("case", i))
-  }
+  expect_matches_reference(vasko:::hilditch_cpp, hilditch_reference, seed = 20261222)
 })

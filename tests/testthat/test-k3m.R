@@ -1,9 +1,4 @@
 test_that("k3m tables hold exactly their listed codes", {
-  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
-  src_dir <- file.path(source_dir, "src")
-  skip_if_not(file.exists(file.path(src_dir, "thinning", "k3m.cpp")),
-              "package sources not available")
-  skip_on_cran()
   code <- '
     #include "thinning/k3m.cpp"
     std::vector<int> listed(const K3mTable& table) {
@@ -20,10 +15,7 @@ test_that("k3m tables hold exactly their listed codes", {
                                 Rcpp::_["final"] = listed(k3m_final_table));
     }
   '
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src_dir))))
-  on.exit(Sys.unsetenv("PKG_CPPFLAGS"))
-  env <- new.env()
-  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
+  env <- source_cpp_against_sources(code, needs = file.path("thinning", "k3m.cpp"))
   tables <- env$k3m_tables()
 
   expect_identical(tables$border, as.integer(k3m_border_weights))
@@ -110,28 +102,9 @@ test_that("k3m counts every non-zero neighbour as foreground", {
     expect_identical(out, expected, info = odd)
   }
 
-  # Odd values on the outer frame, never candidates themselves, must leave
-  # the interior exactly as 1s would.
-  set.seed(45)
-  for (i in 1:40) {
-    img <- random_image(sample(4:14, 1), sample(4:14, 1), sample(c("noise", "blobs", "bars"), 1))
-    frame <- row(img) == 1 | row(img) == nrow(img) | col(img) == 1 | col(img) == ncol(img)
-    odd <- img
-    odd[frame & img == 1] <- sample(c(2L, -1L, NA_integer_), sum(frame & img == 1), replace = TRUE)
-    expected <- thin(img, "k3m")
-    expected[frame] <- odd[frame]
-    expect_identical(thin(odd, "k3m"), expected, info = paste("case", i))
-  }
+  expect_odd_frame_counts_as_one("k3m", seed = 45)
 })
 
 test_that("k3m matches the literal reference on random images", {
-  set.seed(20261223)
-  for (i in 1:120) {
-    nr <- sample(1:14, 1); nc <- sample(1:14, 1)
-    odd <- if (i %% 3 == 0) c(2L, -1L, NA_integer_) else integer(0)
-    img <- random_image(nr, nc, sample(c("noise", "blobs", "bars"), 1), odd_values = odd)
-    limit <- sample(c(1L, 2L, 3L, .Machine$integer.max), 1)
-    expect_identical(vasko:::k3m_cpp(img, limit), k3m_reference(img, limit),
-                     info = paste("case", i))
-  }
+  expect_matches_reference(vasko:::k3m_cpp, k3m_reference, seed = 20261223)
 })
