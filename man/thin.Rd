@@ -41,9 +41,10 @@ parallel scan; the first erodes the south-east side, the second the
 north-west side. Fast and widely known; diagonal lines may keep
 two-pixel-thick steps.
 \item \code{"guo_hall"}: two parallel sub-iterations with a connectivity count, a
-neighbour-pair count and a side test (the first spares the east side,
-the second the west). Gives thinner, more symmetric skeletons than
-Zhang–Suen. Every non-zero neighbour counts as foreground.
+neighbour-pair count and a side test (the first peels the north and
+east sides, the second the south and west). Gives thinner, more
+symmetric skeletons than Zhang–Suen. Every non-zero neighbour counts as
+foreground.
 \item \code{"hilditch"}: one parallel scan per iteration, with no sub-iterations; a
 pixel is also kept when removing it would break the line as seen from
 its north or east neighbour, whose crossing numbers it consults. Like

@@ -28,7 +28,9 @@ bool guo_hall_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
   const int n_min = n1 < n2 ? n1 : n2;
   if (n_min < 2 || n_min > 3) return false;
 
-  // Sub-iteration 0 spares the east side, sub-iteration 1 the west side.
+  // Sub-iteration 0 keeps a pixel whose east neighbour is set unless the
+  // shape leaves it only to the south-east, so it peels the north and east
+  // sides; sub-iteration 1 mirrors this and peels the south and west.
   const bool protected_side = sub_iteration == 0
                                   ? p4 && (p2 || p3 || !p5)
                                   : p8 && (p6 || p7 || !p9);
