@@ -79,18 +79,3 @@ distance_test_image <- function(i, max_side = 15) {
                  odd_values = odd)
   )
 }
-
-# Compiles C++ `code` with the package's src/ on the include path and
-# returns the environment of its exported functions. Skips when the sources
-# (VASKO_SOURCE_DIR, else the tree around the tests) lack `needs`.
-compile_with_sources <- function(code, needs) {
-  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
-  src_dir <- file.path(source_dir, "src")
-  skip_if_not(file.exists(file.path(src_dir, needs)), "package sources not available")
-  skip_on_cran()
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src_dir))))
-  on.exit(Sys.unsetenv("PKG_CPPFLAGS"))
-  env <- new.env()
-  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
-  env
-}

@@ -109,7 +109,7 @@ test_that("squared_euclidean_dt() takes the minimum over finite samples only", {
       return out;
     }
   '
-  env <- compile_with_sources(code, file.path("distance", "distance_transform.cpp"))
+  env <- source_cpp_against_sources(code, needs = file.path("distance", "distance_transform.cpp"))
 
   set.seed(31)
   samples <- function(n) {
