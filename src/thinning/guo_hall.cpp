@@ -4,6 +4,7 @@
 // Guo, Z. and Hall, R. W. (1989). Parallel thinning with two-subiteration
 // algorithms. Communications of the ACM 32(3), 359-373.
 #include "binding/routines.h"
+#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 
@@ -37,9 +38,25 @@ bool guo_hall_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
   return !protected_side;
 }
 
-}  // namespace
+// The rule of each sub-iteration on every 0/1 neighbourhood, for the fast path.
+const std::array<vasko::DeletionTable, 2> guo_hall_tables = {
+    vasko::make_deletion_table(
+        [](const vasko::Neighbourhood& n) { return guo_hall_deletable(n, 0); }),
+    vasko::make_deletion_table(
+        [](const vasko::Neighbourhood& n) { return guo_hall_deletable(n, 1); })};
 
-ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
+// The same result for 0/1 images, testing only pixels whose neighbourhood
+// changed (image/fast_thinning.h).
+ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
+  if (max_iter > 0) vasko::run_parallel_passes(result, marks, guo_hall_tables, max_iter);
+  return result;
+}
+
+// The literal scans: the reference, and the path for images with other
+// values.
+ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   ImageMatrix result = Rcpp::clone(image);
@@ -62,4 +79,11 @@ ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
     if (++iteration == max_iter) break;
   }
   return result;
+}
+
+}  // namespace
+
+ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
+  if (vasko::holds_only_zero_one(image)) return guo_hall_fast(image, max_iter);
+  return guo_hall_literal(image, max_iter);
 }

@@ -7,6 +7,7 @@
 # the neighbourhood `n` of a pixel holding 1; the tables must agree with it.
 fast_path_rules <- c(
   zhang_suen = "zhang_suen_deletable(n, pass)",
+  guo_hall = "guo_hall_deletable(n, pass)",
   lee = "n.p[lee_pass_order[pass]] == 0 && lee_deletable(n)",
   opta = "n.p[opta_pass_order[pass]] == 0 && opta_deletable(n)"
 )
