@@ -264,6 +264,142 @@ void run_parallel_passes(ImageMatrix& result, ImageMatrix& marks,
   pixels.write_back(result);
 }
 
+// Deletion rules that read a 4 x 4 window (Holt's and Hilditch's
+// look-ahead at their neighbours' own tests): the window covers rows
+// r + row_offset ... r + row_offset + 3 and columns c + column_offset ...
+// c + column_offset + 3 of the pixel C at (r, c), and bit j * 4 + i of its
+// code holds the pixel in row i and column j of the window, 0 where that
+// lies outside the matrix. The offsets are -1 or -2, so every window row and
+// column other than the outermost two is an interior pixel's neighbour.
+struct WindowTable {
+  int row_offset = -1;
+  int column_offset = -1;
+  std::vector<unsigned char> deletable;
+  // Whether some accepted window has all eight neighbours of C set; if not,
+  // only pixels next to background can be deleted before anything else is.
+  bool accepts_full_core = false;
+};
+
+// Tabulates rule(image, r, c) on every 0/1 window, evaluated by the rule
+// itself on a 4 x 4 image holding the window. Needs an R matrix, so it is
+// built on the first call that needs it, not at load.
+template <typename Rule>
+WindowTable make_window_table(int row_offset, int column_offset, Rule rule) {
+  WindowTable t;
+  t.row_offset = row_offset;
+  t.column_offset = column_offset;
+  t.deletable.assign(1 << 16, 0);
+  ImageMatrix window = marker_matrix(4, 4);
+  CheckedImage view(window);
+  const int r = -row_offset;
+  const int c = -column_offset;
+  int core = 0;
+  for (int dc = -1; dc <= 1; ++dc) {
+    for (int dr = -1; dr <= 1; ++dr) core |= 1 << ((c + dc) * 4 + r + dr);
+  }
+  for (int code = 0; code < (1 << 16); ++code) {
+    for (int bit = 0; bit < 16; ++bit) view.set(bit % 4, bit / 4, (code >> bit) & 1);
+    const bool deletable = rule(view, r, c);
+    t.deletable[code] = deletable;
+    if (deletable && (code & core) == core) t.accepts_full_core = true;
+  }
+  return t;
+}
+
+// Flags of the window engine in the pixel bytes: which interior pixels lie
+// on the first or last interior row or column, where a window reaches past
+// the matrix.
+constexpr unsigned char first_row_flag = 1 << 3;
+constexpr unsigned char last_row_flag = 1 << 4;
+constexpr unsigned char first_column_flag = 1 << 5;
+constexpr unsigned char last_column_flag = 1 << 6;
+
+inline void flag_window_edges(PixelBytes& pixels) {
+  const int nrow = pixels.nrow();
+  const int ncol = pixels.ncol();
+  const R_xlen_t n = nrow;
+  for (int c = 1; c <= ncol - 2; ++c) {
+    pixels.flags(c * n + 1) |= first_row_flag;
+    pixels.flags(c * n + nrow - 2) |= last_row_flag;
+  }
+  for (int r = 1; r <= nrow - 2; ++r) {
+    pixels.flags(n + r) |= first_column_flag;
+    pixels.flags(static_cast<R_xlen_t>(ncol - 2) * n + r) |= last_column_flag;
+  }
+}
+
+// The window code of the interior pixel at k. A window row two away from C
+// is read only when the pixel is not on the first (or last) interior row,
+// and likewise for columns, so every read lies inside the matrix.
+inline int window_code(const PixelBytes& pixels, const WindowTable& table,
+                       R_xlen_t k) {
+  const R_xlen_t n = pixels.nrow();
+  const unsigned char centre = pixels.flags(k);
+  int first_row = table.row_offset;
+  int last_row = table.row_offset + 3;
+  int first_column = table.column_offset;
+  int last_column = table.column_offset + 3;
+  if (first_row == -2 && (centre & first_row_flag)) first_row = -1;
+  if (last_row == 2 && (centre & last_row_flag)) last_row = 1;
+  if (first_column == -2 && (centre & first_column_flag)) first_column = -1;
+  if (last_column == 2 && (centre & last_column_flag)) last_column = 1;
+  int code = 0;
+  for (int dc = first_column; dc <= last_column; ++dc) {
+    for (int dr = first_row; dr <= last_row; ++dr) {
+      if (pixels.is_set(k + dc * n + dr)) {
+        code |= 1 << ((dc - table.column_offset) * 4 + dr - table.row_offset);
+      }
+    }
+  }
+  return code;
+}
+
+// Parallel thinning with one scan per iteration and a window rule: all
+// accepted pixels are deleted together; iterations stop when one deletes
+// nothing or after `max_iter` iterations. After the first scan only pixels
+// whose window holds a deletion of the previous iteration are tested again.
+inline void run_window_thinning(ImageMatrix& result, ImageMatrix& marks,
+                                const WindowTable& table, int max_iter) {
+  const int nrow = result.nrow();
+  const int ncol = result.ncol();
+  if (nrow < 3 || ncol < 3) return;
+  PixelBytes pixels(result, marks);
+  flag_window_edges(pixels);
+  PixelSet candidates(pixels, 1 << 1);
+  for_each_border_pixel(pixels, table.accepts_full_core,
+                        [&](R_xlen_t k) { candidates.insert(k); });
+  std::vector<R_xlen_t> deleted;
+
+  int iteration = 0;
+  for (;;) {
+    deleted.clear();
+    for (R_xlen_t k : candidates.members()) {
+      if (pixels.is_set(k) && table.deletable[window_code(pixels, table, k)]) {
+        deleted.push_back(k);
+      }
+    }
+    if (deleted.empty()) break;
+    for (R_xlen_t k : deleted) pixels.erase(k);
+    candidates.clear();
+    // A deletion at (r, c) lies in the windows of the pixels at
+    // (r - row_offset - 3 ... r - row_offset, likewise for columns).
+    for (R_xlen_t k : deleted) {
+      const int r = static_cast<int>(k % nrow);
+      const int c = static_cast<int>(k / nrow);
+      for (int cc = c - table.column_offset - 3; cc <= c - table.column_offset; ++cc) {
+        if (cc < 1 || cc > ncol - 2) continue;
+        for (int rr = r - table.row_offset - 3; rr <= r - table.row_offset; ++rr) {
+          if (rr < 1 || rr > nrow - 2) continue;
+          const R_xlen_t j = static_cast<R_xlen_t>(cc) * nrow + rr;
+          if (pixels.is_set(j)) candidates.insert(j);
+        }
+      }
+    }
+    if (++iteration == max_iter) break;
+  }
+  pixels.write_back(result);
+}
+
 }  // namespace vasko
 
 #endif  // VASKO_IMAGE_FAST_THINNING_H

@@ -6,6 +6,7 @@
 // Hilditch, C. J. (1969). Linear skeletons from square cupboards. In
 // B. Meltzer and D. Michie (eds.), Machine Intelligence 4, 403-420.
 #include "binding/routines.h"
+#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 
@@ -57,9 +58,27 @@ bool hilditch_deletable(const vasko::CheckedImage& image, int r, int c) {
   return true;
 }
 
-}  // namespace
+// Rows r - 2 ... r + 1 and columns c - 1 ... c + 2 decide about (r, c):
+// the north neighbour's crossing number reaches row r - 2, the east
+// neighbour's column c + 2.
+const vasko::WindowTable& hilditch_table() {
+  static const vasko::WindowTable table =
+      vasko::make_window_table(-2, -1, hilditch_deletable);
+  return table;
+}
 
-ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
+// The same result for 0/1 images, testing again only the pixels whose
+// window holds a deletion (image/fast_thinning.h).
+ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
+  if (max_iter > 0) vasko::run_window_thinning(result, marks, hilditch_table(), max_iter);
+  return result;
+}
+
+// The literal scans: the reference, and the path for images with other
+// values.
+ImageMatrix hilditch_literal(ImageMatrix image, int max_iter) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   ImageMatrix result = Rcpp::clone(image);
@@ -81,4 +100,11 @@ ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
     if (++iteration == max_iter) break;
   }
   return result;
+}
+
+}  // namespace
+
+ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
+  if (vasko::holds_only_zero_one(image)) return hilditch_fast(image, max_iter);
+  return hilditch_literal(image, max_iter);
 }

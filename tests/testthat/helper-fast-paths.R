@@ -11,7 +11,9 @@ fast_path_rules <- c(
   lee = "n.p[lee_pass_order[pass]] == 0 && lee_deletable(n)",
   opta = "n.p[opta_pass_order[pass]] == 0 && opta_deletable(n)"
 )
-fast_path_methods <- c(names(fast_path_rules), "holt")
+# Methods whose rule reads a 4 x 4 window, named by the rule function.
+fast_path_window_rules <- c(holt = "holt_deletable", hilditch = "hilditch_deletable")
+fast_path_methods <- c(names(fast_path_rules), names(fast_path_window_rules))
 
 fast_path_harness <- local({
   harness <- NULL
@@ -70,26 +72,28 @@ fast_path_harness <- local({
         return vasko::PixelBytes(image, marks).code(4);
       }
       ', paste(per_method, collapse = "\n"), '
-      // Holt decides on a 4 x 4 window: its table lookup against the rule
-      // for every interior pixel of an image.
-      // [[Rcpp::export]]
-      Rcpp::LogicalMatrix holt_lookup_agrees(Rcpp::IntegerMatrix image) {
-        using namespace holt_harness;
+      template <typename Rule>
+      Rcpp::LogicalMatrix window_lookup_agrees(Rcpp::IntegerMatrix image,
+                                               const vasko::WindowTable& table, Rule rule) {
         Rcpp::IntegerMatrix copy = Rcpp::clone(image);
         Rcpp::IntegerMatrix marks(image.nrow(), image.ncol());
         vasko::PixelBytes pixels(copy, marks);
-        const int nrow = image.nrow(), ncol = image.ncol();
-        for (int c = 1; c <= ncol - 2; ++c) pixels.flags(c * nrow + nrow - 2) |= holt_last_row;
-        for (int r = 1; r <= nrow - 2; ++r) pixels.flags((ncol - 2) * nrow + r) |= holt_last_column;
+        vasko::flag_window_edges(pixels);
         vasko::CheckedImage view(image);
+        const int nrow = image.nrow(), ncol = image.ncol();
         Rcpp::LogicalMatrix out(nrow, ncol);
         for (int c = 1; c <= ncol - 2; ++c)
           for (int r = 1; r <= nrow - 2; ++r)
-            out(r, c) = (holt_table().deletable[holt_window_code(pixels, c * nrow + r)] != 0) ==
-                        holt_deletable(view, r, c);
+            out(r, c) = (table.deletable[vasko::window_code(pixels, table, c * nrow + r)] != 0) ==
+                        rule(view, r, c);
         return out;
       }
-    ')
+      ', paste(sprintf('
+      // The table lookup against the rule for every interior pixel.
+      // [[Rcpp::export]]
+      Rcpp::LogicalMatrix %1$s_lookup_agrees(Rcpp::IntegerMatrix image) {
+        return window_lookup_agrees(image, %1$s_harness::%1$s_table(), %1$s_harness::%2$s);
+      }', names(fast_path_window_rules), fast_path_window_rules), collapse = "\n"))
     old <- Sys.getenv("PKG_CPPFLAGS")
     Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src)), " -DRCPP_DEMANGLER_ENABLED=0"))
     on.exit(Sys.setenv(PKG_CPPFLAGS = old))

@@ -20,15 +20,20 @@ test_that("fast path tables agree with the rules on all 256 neighbourhoods", {
   }
 })
 
-test_that("holt window lookups agree with the rule, also on the last interior row and column", {
+test_that("window lookups agree with the rules, also next to the image edges", {
   h <- fast_path_harness()
   set.seed(6)
-  disagreeing <- vapply(1:600, function(i) {
+  images <- lapply(1:600, function(i) {
     nr <- sample(3:7, 1); nc <- sample(3:7, 1)
-    img <- matrix(as.integer(rbinom(nr * nc, 1, runif(1, 0.3, 0.9))), nr, nc)
-    !all(h$holt_lookup_agrees(img)[-c(1, nr), -c(1, nc)])
-  }, logical(1))
-  expect_identical(which(disagreeing), integer(0))
+    matrix(as.integer(rbinom(nr * nc, 1, runif(1, 0.3, 0.9))), nr, nc)
+  })
+  for (method in names(fast_path_window_rules)) {
+    agrees <- h[[paste0(method, "_lookup_agrees")]]
+    disagreeing <- vapply(images, function(img) {
+      !all(agrees(img)[-c(1, nrow(img)), -c(1, ncol(img))])
+    }, logical(1))
+    expect_identical(which(disagreeing), integer(0), info = method)
+  }
 })
 
 # Cases where the two sides differ, so that a failure names them.
