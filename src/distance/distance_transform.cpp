@@ -14,6 +14,7 @@
 // from the outside, and an image without background is +Inf everywhere.
 #include "distance/squared_euclidean_dt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -164,9 +165,134 @@ DistanceMatrix map_elements(Rcpp::Matrix<RTYPE> source, Transform transform) {
   return mapped;
 }
 
-DistanceMatrix euclidean_distance(ImageMatrix image) {
+[[maybe_unused]] DistanceMatrix euclidean_distance(ImageMatrix image) {
   const DistanceMatrix encoded = vasko::background_encoding(image);
   return vasko::square_root_map(vasko::squared_euclidean_dt(encoded));
+}
+
+// Fast paths. The encoding gives every image 0.0 and +Inf samples only, and
+// on those both literal methods compute exact integer distances, so these
+// compute the same distances exactly, in an order that suits column-major
+// storage: whole columns at a time, raw pointers over ranges that stay
+// inside [0, nrow) x [0, ncol) by their loop bounds, and one buffer per call.
+//
+// The row pass of the exact method on 0/+Inf samples is the squared
+// distance to the nearest 0 along the row: every boundary there is the
+// midpoint (q + v) / 2 of two samples, and the result (q - v)^2 + 0 of the
+// nearest one. This computes it for all rows at once, sweeping the columns
+// forwards and backwards; `nearest` holds one entry per row.
+void squared_row_distances(const ImageMatrix& image, double* out) {
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  const int* in = image.begin();
+  // The column of the last 0 seen in each row, or none yet.
+  constexpr R_xlen_t none = -1;
+  std::vector<R_xlen_t> nearest(nrow, none);
+  for (R_xlen_t c = 0; c < ncol; ++c) {
+    const int* column = in + c * nrow;
+    double* target = out + c * nrow;
+    for (int r = 0; r < nrow; ++r) {
+      if (column[r] == 0) nearest[r] = c;
+      const double step = static_cast<double>(c - nearest[r]);
+      target[r] = nearest[r] == none ? infinity : step * step;
+    }
+  }
+  std::fill(nearest.begin(), nearest.end(), none);
+  for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
+    const int* column = in + c * nrow;
+    double* target = out + c * nrow;
+    for (int r = 0; r < nrow; ++r) {
+      if (column[r] == 0) nearest[r] = c;
+      if (nearest[r] == none) continue;
+      const double step = static_cast<double>(nearest[r] - c);
+      if (step * step < target[r]) target[r] = step * step;
+    }
+  }
+}
+
+// The column pass of the exact method, the literal one-dimensional
+// transform on each contiguous column, then `finish` on each result.
+template <typename Finish>
+void transform_columns(double* g, int nrow, int ncol, Finish finish) {
+  std::vector<double> line(nrow);
+  std::vector<double> transformed;
+  Envelope envelope;
+  for (R_xlen_t c = 0; c < ncol; ++c) {
+    double* column = g + c * nrow;
+    std::copy(column, column + nrow, line.begin());
+    squared_dt_1d(line, transformed, envelope);
+    for (int r = 0; r < nrow; ++r) column[r] = finish(transformed[r]);
+  }
+}
+
+// A double matrix whose elements the caller writes before reading.
+DistanceMatrix uninitialised_distance_matrix(int nrow, int ncol) {
+  return DistanceMatrix(Rf_allocMatrix(REALSXP, nrow, ncol));
+}
+
+DistanceMatrix euclidean_distance_fast(ImageMatrix image) {
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  DistanceMatrix result = uninitialised_distance_matrix(nrow, ncol);
+  double* g = result.begin();
+  squared_row_distances(image, g);
+  transform_columns(g, nrow, ncol, [](double squared) { return std::sqrt(squared); });
+  return result;
+}
+
+// City-block and chessboard: the two chamfer passes of the literal method
+// give the exact distance to the nearest background pixel inside the image,
+// and so does the same pair of passes mirrored along the diagonal, which
+// runs down the columns: the forward pass takes the north neighbour and the
+// west column's neighbours (only the west one for city-block), the backward
+// pass the south neighbour and the east column's. Sums of integers and
+// +Inf are exact in doubles.
+DistanceMatrix chamfer_distance_fast(ImageMatrix image, bool chessboard) {
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  DistanceMatrix result = uninitialised_distance_matrix(nrow, ncol);
+  double* d = result.begin();
+  const int* in = image.begin();
+  if (nrow == 0 || ncol == 0) return result;
+  for (R_xlen_t c = 0; c < ncol; ++c) {
+    const int* pixels = in + c * nrow;
+    double* column = d + c * nrow;
+    const double* west = c > 0 ? column - nrow : nullptr;
+    for (int r = 0; r < nrow; ++r) {
+      if (pixels[r] == 0) {
+        column[r] = 0.0;
+        continue;
+      }
+      double v = infinity;
+      if (r > 0) v = std::min(v, column[r - 1] + 1.0);
+      if (west != nullptr) {
+        v = std::min(v, west[r] + 1.0);
+        if (chessboard) {
+          if (r > 0) v = std::min(v, west[r - 1] + 1.0);
+          if (r + 1 < nrow) v = std::min(v, west[r + 1] + 1.0);
+        }
+      }
+      column[r] = v;
+    }
+  }
+  for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
+    double* column = d + c * nrow;
+    const double* east = c + 1 < ncol ? column + nrow : nullptr;
+    for (int r = nrow - 1; r >= 0; --r) {
+      double v = column[r];
+      if (v == 0.0) continue;
+      if (r + 1 < nrow) v = std::min(v, column[r + 1] + 1.0);
+      if (east != nullptr) {
+        v = std::min(v, east[r] + 1.0);
+        if (chessboard) {
+          if (r > 0) v = std::min(v, east[r - 1] + 1.0);
+          if (r + 1 < nrow) v = std::min(v, east[r + 1] + 1.0);
+        }
+      }
+      column[r] = v;
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -188,6 +314,14 @@ DistanceMatrix background_encoding(ImageMatrix image) {
   return map_elements(image, [](int pixel) { return pixel != 0 ? infinity : 0.0; });
 }
 
+DistanceMatrix squared_distance_to_background(ImageMatrix image) {
+  DistanceMatrix g = uninitialised_distance_matrix(image.nrow(), image.ncol());
+  squared_row_distances(image, g.begin());
+  transform_columns(g.begin(), image.nrow(), image.ncol(),
+                    [](double squared) { return squared; });
+  return g;
+}
+
 DistanceMatrix square_root_map(const DistanceMatrix& squared) {
   return map_elements(squared, [](double value) { return std::sqrt(value); });
 }
@@ -198,11 +332,11 @@ DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric) {
   // The code is checked before the image is read or anything allocated.
   switch (metric) {
     case 0:
-      return euclidean_distance(image);
+      return euclidean_distance_fast(image);
     case 1:
-      return chamfer_distance(image, cityblock_forward, cityblock_backward);
+      return chamfer_distance_fast(image, false);
     case 2:
-      return chamfer_distance(image, chessboard_forward, chessboard_backward);
+      return chamfer_distance_fast(image, true);
     default:
       Rcpp::stop("Unknown metric code passed to distance_transform_cpp.");
   }

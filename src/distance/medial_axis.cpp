@@ -44,8 +44,7 @@ Rcpp::List medial_axis_cpp(ImageMatrix image) {
   const vasko::CheckedImage pixels(image);
   const int nrow = pixels.nrow();
   const int ncol = pixels.ncol();
-  const DistanceMatrix encoded = vasko::background_encoding(image);
-  DistanceMatrix squared = vasko::squared_euclidean_dt(encoded);
+  DistanceMatrix squared = vasko::squared_distance_to_background(image);
   const vasko::CheckedDistance g(squared);
 
   // Marks go into a matrix of their own and the test reads only the image

@@ -17,6 +17,9 @@ DistanceMatrix squared_euclidean_dt(const DistanceMatrix& f);
 // the nearest background pixel.
 DistanceMatrix background_encoding(ImageMatrix image);
 
+// squared_euclidean_dt(background_encoding(image)), computed faster.
+DistanceMatrix squared_distance_to_background(ImageMatrix image);
+
 // The element-wise square root of a squared distance map, as a new matrix.
 DistanceMatrix square_root_map(const DistanceMatrix& squared);
 
