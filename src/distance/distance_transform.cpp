@@ -254,42 +254,43 @@ DistanceMatrix chamfer_distance_fast(ImageMatrix image, bool chessboard) {
   double* d = result.begin();
   const int* in = image.begin();
   if (nrow == 0 || ncol == 0) return result;
+  // Each pass first takes the neighbouring column, all rows at once, then
+  // runs down (or up) the column for the neighbour in the same column.
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const int* pixels = in + c * nrow;
     double* column = d + c * nrow;
-    const double* west = c > 0 ? column - nrow : nullptr;
-    for (int r = 0; r < nrow; ++r) {
-      if (pixels[r] == 0) {
-        column[r] = 0.0;
-        continue;
-      }
-      double v = infinity;
-      if (r > 0) v = std::min(v, column[r - 1] + 1.0);
-      if (west != nullptr) {
-        v = std::min(v, west[r] + 1.0);
+    if (c == 0) {
+      for (int r = 0; r < nrow; ++r) column[r] = pixels[r] == 0 ? 0.0 : infinity;
+    } else {
+      const double* west = column - nrow;
+      for (int r = 0; r < nrow; ++r) {
+        double v = west[r] + 1.0;
         if (chessboard) {
           if (r > 0) v = std::min(v, west[r - 1] + 1.0);
           if (r + 1 < nrow) v = std::min(v, west[r + 1] + 1.0);
         }
+        column[r] = pixels[r] == 0 ? 0.0 : v;
       }
-      column[r] = v;
+    }
+    for (int r = 1; r < nrow; ++r) {
+      column[r] = std::min(column[r], column[r - 1] + 1.0);
     }
   }
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
     double* column = d + c * nrow;
-    const double* east = c + 1 < ncol ? column + nrow : nullptr;
-    for (int r = nrow - 1; r >= 0; --r) {
-      double v = column[r];
-      if (v == 0.0) continue;
-      if (r + 1 < nrow) v = std::min(v, column[r + 1] + 1.0);
-      if (east != nullptr) {
-        v = std::min(v, east[r] + 1.0);
+    if (c + 1 < ncol) {
+      const double* east = column + nrow;
+      for (int r = 0; r < nrow; ++r) {
+        double v = east[r] + 1.0;
         if (chessboard) {
           if (r > 0) v = std::min(v, east[r - 1] + 1.0);
           if (r + 1 < nrow) v = std::min(v, east[r + 1] + 1.0);
         }
+        column[r] = std::min(column[r], v);
       }
-      column[r] = v;
+    }
+    for (int r = nrow - 2; r >= 0; --r) {
+      column[r] = std::min(column[r], column[r + 1] + 1.0);
     }
   }
   return result;

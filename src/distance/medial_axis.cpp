@@ -38,6 +38,16 @@ bool on_ridge(const vasko::CheckedDistance& g, int r, int c) {
          pair_is_ridge(1, -1);   // P3, P7
 }
 
+// on_ridge for a pixel whose eight neighbours all lie inside the matrix, on
+// the raw column-major values: g points at the pixel, n is nrow.
+bool on_ridge_inside(const double* g, R_xlen_t n) {
+  const double v = g[0];
+  return ridge_between(v, g[-n], g[n]) ||          // P8, P4
+         ridge_between(v, g[-1], g[1]) ||          // P2, P6
+         ridge_between(v, g[-n - 1], g[n + 1]) ||  // P9, P5
+         ridge_between(v, g[n - 1], g[1 - n]);     // P3, P7
+}
+
 }  // namespace
 
 Rcpp::List medial_axis_cpp(ImageMatrix image) {
@@ -52,10 +62,24 @@ Rcpp::List medial_axis_cpp(ImageMatrix image) {
   // storage and keeps the three columns read in cache.
   ImageMatrix skeleton = vasko::marker_matrix(nrow, ncol);
   vasko::CheckedImage marks(skeleton);
+  // The pixels of the outermost rows and columns take the checked test with
+  // its outside value; all others read their neighbours directly, at
+  // offsets that stay inside the matrix because 1 <= r <= nrow - 2 and
+  // 1 <= c <= ncol - 2.
+  const int* image_data = image.begin();
+  const double* squared_data = squared.begin();
+  int* skeleton_data = skeleton.begin();
+  const R_xlen_t n = nrow;
   for (int c = 0; c < ncol; ++c) {
+    const bool edge_column = c == 0 || c == ncol - 1;
     for (int r = 0; r < nrow; ++r) {
-      if (pixels.get(r, c) == 0) continue;
-      if (on_ridge(g, r, c)) marks.set(r, c, 1);
+      const R_xlen_t k = c * n + r;
+      if (image_data[k] == 0) continue;
+      if (edge_column || r == 0 || r == nrow - 1) {
+        if (on_ridge(g, r, c)) marks.set(r, c, 1);
+      } else if (on_ridge_inside(squared_data + k, n)) {
+        skeleton_data[k] = 1;
+      }
     }
   }
 
