@@ -9,10 +9,14 @@
 // techniques. International Journal of Applied Mathematics and Computer
 // Science 20(2), 317-335.
 #include "binding/routines.h"
+#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 
 #include <array>
+#include <functional>
 #include <initializer_list>
+#include <queue>
+#include <vector>
 
 namespace {
 
@@ -75,9 +79,172 @@ const std::array<K3mTable, 5> k3m_phase_tables = {
 // The final phase deletes by the border list itself.
 const K3mTable k3m_final_table = k3m_border_table;
 
-}  // namespace
+// The fast path for 0/1 images. Its scans visit only pixels that can
+// change, in the same row-major order as the literal scans, so that every
+// decision sees the same deletions before it. The pixel bytes and the code
+// of image/fast_thinning.h serve as image and weight (the code's bits are
+// the weights' bits).
 
-ImageMatrix k3m_cpp(ImageMatrix image, int max_iter) {
+// An interior pixel: its row-major rank r * ncol + c orders the visits, its
+// storage offset c * nrow + r addresses it.
+struct RankedPixel {
+  R_xlen_t rank;
+  R_xlen_t offset;
+  bool operator<(const RankedPixel& other) const { return rank < other.rank; }
+  bool operator>(const RankedPixel& other) const { return rank > other.rank; }
+};
+
+constexpr unsigned char k3m_listed = 1 << 1;
+constexpr unsigned char k3m_queued = 1 << 2;
+constexpr unsigned char k3m_next = 1 << 3;
+
+class K3mFast {
+ public:
+  K3mFast(ImageMatrix& result, ImageMatrix& marks)
+      : pixels_(result, marks), nrow_(result.nrow()), ncol_(result.ncol()) {}
+
+  vasko::PixelBytes& pixels() { return pixels_; }
+
+  RankedPixel at(int r, int c) const {
+    return {static_cast<R_xlen_t>(r) * ncol_ + c, static_cast<R_xlen_t>(c) * nrow_ + r};
+  }
+
+  bool holds(const RankedPixel& p, const K3mTable& table) const {
+    return pixels_.is_set(p.offset) && table[pixels_.code(p.offset)];
+  }
+
+  // Calls f on the interior neighbours of p.
+  template <typename F>
+  void for_each_interior_neighbour(const RankedPixel& p, F f) const {
+    const int r = static_cast<int>(p.rank / ncol_);
+    const int c = static_cast<int>(p.rank % ncol_);
+    for (int dr = -1; dr <= 1; ++dr) {
+      for (int dc = -1; dc <= 1; ++dc) {
+        if (dr == 0 && dc == 0) continue;
+        const int rr = r + dr;
+        const int cc = c + dc;
+        if (rr < 1 || rr > nrow_ - 2 || cc < 1 || cc > ncol_ - 2) continue;
+        f(at(rr, cc));
+      }
+    }
+  }
+
+  // The pixels of `candidates` and the neighbours of `deleted` that hold 1
+  // and pass the border table, in row-major order.
+  std::vector<RankedPixel> border_among(const std::vector<RankedPixel>& candidates,
+                                        const std::vector<RankedPixel>& deleted) {
+    std::vector<RankedPixel> pool;
+    const auto add = [&](const RankedPixel& p) {
+      unsigned char& f = pixels_.flags(p.offset);
+      if ((f & k3m_listed) != 0) return;
+      f |= k3m_listed;
+      pool.push_back(p);
+    };
+    for (const RankedPixel& p : candidates) add(p);
+    for (const RankedPixel& p : deleted) for_each_interior_neighbour(p, add);
+    std::vector<RankedPixel> border;
+    for (const RankedPixel& p : pool) {
+      pixels_.flags(p.offset) &= static_cast<unsigned char>(~k3m_listed);
+      if (holds(p, k3m_border_table)) border.push_back(p);
+    }
+    std::sort(border.begin(), border.end());
+    return border;
+  }
+
+  std::vector<RankedPixel> all_border_pixels() {
+    std::vector<RankedPixel> border;
+    for (int r = 1; r <= nrow_ - 2; ++r) {
+      for (int c = 1; c <= ncol_ - 2; ++c) {
+        const RankedPixel p = at(r, c);
+        if (holds(p, k3m_border_table)) border.push_back(p);
+      }
+    }
+    return border;
+  }
+
+ private:
+  vasko::PixelBytes pixels_;
+  int nrow_;
+  int ncol_;
+};
+
+ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
+  if (max_iter <= 0 || result.nrow() < 3 || result.ncol() < 3) return result;
+  K3mFast k3m(result, marks);
+  vasko::PixelBytes& pixels = k3m.pixels();
+
+  // Phase 0 marks exactly the border pixels; between two phase 0 scans only
+  // the marked pixels and the neighbours of deletions can change status.
+  std::vector<RankedPixel> border = k3m.all_border_pixels();
+  std::vector<RankedPixel> deleted;
+  int iteration = 0;
+  for (;;) {
+    deleted.clear();
+    for (const K3mTable& deletable : k3m_phase_tables) {
+      for (const RankedPixel& p : border) {
+        if (k3m.holds(p, deletable)) {
+          pixels.erase(p.offset);
+          deleted.push_back(p);
+        }
+      }
+    }
+    const bool changed = !deleted.empty();
+    if (!changed || ++iteration == max_iter) break;
+    border = k3m.border_among(border, deleted);
+  }
+  // The final phase starts from the border pixels as they stand.
+  border = k3m.border_among(border, deleted);
+
+  // Final passes: a deletion lets the neighbours after it in the scan take
+  // their test in the same pass, and those before it in the next one.
+  std::priority_queue<RankedPixel, std::vector<RankedPixel>, std::greater<RankedPixel>> queue;
+  std::vector<RankedPixel> next;
+  for (const RankedPixel& p : border) {
+    pixels.flags(p.offset) |= k3m_queued;
+    queue.push(p);
+  }
+  int pass = 0;
+  for (;;) {
+    bool changed = false;
+    while (!queue.empty()) {
+      const RankedPixel p = queue.top();
+      queue.pop();
+      pixels.flags(p.offset) &= static_cast<unsigned char>(~k3m_queued);
+      if (!k3m.holds(p, k3m_final_table)) continue;
+      pixels.erase(p.offset);
+      changed = true;
+      k3m.for_each_interior_neighbour(p, [&](const RankedPixel& q) {
+        unsigned char& f = pixels.flags(q.offset);
+        if (!pixels.is_set(q.offset)) return;
+        if (q.rank > p.rank) {
+          if ((f & k3m_queued) == 0) {
+            f |= k3m_queued;
+            queue.push(q);
+          }
+        } else if ((f & k3m_next) == 0) {
+          f |= k3m_next;
+          next.push_back(q);
+        }
+      });
+    }
+    if (!changed || ++pass == max_iter) break;
+    for (const RankedPixel& p : next) {
+      unsigned char& f = pixels.flags(p.offset);
+      f &= static_cast<unsigned char>(~k3m_next);
+      f |= k3m_queued;
+      queue.push(p);
+    }
+    next.clear();
+  }
+  pixels.write_back(result);
+  return result;
+}
+
+// The literal scans: the reference, and the path for images with other
+// values.
+ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   ImageMatrix result = Rcpp::clone(image);
@@ -136,4 +303,11 @@ ImageMatrix k3m_cpp(ImageMatrix image, int max_iter) {
     if (++pass == max_iter) break;
   }
   return result;
+}
+
+}  // namespace
+
+ImageMatrix k3m_cpp(ImageMatrix image, int max_iter) {
+  if (vasko::holds_only_zero_one(image)) return k3m_fast(image, max_iter);
+  return k3m_literal(image, max_iter);
 }

@@ -13,7 +13,7 @@ fast_path_rules <- c(
 )
 # Methods whose rule reads a 4 x 4 window, named by the rule function.
 fast_path_window_rules <- c(holt = "holt_deletable", hilditch = "hilditch_deletable")
-fast_path_methods <- c(names(fast_path_rules), names(fast_path_window_rules))
+fast_path_methods <- c(names(fast_path_rules), names(fast_path_window_rules), "k3m")
 
 fast_path_harness <- local({
   harness <- NULL
@@ -58,6 +58,9 @@ fast_path_harness <- local({
       #include <array>
       #include <cmath>
       #include <cstdint>
+      #include <functional>
+      #include <initializer_list>
+      #include <queue>
       #include <limits>
       #include <utility>
       #include <vector>
