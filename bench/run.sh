@@ -13,6 +13,9 @@ quick=""
 if [ "$1" = "--quick" ]; then quick="--quick"; shift; fi
 out=${1:-/tmp/vasko-bench${quick:+-quick}}
 python=/usr/bin/python3
+# Large blocks come straight from the kernel and go back when freed, so the
+# peak resident set of each call shows what that call allocated.
+export MALLOC_MMAP_THRESHOLD_=131072
 mkdir -p "$out"
 if [ ! -f "$out/images/manifest.tsv" ]; then
   "$python" "$here/make_images.py" "$out/images" $quick

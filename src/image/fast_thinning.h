@@ -400,6 +400,25 @@ inline void run_window_thinning(ImageMatrix& result, ImageMatrix& marks,
   pixels.write_back(result);
 }
 
+// The frame of a fast path: the result copy and the marker matrix, made as
+// the literal paths make them, then the engine for the rule's tables.
+template <std::size_t Passes>
+ImageMatrix thin_zero_one(ImageMatrix image, int max_iter,
+                          const std::array<DeletionTable, Passes>& tables) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = marker_matrix(image.nrow(), image.ncol());
+  if (max_iter > 0) run_parallel_passes(result, marks, tables, max_iter);
+  return result;
+}
+
+inline ImageMatrix thin_zero_one(ImageMatrix image, int max_iter,
+                                 const WindowTable& table) {
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = marker_matrix(image.nrow(), image.ncol());
+  if (max_iter > 0) run_window_thinning(result, marks, table, max_iter);
+  return result;
+}
+
 }  // namespace vasko
 
 #endif  // VASKO_IMAGE_FAST_THINNING_H

@@ -48,10 +48,7 @@ const std::array<vasko::DeletionTable, 2> guo_hall_tables = {
 // The same result for 0/1 images, testing only pixels whose neighbourhood
 // changed (image/fast_thinning.h).
 ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
-  if (max_iter > 0) vasko::run_parallel_passes(result, marks, guo_hall_tables, max_iter);
-  return result;
+  return vasko::thin_zero_one(image, max_iter, guo_hall_tables);
 }
 
 // The literal scans: the reference, and the path for images with other

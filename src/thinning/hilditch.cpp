@@ -70,10 +70,7 @@ const vasko::WindowTable& hilditch_table() {
 // The same result for 0/1 images, testing again only the pixels whose
 // window holds a deletion (image/fast_thinning.h).
 ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
-  if (max_iter > 0) vasko::run_window_thinning(result, marks, hilditch_table(), max_iter);
-  return result;
+  return vasko::thin_zero_one(image, max_iter, hilditch_table());
 }
 
 // The literal scans: the reference, and the path for images with other

@@ -71,10 +71,7 @@ const vasko::WindowTable& holt_table() {
 // The same result for 0/1 images, testing again only the pixels whose
 // window holds a deletion (image/fast_thinning.h).
 ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
-  if (max_iter > 0) vasko::run_window_thinning(result, marks, holt_table(), max_iter);
-  return result;
+  return vasko::thin_zero_one(image, max_iter, holt_table());
 }
 
 // The literal scan: the reference, and the path for images with other

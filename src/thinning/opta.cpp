@@ -79,10 +79,7 @@ ImageMatrix opta_literal(ImageMatrix image, int max_iter) {
 // The same result for 0/1 images, testing only pixels whose neighbourhood
 // changed (image/fast_thinning.h).
 ImageMatrix opta_fast(ImageMatrix image, int max_iter) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
-  if (max_iter > 0) vasko::run_parallel_passes(result, marks, opta_tables, max_iter);
-  return result;
+  return vasko::thin_zero_one(image, max_iter, opta_tables);
 }
 
 }  // namespace

@@ -75,11 +75,7 @@ ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter) {
 // The same result for 0/1 images, testing only pixels whose neighbourhood
 // changed (image/fast_thinning.h).
 ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
-  if (max_iter <= 0) return result;
-  vasko::run_parallel_passes(result, marks, zhang_suen_tables, max_iter);
-  return result;
+  return vasko::thin_zero_one(image, max_iter, zhang_suen_tables);
 }
 
 }  // namespace
