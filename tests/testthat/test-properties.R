@@ -1,0 +1,265 @@
+# Every registered routine, every argument position, hundreds of R values:
+# each call ends in a result of the right type and shape or in one of the
+# library's own errors, and never changes the caller's object.
+
+routine_names <- c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt",
+                   "opta", "distance_transform", "medial_axis")
+
+routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
+
+# The values R can hand to .Call, built from a few prototypes of every kind.
+probe_values <- function() {
+  probe_classes <- new.env()
+  methods::setClass("vasko_probe", methods::representation(x = "numeric"),
+                    where = probe_classes)
+  methods::setClass("vasko_probe_matrix", contains = "matrix", where = probe_classes)
+
+  scalars <- list(
+    logical = c(TRUE, FALSE, NA),
+    integer = c(0L, 1L, -1L, 2L, 7L, NA, .Machine$integer.max, -.Machine$integer.max),
+    double = c(0, 1, 2.9, -0.5, NA, NaN, Inf, -Inf, 2^31, -2^31 - 1, 1e300, -1e300,
+               .Machine$double.xmax, 5e-324),
+    complex = c(0+0i, 1+0i, 1+1i, NA, complex(real = Inf, imaginary = 0)),
+    character = c("0", "1", "5", NA, ""),
+    raw = as.raw(c(0, 1, 255))
+  )
+  values <- list()
+  add <- function(name, value) values[[name]] <<- value
+
+  for (type in names(scalars)) {
+    pool <- scalars[[type]]
+    add(paste(type, "empty"), vector(type, 0))
+    for (i in seq_along(pool)) add(paste(type, "scalar", i), pool[i])
+    add(paste(type, "pair"), pool[1:2])
+    add(paste(type, "vector"), rep_len(pool, 9))
+    add(paste(type, "1-d array"), array(rep_len(pool, 4), 4))
+    add(paste(type, "3-d array"), array(rep_len(pool, 8), c(2, 2, 2)))
+    add(paste(type, "0 x 3"), matrix(vector(type, 0), 0, 3))
+    add(paste(type, "3 x 0"), matrix(vector(type, 0), 3, 0))
+    add(paste(type, "1 x 1"), matrix(pool[length(pool)], 1, 1))
+    add(paste(type, "1 x 7"), matrix(rep_len(pool, 7), 1, 7))
+    add(paste(type, "7 x 1"), matrix(rep_len(pool, 7), 7, 1))
+    # Mostly 0/1 with every odd value of the type sprinkled in.
+    shape <- matrix(rep_len(pool[c(2, 2, 1, 2, 2)], 64), 8, 8)
+    shape[sample.int(64, length(pool))] <- pool
+    add(paste(type, "8 x 8"), shape)
+    add(paste(type, "8 x 8 all first"), matrix(pool[1], 8, 8))
+    add(paste(type, "8 x 8 all second"), matrix(pool[2], 8, 8))
+    decorated <- shape
+    dimnames(decorated) <- list(letters[1:8], LETTERS[1:8])
+    attr(decorated, "note") <- list(1, "a")
+    class(decorated) <- c("vasko_odd", "matrix")
+    add(paste(type, "8 x 8 with class and attributes"), decorated)
+    for (i in 1:6) {
+      nr <- sample(3:12, 1)
+      nc <- sample(3:12, 1)
+      add(sprintf("%s %d x %d random", type, nr, nc),
+          matrix(sample(pool, nr * nc, replace = TRUE, prob = c(4, 4, rep(1, length(pool) - 2))), nr, nc))
+    }
+    named <- pool[1]
+    names(named) <- "n"
+    attr(named, "extra") <- TRUE
+    add(paste(type, "named scalar"), named)
+  }
+
+  big <- matrix(0L, 40, 30)
+  big[5:35, 4:26] <- 1L
+  add("integer 40 x 30 block", big)
+  add("double 40 x 30 block", big * 1)
+  add("logical 40 x 30 block", big == 1L)
+  add("integer 1 x 200", matrix(rep(c(0L, 1L, 1L), length.out = 200), 1))
+  add("integer 200 x 1", matrix(rep(c(1L, 0L, 1L), length.out = 200), 200))
+  add("double 8 x 8 random", matrix(runif(64, -3, 3), 8, 8))
+  add("ALTREP sequence", 1:9)
+  add("ALTREP scalar", 3:3)
+  add("ALTREP sequence with dim", structure(1:16, dim = c(4L, 4L)))
+  add("deferred string", as.character(1:9))
+
+  add("NULL", NULL)
+  add("list", list(1, 2))
+  add("list of one", list(1L))
+  add("empty list", list())
+  add("list matrix", matrix(list(1, 0, 1, 0), 2, 2))
+  add("data frame", data.frame(a = 1:3, b = c(0, 1, 0)))
+  add("empty data frame", data.frame())
+  add("factor", factor(c("a", "b", "a")))
+  add("factor scalar", factor("a"))
+  add("factor matrix", structure(factor(c("a", "b", "a", "b")), dim = c(2L, 2L)))
+  add("Date", as.Date("2026-12-20"))
+  add("POSIXct", as.POSIXct("2026-12-20 03:00:00", tz = "UTC"))
+  add("POSIXlt", as.POSIXlt("2026-12-20 03:00:00", tz = "UTC"))
+  add("difftime matrix", structure(matrix(c(0, 1, 1, 0), 2), class = "difftime", units = "secs"))
+  add("table", table(c(1, 1, 2), c(1, 2, 2)))
+  add("ts matrix", ts(matrix(c(0, 1, 1, 0, 1, 1), 3, 2)))
+  add("formula", y ~ x)
+  add("symbol", quote(x))
+  add("call", quote(f(1)))
+  add("expression", expression(1, 2))
+  add("pairlist", pairlist(a = 1))
+  add("closure", function(x) x)
+  add("builtin", sum)
+  add("special", `if`)
+  add("empty environment", new.env())
+  env <- new.env()
+  assign("x", 1, envir = env)
+  add("environment with one object", env)
+  add("global environment", globalenv())
+  add("external pointer", methods::new("externalptr"))
+  add("S4 object", methods::new("vasko_probe", x = 1))
+  add("S4 integer matrix", methods::new("vasko_probe_matrix", matrix(c(0L, 1L), 4, 4)))
+  add("S4 class representation", methods::getClass("vasko_probe", where = probe_classes))
+  values
+}
+
+# The outcome the boundary promises for a value in each position: the
+# library's message (it must be one of its own), or NULL for a result.
+boundary_message <- function(value, position) {
+  coercible <- c("logical", "integer", "double", "complex", "raw")
+  if (position == 2) {
+    # R's Rf_length: objects in an environment, 1 for a function or symbol.
+    extent <- if (isS4(value) || is.environment(value) || is.function(value) ||
+                  is.symbol(value)) length(value) else length(unclass(value))
+    if (extent != 1) return(sprintf("Expecting a single value: [extent=%d].", extent))
+  }
+  if (!typeof(value) %in% coercible) {
+    return(sprintf("Not compatible with requested type: [type=%s; target=integer].", typeof(value)))
+  }
+  if (position == 1 && length(dim(value)) != 2) return("Not a matrix.")
+  NULL
+}
+
+library_messages <- c(
+  "^Expecting a single value: \\[extent=[0-9]+\\]\\.$",
+  "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=integer\\]\\.$",
+  "^Not a matrix\\.$",
+  "^Unknown metric code passed to distance_transform_cpp\\.$"
+)
+
+# R's own coercion warnings are part of the contract; anything else is not.
+coercion_warnings <- c(
+  "NAs introduced by coercion to integer range",
+  "imaginary parts discarded in coercion"
+)
+
+run_routine <- function(name, args) {
+  warnings <- character(0)
+  outcome <- withCallingHandlers(
+    tryCatch(list(value = do.call(routine_of(name), args, quote = TRUE)),
+             error = function(e) list(error = e)),
+    warning = function(w) {
+      warnings <<- c(warnings, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    }
+  )
+  outcome$warnings <- warnings
+  outcome
+}
+
+# The image as the routine sees it after R's coercion, attributes kept.
+as_integer_image <- function(image) {
+  if (is.integer(image)) return(image)
+  suppressWarnings(storage.mode(image) <- "integer")
+  image
+}
+
+expect_result_shape <- function(name, image, result, label) {
+  image <- as_integer_image(image)
+  if (name == "medial_axis") {
+    expect_identical(names(result), c("skeleton", "distance"), label = label)
+    expect_identical(attributes(result$skeleton), list(dim = dim(image)), label = label)
+    expect_identical(attributes(result$distance), list(dim = dim(image)), label = label)
+    expect_type(result$skeleton, "integer")
+    expect_type(result$distance, "double")
+    expect_true(all(result$skeleton %in% c(0L, 1L)), label = label)
+    expect_true(all(result$distance >= 0), label = label)
+  } else if (name == "distance_transform") {
+    expect_type(result, "double")
+    expect_identical(attributes(result), list(dim = dim(image)), label = label)
+    expect_true(all(result >= 0), label = label)
+  } else {
+    expect_type(result, "integer")
+    expect_identical(attributes(result), attributes(image), label = label)
+    kept <- is.na(image) & is.na(result) | (!is.na(image) & !is.na(result) & image == result)
+    deleted <- !is.na(image) & image == 1L & !is.na(result) & result == 0L
+    expect_true(all(kept | deleted), label = label)
+  }
+}
+
+test_that("registered routines give a result or their own error for any R value in any position", {
+  set.seed(20261221)
+  values <- probe_values()
+  expect_gt(length(values), 200)
+  good_image <- matrix(0L, 6, 6)
+  good_image[2:5, 2:5] <- 1L
+  tried <- 0L
+  for (name in routine_names) {
+    positions <- if (name == "medial_axis") 1 else 1:2
+    for (position in positions) {
+      for (value_name in names(values)) {
+        value <- values[[value_name]]
+        args <- if (name == "medial_axis") list(value) else list(good_image, 1L)
+        args[[position]] <- value
+        label <- sprintf("%s, argument %d: %s", name, position, value_name)
+        before <- serialize(value, NULL)
+        outcome <- run_routine(name, args)
+        tried <- tried + 1L
+        expect_identical(serialize(value, NULL), before, label = label)
+        expect_true(all(outcome$warnings %in% coercion_warnings),
+                    label = paste(label, "warned:", paste(outcome$warnings, collapse = "; ")))
+
+        expected <- boundary_message(value, position)
+        metric <- if (position == 2 && is.null(expected)) suppressWarnings(as.vector(value, "integer"))
+        if (name == "distance_transform" && is.null(expected) && position == 2 &&
+            !(metric %in% 0:2)) {
+          expected <- "Unknown metric code passed to distance_transform_cpp."
+        }
+        if (is.null(expected)) {
+          if (!is.null(outcome$error)) {
+            fail(paste(label, "failed:", conditionMessage(outcome$error)))
+            next
+          }
+          expect_result_shape(name, args[[1]], outcome$value, label)
+          # A coerced argument behaves exactly like its integer coercion.
+          coerced <- args
+          coerced[[1]] <- as_integer_image(args[[1]])
+          if (position == 2) coerced[[2]] <- metric
+          expect_identical(outcome$value, do.call(routine_of(name), coerced, quote = TRUE), label = label)
+        } else {
+          if (is.null(outcome$error)) {
+            fail(paste(label, "returned a result instead of:", expected))
+            next
+          }
+          message <- conditionMessage(outcome$error)
+          expect_true(any(vapply(library_messages, grepl, logical(1), x = message)),
+                      label = paste(label, "raised a foreign message:", message))
+          expect_identical(message, expected, label = label)
+          expect_identical(class(outcome$error)[-1], c("C++Error", "error", "condition"),
+                           label = label)
+        }
+      }
+    }
+  }
+  expect_gt(tried, 2000)
+})
+
+test_that("registered routines refuse a long second argument without touching it", {
+  skip_on_cran()
+  available <- tryCatch({
+    meminfo <- readLines("/proc/meminfo")
+    as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep("^MemAvailable", meminfo, value = TRUE))) * 1024
+  }, error = function(e) 0, warning = function(w) 0)
+  skip_if(length(available) != 1 || available < 6 * 2^30, "not enough free memory for a long vector")
+  long <- raw(2^31)
+  image <- matrix(0L, 4, 4)
+  for (name in setdiff(routine_names, "medial_axis")) {
+    outcome <- run_routine(name, list(image, long))
+    expect_s3_class(outcome$error, "error")
+    # Rf_length() cannot count a long vector, so R raises its own error
+    # before the library's length check runs.
+    expect_match(conditionMessage(outcome$error),
+                 "^(Expecting a single value: \\[extent=[0-9]+\\]\\.|long vectors not supported yet: .*)$",
+                 label = name)
+  }
+  expect_identical(length(long), 2^31)
+  expect_false(any(long != as.raw(0)))
+})
