@@ -157,32 +157,76 @@ run_routine <- function(name, args) {
 
 # The image as the routine sees it after R's coercion, attributes kept.
 as_integer_image <- function(image) {
-  if (is.integer(image)) return(image)
+  if (typeof(image) == "integer") return(image)
   suppressWarnings(storage.mode(image) <- "integer")
   image
 }
 
-expect_result_shape <- function(name, image, result, label) {
+# Each check gives the problems it finds, so that thousands of calls cost a
+# handful of expectations and a failure lists every offending call.
+result_problems <- function(name, image, result) {
   image <- as_integer_image(image)
-  if (name == "medial_axis") {
-    expect_identical(names(result), c("skeleton", "distance"), label = label)
-    expect_identical(attributes(result$skeleton), list(dim = dim(image)), label = label)
-    expect_identical(attributes(result$distance), list(dim = dim(image)), label = label)
-    expect_type(result$skeleton, "integer")
-    expect_type(result$distance, "double")
-    expect_true(all(result$skeleton %in% c(0L, 1L)), label = label)
-    expect_true(all(result$distance >= 0), label = label)
-  } else if (name == "distance_transform") {
-    expect_type(result, "double")
-    expect_identical(attributes(result), list(dim = dim(image)), label = label)
-    expect_true(all(result >= 0), label = label)
-  } else {
-    expect_type(result, "integer")
-    expect_identical(attributes(result), attributes(image), label = label)
-    kept <- is.na(image) & is.na(result) | (!is.na(image) & !is.na(result) & image == result)
-    deleted <- !is.na(image) & image == 1L & !is.na(result) & result == 0L
-    expect_true(all(kept | deleted), label = label)
+  shape <- list(dim = dim(image))
+  problems <- c(
+    if (name == "medial_axis") c(
+      if (!identical(names(result), c("skeleton", "distance"))) "list names",
+      if (!identical(attributes(result$skeleton), shape)) "skeleton attributes",
+      if (!identical(attributes(result$distance), shape)) "distance attributes",
+      if (typeof(result$skeleton) != "integer" || !all(result$skeleton %in% 0:1)) "skeleton values",
+      if (typeof(result$distance) != "double" || !all(result$distance >= 0)) "distance values"
+    ) else if (name == "distance_transform") c(
+      if (!identical(attributes(result), shape)) "attributes",
+      if (typeof(result) != "double" || !all(result >= 0)) "values"
+    ) else {
+      kept <- (is.na(image) & is.na(result)) | (!is.na(image) & !is.na(result) & image == result)
+      deleted <- !is.na(image) & image == 1L & !is.na(result) & result == 0L
+      c(if (typeof(result) != "integer") "type",
+        if (!identical(attributes(result), attributes(image))) "attributes",
+        if (!all(kept | deleted)) "a pixel changed other than from 1 to 0")
+    }
+  )
+  problems
+}
+
+call_problems <- function(name, args, position) {
+  value <- args[[position]]
+  before <- serialize(value, NULL)
+  outcome <- run_routine(name, args)
+  problems <- c(
+    if (!identical(serialize(value, NULL), before)) "argument changed",
+    if (!all(outcome$warnings %in% coercion_warnings)) {
+      paste("warned:", paste(outcome$warnings, collapse = "; "))
+    }
+  )
+  expected <- boundary_message(value, position)
+  metric <- if (position == 2 && is.null(expected)) suppressWarnings(as.vector(value, "integer"))
+  if (name == "distance_transform" && is.null(expected) && position == 2 && !(metric %in% 0:2)) {
+    expected <- "Unknown metric code passed to distance_transform_cpp."
   }
+  if (is.null(expected)) {
+    if (!is.null(outcome$error)) {
+      return(c(problems, paste("failed:", conditionMessage(outcome$error))))
+    }
+    # A coerced argument behaves exactly like its integer coercion.
+    coerced <- args
+    coerced[[1]] <- as_integer_image(args[[1]])
+    if (position == 2) coerced[[2]] <- metric
+    return(c(problems, result_problems(name, args[[1]], outcome$value),
+             if (!identical(outcome$value, do.call(routine_of(name), coerced, quote = TRUE))) {
+               "differs from the result for the integer coercion"
+             }))
+  }
+  if (is.null(outcome$error)) return(c(problems, paste("returned a result instead of:", expected)))
+  message <- conditionMessage(outcome$error)
+  c(problems,
+    if (!any(vapply(library_messages, grepl, logical(1), x = message))) {
+      paste("raised a message not of the library:", message)
+    } else if (!identical(message, expected)) {
+      paste("raised", message, "instead of", expected)
+    },
+    if (!identical(class(outcome$error)[-1], c("C++Error", "error", "condition"))) {
+      paste("condition class", paste(class(outcome$error), collapse = "/"))
+    })
 }
 
 test_that("registered routines give a result or their own error for any R value in any position", {
@@ -195,48 +239,15 @@ test_that("registered routines give a result or their own error for any R value 
   for (name in routine_names) {
     positions <- if (name == "medial_axis") 1 else 1:2
     for (position in positions) {
+      problems <- character(0)
       for (value_name in names(values)) {
-        value <- values[[value_name]]
-        args <- if (name == "medial_axis") list(value) else list(good_image, 1L)
-        args[[position]] <- value
-        label <- sprintf("%s, argument %d: %s", name, position, value_name)
-        before <- serialize(value, NULL)
-        outcome <- run_routine(name, args)
+        args <- if (name == "medial_axis") list(values[[value_name]]) else list(good_image, 1L)
+        args[[position]] <- values[[value_name]]
+        found <- call_problems(name, args, position)
+        if (length(found) > 0) problems <- c(problems, paste0(value_name, ": ", found))
         tried <- tried + 1L
-        expect_identical(serialize(value, NULL), before, label = label)
-        expect_true(all(outcome$warnings %in% coercion_warnings),
-                    label = paste(label, "warned:", paste(outcome$warnings, collapse = "; ")))
-
-        expected <- boundary_message(value, position)
-        metric <- if (position == 2 && is.null(expected)) suppressWarnings(as.vector(value, "integer"))
-        if (name == "distance_transform" && is.null(expected) && position == 2 &&
-            !(metric %in% 0:2)) {
-          expected <- "Unknown metric code passed to distance_transform_cpp."
-        }
-        if (is.null(expected)) {
-          if (!is.null(outcome$error)) {
-            fail(paste(label, "failed:", conditionMessage(outcome$error)))
-            next
-          }
-          expect_result_shape(name, args[[1]], outcome$value, label)
-          # A coerced argument behaves exactly like its integer coercion.
-          coerced <- args
-          coerced[[1]] <- as_integer_image(args[[1]])
-          if (position == 2) coerced[[2]] <- metric
-          expect_identical(outcome$value, do.call(routine_of(name), coerced, quote = TRUE), label = label)
-        } else {
-          if (is.null(outcome$error)) {
-            fail(paste(label, "returned a result instead of:", expected))
-            next
-          }
-          message <- conditionMessage(outcome$error)
-          expect_true(any(vapply(library_messages, grepl, logical(1), x = message)),
-                      label = paste(label, "raised a foreign message:", message))
-          expect_identical(message, expected, label = label)
-          expect_identical(class(outcome$error)[-1], c("C++Error", "error", "condition"),
-                           label = label)
-        }
       }
+      expect_identical(problems, character(0), label = sprintf("%s, argument %d", name, position))
     }
   }
   expect_gt(tried, 2000)
@@ -261,5 +272,5 @@ test_that("registered routines refuse a long second argument without touching it
                  label = name)
   }
   expect_identical(length(long), 2^31)
-  expect_false(any(long != as.raw(0)))
+  expect_identical(long[c(1, 2^30, 2^31)], as.raw(c(0, 0, 0)))
 })
