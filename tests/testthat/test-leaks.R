@@ -3,15 +3,15 @@
 # size for memory of its own.
 
 leak_routines <- list(
-  zhang_suen = function(img, i) vasko:::zhang_suen_cpp(img, 3L),
-  guo_hall = function(img, i) vasko:::guo_hall_cpp(img, 3L),
-  hilditch = function(img, i) vasko:::hilditch_cpp(img, 3L),
-  k3m = function(img, i) vasko:::k3m_cpp(img, 3L),
-  lee = function(img, i) vasko:::lee_cpp(img, 3L),
-  holt = function(img, i) vasko:::holt_cpp(img, 3L),
-  opta = function(img, i) vasko:::opta_cpp(img, 3L),
-  distance_transform = function(img, i) vasko:::distance_transform_cpp(img, i %% 3L),
-  medial_axis = function(img, i) vasko:::medial_axis_cpp(img)
+  zhang_suen = function(img, i, max_iter = 3L) vasko:::zhang_suen_cpp(img, max_iter),
+  guo_hall = function(img, i, max_iter = 3L) vasko:::guo_hall_cpp(img, max_iter),
+  hilditch = function(img, i, max_iter = 3L) vasko:::hilditch_cpp(img, max_iter),
+  k3m = function(img, i, max_iter = 3L) vasko:::k3m_cpp(img, max_iter),
+  lee = function(img, i, max_iter = 3L) vasko:::lee_cpp(img, max_iter),
+  holt = function(img, i, max_iter = 3L) vasko:::holt_cpp(img, max_iter),
+  opta = function(img, i, max_iter = 3L) vasko:::opta_cpp(img, max_iter),
+  distance_transform = function(img, i, ...) vasko:::distance_transform_cpp(img, i %% 3L),
+  medial_axis = function(img, i, ...) vasko:::medial_axis_cpp(img)
 )
 
 # Bytes of R's heap in use after a full collection.
@@ -30,12 +30,12 @@ resident_bytes <- function() {
 
 # Heap growth over `calls` calls, after warm-up calls that fill caches and
 # symbols; errors count as calls too, so that unwinding is covered.
-memory_growth <- function(routine, images, calls) {
-  for (i in seq_len(3)) for (img in images) routine(img, i)
+memory_growth <- function(routine, images, calls, ...) {
+  for (i in seq_len(3)) for (img in images) routine(img, i, ...)
   heap <- r_heap_bytes()
   resident <- resident_bytes()
   for (i in seq_len(calls)) {
-    routine(images[[(i - 1L) %% length(images) + 1L]], i)
+    routine(images[[(i - 1L) %% length(images) + 1L]], i, ...)
   }
   c(heap = r_heap_bytes() - heap, resident = resident_bytes() - resident)
 }
@@ -51,7 +51,7 @@ test_that("routines called 10 000 times on small images leave R's heap flat", {
     expect_lt(growth[["heap"]], 100e3, label = paste(name, "heap growth in bytes"))
   }
   # Failing calls unwind through the same handles.
-  failing <- function(img, i) {
+  failing <- function(img, i, ...) {
     tryCatch(vasko:::zhang_suen_cpp(as.vector(img), 1L), error = function(e) NULL)
     tryCatch(vasko:::distance_transform_cpp(img, 7L), error = function(e) NULL)
     tryCatch(vasko:::medial_axis_cpp(list(img)), error = function(e) NULL)
@@ -67,7 +67,8 @@ test_that("routines called 100 times on a 1024 x 1024 image leave memory flat", 
   # The sanitizer runtimes hold freed memory back on purpose.
   check_resident <- !nzchar(Sys.getenv("LD_PRELOAD")) && !is.na(resident_bytes())
   for (name in names(leak_routines)) {
-    growth <- memory_growth(leak_routines[[name]], list(img), 100L)
+    # One iteration allocates and releases all a call ever holds.
+    growth <- memory_growth(leak_routines[[name]], list(img), 100L, max_iter = 1L)
     # A forgotten 1024 x 1024 matrix per call would be 400 MB or more.
     expect_lt(growth[["heap"]], 1e6, label = paste(name, "heap growth in bytes"))
     if (check_resident) {
