@@ -1,11 +1,11 @@
 # Properties that hold on any image, checked on random ones for every
-# thinning method and for the distance maps.
+# thinning method and for the distance maps. The shape, attribute,
+# interior-only and fixed-point properties of thinning are in the shared
+# table of test-thinning-methods.R.
 
-thinning_routines <- c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta")
 # K3M ends with a trimming phase after its iterations, so a run of m
 # iterations followed by n is not a run of m + n.
-iteration_additive <- setdiff(thinning_routines, "k3m")
-until_converged <- .Machine$integer.max
+iteration_additive <- setdiff(thinning_methods(), "k3m")
 
 thinning_routine <- function(method) {
   get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
@@ -21,37 +21,6 @@ invariant_image <- function(i) {
   }
   img
 }
-
-test_that("thinning routines keep shape and attributes and only delete interior ones", {
-  set.seed(81)
-  for (i in 1:40) {
-    img <- invariant_image(i)
-    interior <- row(img) > 1 & row(img) < nrow(img) & col(img) > 1 & col(img) < ncol(img)
-    for (method in thinning_routines) {
-      label <- paste(method, "image", i)
-      out <- thinning_routine(method)(img, until_converged)
-      expect_identical(attributes(out), attributes(img), label = label)
-      same <- (is.na(out) & is.na(img)) | (!is.na(out) & !is.na(img) & out == img)
-      deleted <- !same
-      expect_true(all(interior[deleted]), label = label)
-      expect_true(all(img[deleted] == 1L), label = label)
-      expect_true(all(out[deleted] == 0L), label = label)
-    }
-  }
-})
-
-test_that("thinning routines are at a fixed point once converged", {
-  set.seed(82)
-  for (i in 1:40) {
-    img <- invariant_image(i)
-    for (method in thinning_routines) {
-      routine <- thinning_routine(method)
-      converged <- routine(img, until_converged)
-      expect_identical(routine(converged, until_converged), converged,
-                       label = paste(method, "image", i))
-    }
-  }
-})
 
 test_that("thinning routines with max_iter m then n give the same as m + n", {
   set.seed(83)
