@@ -121,7 +121,7 @@ skeleton_points <- function(image) {
 #'     `"junction-junction"`, `"cycle"`), `length` (along the path: 1 per
 #'     axial step and `sqrt(2)` per diagonal step, from the first node pixel
 #'     to the last), `pixels` (the number of pixels on the path, both end
-#'     node pixels included), and `mean_distance` and `min_distance` (the
+#'     node pixels included, a loop's start pixel once), and `mean_distance` and `min_distance` (the
 #'     mean and minimum of `distance` over those pixels, or `NA` without
 #'     `distance`).
 #'   * `paths`: the pixels of every branch in order, one row per step, with

@@ -357,7 +357,9 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
       path_row[s] = static_cast<int>(graph.path[s] % nrow) + 1;
       path_col[s] = static_cast<int>(graph.path[s] / nrow) + 1;
     }
-    const R_xlen_t distinct_end = graph.branch_type[b] == vasko::kCycle ? end - 1 : end;
+    // A loop back to the pixel it left counts that pixel once.
+    const bool closed = end - first > 1 && graph.path[first] == graph.path[end - 1];
+    const R_xlen_t distinct_end = closed ? end - 1 : end;
     pixels[b] = static_cast<double>(distinct_end - first);
     if (!has_distance) continue;
     double sum = 0, lowest = R_PosInf;
