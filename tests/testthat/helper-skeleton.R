@@ -103,3 +103,50 @@ node_rows <- function(row, col, type, pixels, degree) {
              type = factor(type, levels = c("end", "junction", "isolated", "cycle")),
              pixels = as.numeric(pixels), degree = as.numeric(degree))
 }
+
+# Hand-drawn skeletons, rows of the image top first, each with its pixel
+# classes drawn beside it: 0 background, 1 end, 2 path, 3 junction,
+# 4 isolated. The graph tests take the images.
+skeleton_fixtures <- list(
+  line = list(
+    image_rows(c(0, 0, 0, 0, 0), c(0, 1, 1, 1, 0), c(0, 0, 0, 0, 0)),
+    image_rows(c(0, 0, 0, 0, 0), c(0, 1, 2, 1, 0), c(0, 0, 0, 0, 0))),
+  single_pixel = list(matrix(1L, 1, 1), matrix(4L, 1, 1)),
+  y = list(
+    image_rows(c(1, 0, 0, 0, 1), c(0, 1, 0, 1, 0), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
+    image_rows(c(1, 0, 0, 0, 1), c(0, 2, 0, 2, 0), c(0, 0, 3, 0, 0), c(0, 0, 1, 0, 0))),
+  t = list(
+    image_rows(c(1, 1, 1, 1, 1), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
+    image_rows(c(1, 2, 3, 2, 1), c(0, 0, 2, 0, 0), c(0, 0, 1, 0, 0))),
+  cross = list(
+    image_rows(c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0), c(1, 1, 1, 1, 1), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
+    image_rows(c(0, 0, 1, 0, 0), c(0, 0, 2, 0, 0), c(1, 2, 3, 2, 1), c(0, 0, 2, 0, 0), c(0, 0, 1, 0, 0))),
+  diagonal_cross = list(
+    image_rows(c(1, 0, 1), c(0, 1, 0), c(1, 0, 1)),
+    image_rows(c(1, 0, 1), c(0, 3, 0), c(1, 0, 1))),
+  loop = list(
+    image_rows(c(0, 1, 1, 0), c(1, 0, 0, 1), c(1, 0, 0, 1), c(0, 1, 1, 0)),
+    image_rows(c(0, 2, 2, 0), c(2, 0, 0, 2), c(2, 0, 0, 2), c(0, 2, 2, 0))),
+  # The diagonal from (3, 4) to (2, 5) is not a link: (2, 4) lies beside it.
+  loop_with_tail = list(
+    image_rows(c(0, 1, 1, 0, 0, 0), c(1, 0, 0, 1, 1, 1), c(1, 0, 0, 1, 0, 0), c(0, 1, 1, 0, 0, 0)),
+    image_rows(c(0, 2, 2, 0, 0, 0), c(2, 0, 0, 3, 2, 1), c(2, 0, 0, 2, 0, 0), c(0, 2, 2, 0, 0, 0))),
+  two_components = list(
+    image_rows(c(1, 1, 1, 0, 0), c(0, 0, 0, 0, 1)),
+    image_rows(c(1, 2, 1, 0, 0), c(0, 0, 0, 0, 4))),
+  junction_cluster = list(
+    image_rows(c(1, 0, 0, 0, 0, 1), c(0, 1, 0, 0, 1, 0), c(0, 0, 1, 1, 0, 0), c(0, 1, 0, 0, 1, 0), c(1, 0, 0, 0, 0, 1)),
+    image_rows(c(1, 0, 0, 0, 0, 1), c(0, 2, 0, 0, 2, 0), c(0, 0, 3, 3, 0, 0), c(0, 2, 0, 0, 2, 0), c(1, 0, 0, 0, 0, 1))),
+  # A staircase is a path, not a chain of junctions.
+  staircase = list(
+    image_rows(c(1, 1, 0, 0), c(0, 1, 1, 0), c(0, 0, 1, 1)),
+    image_rows(c(1, 2, 0, 0), c(0, 2, 2, 0), c(0, 0, 2, 1))),
+  block = list(matrix(1L, 2, 2), matrix(3L, 2, 2)),
+  block_in_line = list(
+    image_rows(c(0, 0, 1, 1, 0, 0), c(1, 1, 1, 1, 1, 1)),
+    image_rows(c(0, 0, 3, 3, 0, 0), c(1, 2, 3, 3, 2, 1))),
+  # Two blocks sharing a column, and odd values that count as skeleton.
+  block_pair_odd_values = list(
+    image_rows(c(2, 1, 0), c(NA, 1, 0), c(0, -1, 1)),
+    image_rows(c(3, 3, 0), c(3, 3, 0), c(0, 2, 1)))
+)

@@ -1,52 +1,8 @@
 # Pixel classes: 0 background, 1 end, 2 path, 3 junction, 4 isolated.
 
-classes_fixtures <- list(
-  line = list(
-    image_rows(c(0, 0, 0, 0, 0), c(0, 1, 1, 1, 0), c(0, 0, 0, 0, 0)),
-    image_rows(c(0, 0, 0, 0, 0), c(0, 1, 2, 1, 0), c(0, 0, 0, 0, 0))),
-  single_pixel = list(matrix(1L, 1, 1), matrix(4L, 1, 1)),
-  y = list(
-    image_rows(c(1, 0, 0, 0, 1), c(0, 1, 0, 1, 0), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
-    image_rows(c(1, 0, 0, 0, 1), c(0, 2, 0, 2, 0), c(0, 0, 3, 0, 0), c(0, 0, 1, 0, 0))),
-  t = list(
-    image_rows(c(1, 1, 1, 1, 1), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
-    image_rows(c(1, 2, 3, 2, 1), c(0, 0, 2, 0, 0), c(0, 0, 1, 0, 0))),
-  cross = list(
-    image_rows(c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0), c(1, 1, 1, 1, 1), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
-    image_rows(c(0, 0, 1, 0, 0), c(0, 0, 2, 0, 0), c(1, 2, 3, 2, 1), c(0, 0, 2, 0, 0), c(0, 0, 1, 0, 0))),
-  diagonal_cross = list(
-    image_rows(c(1, 0, 1), c(0, 1, 0), c(1, 0, 1)),
-    image_rows(c(1, 0, 1), c(0, 3, 0), c(1, 0, 1))),
-  loop = list(
-    image_rows(c(0, 1, 1, 0), c(1, 0, 0, 1), c(1, 0, 0, 1), c(0, 1, 1, 0)),
-    image_rows(c(0, 2, 2, 0), c(2, 0, 0, 2), c(2, 0, 0, 2), c(0, 2, 2, 0))),
-  # The diagonal from (3, 4) to (2, 5) is not a link: (2, 4) lies beside it.
-  loop_with_tail = list(
-    image_rows(c(0, 1, 1, 0, 0, 0), c(1, 0, 0, 1, 1, 1), c(1, 0, 0, 1, 0, 0), c(0, 1, 1, 0, 0, 0)),
-    image_rows(c(0, 2, 2, 0, 0, 0), c(2, 0, 0, 3, 2, 1), c(2, 0, 0, 2, 0, 0), c(0, 2, 2, 0, 0, 0))),
-  two_components = list(
-    image_rows(c(1, 1, 1, 0, 0), c(0, 0, 0, 0, 1)),
-    image_rows(c(1, 2, 1, 0, 0), c(0, 0, 0, 0, 4))),
-  junction_cluster = list(
-    image_rows(c(1, 0, 0, 0, 0, 1), c(0, 1, 0, 0, 1, 0), c(0, 0, 1, 1, 0, 0), c(0, 1, 0, 0, 1, 0), c(1, 0, 0, 0, 0, 1)),
-    image_rows(c(1, 0, 0, 0, 0, 1), c(0, 2, 0, 0, 2, 0), c(0, 0, 3, 3, 0, 0), c(0, 2, 0, 0, 2, 0), c(1, 0, 0, 0, 0, 1))),
-  # A staircase is a path, not a chain of junctions.
-  staircase = list(
-    image_rows(c(1, 1, 0, 0), c(0, 1, 1, 0), c(0, 0, 1, 1)),
-    image_rows(c(1, 2, 0, 0), c(0, 2, 2, 0), c(0, 0, 2, 1))),
-  block = list(matrix(1L, 2, 2), matrix(3L, 2, 2)),
-  block_in_line = list(
-    image_rows(c(0, 0, 1, 1, 0, 0), c(1, 1, 1, 1, 1, 1)),
-    image_rows(c(0, 0, 3, 3, 0, 0), c(1, 2, 3, 3, 2, 1))),
-  # Two blocks sharing a column, and odd values that count as skeleton.
-  block_pair_odd_values = list(
-    image_rows(c(2, 1, 0), c(NA, 1, 0), c(0, -1, 1)),
-    image_rows(c(3, 3, 0), c(3, 3, 0), c(0, 2, 1)))
-)
-
 test_that("classify_skeleton() classifies the hand-drawn fixtures", {
-  for (name in names(classes_fixtures)) {
-    fixture <- classes_fixtures[[name]]
+  for (name in names(skeleton_fixtures)) {
+    fixture <- skeleton_fixtures[[name]]
     expect_identical(classify_skeleton(fixture[[1]]), fixture[[2]], info = name)
     expect_identical(skeleton_classes_reference(fixture[[1]]), fixture[[2]], info = name)
   }
@@ -90,7 +46,7 @@ test_that("classify_skeleton() does not depend on orientation", {
 })
 
 test_that("skeleton_points() lists end points, junctions once per cluster, and isolated points", {
-  img <- classes_fixtures$junction_cluster[[1]]
+  img <- skeleton_fixtures$junction_cluster[[1]]
   img <- cbind(img, c(0L, 0L, 1L, 0L, 0L))
   expect_identical(
     skeleton_points(img),
@@ -100,5 +56,5 @@ test_that("skeleton_points() lists end points, junctions once per cluster, and i
                pixels = c(1, 1, 2, 1, 1, 1))
   )
   # A ring has no points at all.
-  expect_identical(nrow(skeleton_points(classes_fixtures$loop[[1]])), 0L)
+  expect_identical(nrow(skeleton_points(skeleton_fixtures$loop[[1]])), 0L)
 })
