@@ -30,7 +30,7 @@ at the node; a loop counts twice).
 \code{"junction-junction"}, \code{"cycle"}), \code{length} (along the path: 1 per
 axial step and \code{sqrt(2)} per diagonal step, from the first node pixel
 to the last), \code{pixels} (the number of pixels on the path, both end
-node pixels included), and \code{mean_distance} and \code{min_distance} (the
+node pixels included, a loop's start pixel once), and \code{mean_distance} and \code{min_distance} (the
 mean and minimum of \code{distance} over those pixels, or \code{NA} without
 \code{distance}).
 \item \code{paths}: the pixels of every branch in order, one row per step, with

@@ -16,7 +16,9 @@ An \code{igraph} object; vertex names are the node numbers.
 An undirected igraph multigraph with one vertex per node and one edge per
 branch (loops and parallel branches included), carrying the columns of
 \code{graph$nodes} as vertex attributes and those of \code{graph$branches} as edge
-attributes. Needs the igraph package.
+attributes. The \code{type} columns become the attributes \code{node_type} and
+\code{branch_type}, since igraph reads a vertex attribute \code{type} as the sides
+of a bipartite graph. Needs the igraph package.
 }
 \examples{
 plus <- matrix(c(0, 1, 0,
