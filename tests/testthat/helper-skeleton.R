@@ -72,23 +72,26 @@ component_count <- function(img) {
   count
 }
 
-# Skeletons to run properties on: thinned random shapes, raw noise (any 0/1
-# matrix is a valid input) and the medial axis once it is available.
+# Skeletons to run properties on: random shapes thinned by every method
+# that is implemented, their medial axis once it is, and the raw shapes
+# (any 0/1 matrix is a valid input).
 random_skeleton <- function(nrow, ncol) {
   img <- random_image(nrow, ncol, sample(c("noise", "blobs", "bars"), 1))
-  switch(sample(c("thin", "thin", "raw"), 1),
-    thin = thin(img, sample(available_skeletonizers(), 1)),
-    raw = img
+  makers <- c(available_skeletonizers(), "raw")
+  switch(sample(makers, 1),
+    raw = img,
+    medial_axis = medial_axis(img)$skeleton,
+    thin(img, sample(setdiff(makers, c("raw", "medial_axis")), 1))
   )
 }
 
-# Thinning methods that are already implemented.
+# Thinning methods that are already implemented, and "medial_axis" when it is.
 available_skeletonizers <- function() {
   probe <- image_rows(c(0, 0, 0, 0), c(0, 1, 1, 0), c(0, 1, 1, 0), c(0, 0, 0, 0))
-  works <- vapply(thinning_methods(), function(m) {
-    !inherits(tryCatch(thin(probe, m), error = function(e) e), "error")
-  }, logical(1))
-  thinning_methods()[works]
+  works <- function(f) !inherits(tryCatch(f(), error = function(e) e), "error")
+  methods <- Filter(function(m) works(function() thin(probe, m)), thinning_methods())
+  if (works(function() medial_axis(probe))) methods <- c(methods, "medial_axis")
+  methods
 }
 
 # Expected branch rows: lengths written as axial and diagonal step counts.
