@@ -26,7 +26,8 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #'
 #' @section Rules:
 #' Every non-zero pixel (`NA` included) belongs to the skeleton; outside the
-#' image is background, so border pixels are treated like any other.
+#' image is background, so border pixels are treated like any other. A
+#' logical or double image is converted to integer first, as in [thin()].
 #' Skeleton pixels are linked to their 8 neighbours, except that two
 #' diagonal neighbours are not linked when one of the two pixels beside both
 #' of them (4-adjacent to each) is in the skeleton: the path then runs
@@ -127,6 +128,9 @@ skeleton_points <- function(image) {
 #'   * `paths`: the pixels of every branch in order, one row per step, with
 #'     columns `branch`, `step`, `row` and `col`. A path starts and ends on a
 #'     node pixel; a cycle's path ends on the pixel it started from.
+#'
+#'   Rows and columns are integers; numbers and counts are doubles, which
+#'   hold them exactly also for images of more than 2^31 pixels.
 #' @seealso [skeleton_igraph()] to turn the graph into an igraph object.
 #' @export
 #' @examples
@@ -151,7 +155,7 @@ skeleton_graph <- function(image, distance = NULL) {
   }
   raw <- skeleton_graph_cpp(image, distance)
   nodes <- data.frame(
-    node = seq_along(raw$node_row),
+    node = as.numeric(seq_along(raw$node_row)),
     row = raw$node_row,
     col = raw$node_col,
     type = factor(node_types[raw$node_type], levels = node_types),
@@ -159,7 +163,7 @@ skeleton_graph <- function(image, distance = NULL) {
     degree = raw$node_degree
   )
   branches <- data.frame(
-    branch = seq_along(raw$from),
+    branch = as.numeric(seq_along(raw$from)),
     from = raw$from,
     to = raw$to,
     type = factor(branch_types[raw$branch_type], levels = branch_types),
@@ -179,10 +183,11 @@ skeleton_graph <- function(image, distance = NULL) {
 }
 
 #' @export
-print.skeleton_graph <- function(x, ...) {
+print.skeleton_graph <- function(x, n = 10, ...) {
   cat(sprintf("<skeleton_graph: %d nodes, %d branches>\n",
               nrow(x$nodes), nrow(x$branches)))
-  print(x$branches, ...)
+  if (nrow(x$branches) > 0) print(x$branches[seq_len(min(n, nrow(x$branches))), ], ...)
+  if (nrow(x$branches) > n) cat(sprintf("... and %d more branches\n", nrow(x$branches) - n))
   invisible(x)
 }
 

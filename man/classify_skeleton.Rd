@@ -37,7 +37,8 @@ cluster of adjacent junction pixels counted as one junction.
 \section{Rules}{
 
 Every non-zero pixel (\code{NA} included) belongs to the skeleton; outside the
-image is background, so border pixels are treated like any other.
+image is background, so border pixels are treated like any other. A
+logical or double image is converted to integer first, as in \code{\link[=thin]{thin()}}.
 Skeleton pixels are linked to their 8 neighbours, except that two
 diagonal neighbours are not linked when one of the two pixels beside both
 of them (4-adjacent to each) is in the skeleton: the path then runs

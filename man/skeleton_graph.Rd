@@ -37,6 +37,9 @@ mean and minimum of \code{distance} over those pixels, or \code{NA} without
 columns \code{branch}, \code{step}, \code{row} and \code{col}. A path starts and ends on a
 node pixel; a cycle's path ends on the pixel it started from.
 }
+
+Rows and columns are integers; numbers and counts are doubles, which
+hold them exactly also for images of more than 2^31 pixels.
 }
 \description{
 Breaks a skeleton into nodes (end points, junctions and isolated points)

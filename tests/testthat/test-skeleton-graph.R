@@ -22,7 +22,7 @@ test_that("skeleton_graph() gives the hand-worked branch tables", {
   for (name in names(cases)) {
     branches <- skeleton_graph(graph_fixture(name))$branches
     expect_identical(branches[c("from", "to", "type", "length", "pixels")], cases[[name]], info = name)
-    expect_identical(branches$branch, seq_len(nrow(branches)), info = name)
+    expect_identical(branches$branch, as.numeric(seq_len(nrow(branches))), info = name)
   }
 })
 
@@ -42,7 +42,7 @@ test_that("skeleton_graph() gives the hand-worked node tables", {
     nodes <- skeleton_graph(graph_fixture(name))$nodes
     expect_identical(nodes[c("row", "col", "type", "pixels", "degree")], cases[[name]], info = name)
   }
-  expect_identical(skeleton_graph(matrix(0L, 3, 3))$nodes$node, integer(0))
+  expect_identical(skeleton_graph(matrix(0L, 3, 3))$nodes$node, numeric(0))
 })
 
 test_that("skeleton_graph() paths walk the loop with a tail pixel by pixel", {
