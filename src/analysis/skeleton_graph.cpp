@@ -169,18 +169,21 @@ class GraphBuilder {
     }
   }
 
-  // Steps onto the path pixel q in direction k and follows the path: a path
-  // pixel has two links, one back to where the walk came from. Returns the
-  // node it reaches.
+  // A path pixel has two links, one back the way the walk came in.
+  int onward_direction(R_xlen_t path_pixel, int came_in) const {
+    const std::uint8_t back = static_cast<std::uint8_t>(1u << vasko::opposite_direction(came_in));
+    return lowest_direction(skeleton().links[path_pixel] & static_cast<std::uint8_t>(~back));
+  }
+
+  // Steps onto the path pixel q in direction k and follows the path to the
+  // node it reaches, which it returns.
   R_xlen_t walk(R_xlen_t q, int k) {
     for (;;) {
       step(k, q);
       const R_xlen_t node = graph_.node_at(q);
       if (node >= 0) return node;
       seen_[q] = true;
-      const std::uint8_t ahead = skeleton().links[q] &
-          static_cast<std::uint8_t>(~(1u << vasko::opposite_direction(k)));
-      k = lowest_direction(ahead);
+      k = onward_direction(q, k);
       q = skeleton().neighbour(q, k);
     }
   }
@@ -201,9 +204,7 @@ class GraphBuilder {
         step(direction, q);
         if (q == p) break;
         seen_[q] = true;
-        const std::uint8_t ahead = skeleton().links[q] &
-            static_cast<std::uint8_t>(~(1u << vasko::opposite_direction(direction)));
-        direction = lowest_direction(ahead);
+        direction = onward_direction(q, direction);
         q = skeleton().neighbour(q, direction);
       }
       graph_.branch_to.back() = node;
@@ -240,25 +241,25 @@ class GraphBuilder {
     for (R_xlen_t& node : graph_.branch_to) node = new_id[node];
 
     const R_xlen_t branches = graph_.branch_count();
-    std::vector<R_xlen_t> border(branches);
-    std::iota(border.begin(), border.end(), 0);
-    std::sort(border.begin(), border.end(),
+    std::vector<R_xlen_t> branch_order(branches);
+    std::iota(branch_order.begin(), branch_order.end(), 0);
+    std::sort(branch_order.begin(), branch_order.end(),
               [&](R_xlen_t a, R_xlen_t b) { return branch_key_[a] < branch_key_[b]; });
     graph_.path_start.push_back(static_cast<R_xlen_t>(graph_.path.size()));
     std::vector<R_xlen_t> path;
     path.reserve(graph_.path.size());
     std::vector<R_xlen_t> path_start{0};
-    for (R_xlen_t b : border) {
+    for (R_xlen_t b : branch_order) {
       path.insert(path.end(), graph_.path.begin() + graph_.path_start[b],
                   graph_.path.begin() + graph_.path_start[b + 1]);
       path_start.push_back(static_cast<R_xlen_t>(path.size()));
     }
     graph_.path = std::move(path);
     graph_.path_start = std::move(path_start);
-    graph_.branch_from = permuted(graph_.branch_from, border);
-    graph_.branch_to = permuted(graph_.branch_to, border);
-    graph_.branch_axial_steps = permuted(graph_.branch_axial_steps, border);
-    graph_.branch_diagonal_steps = permuted(graph_.branch_diagonal_steps, border);
+    graph_.branch_from = permuted(graph_.branch_from, branch_order);
+    graph_.branch_to = permuted(graph_.branch_to, branch_order);
+    graph_.branch_axial_steps = permuted(graph_.branch_axial_steps, branch_order);
+    graph_.branch_diagonal_steps = permuted(graph_.branch_diagonal_steps, branch_order);
   }
 
   template <typename T>
