@@ -123,8 +123,8 @@ skeleton_points <- function(image) {
 #'     axial step and `sqrt(2)` per diagonal step, from the first node pixel
 #'     to the last), `pixels` (the number of pixels on the path, both end
 #'     node pixels included, a loop's start pixel once), and `mean_distance` and `min_distance` (the
-#'     mean and minimum of `distance` over those pixels, or `NA` without
-#'     `distance`).
+#'     mean and minimum of `distance` over those pixels: `NA` without
+#'     `distance`, or where `distance` is `NA` on the branch).
 #'   * `paths`: the pixels of every branch in order, one row per step, with
 #'     columns `branch`, `step`, `row` and `col`. A path starts and ends on a
 #'     node pixel; a cycle's path ends on the pixel it started from.

@@ -31,8 +31,8 @@ at the node; a loop counts twice).
 axial step and \code{sqrt(2)} per diagonal step, from the first node pixel
 to the last), \code{pixels} (the number of pixels on the path, both end
 node pixels included, a loop's start pixel once), and \code{mean_distance} and \code{min_distance} (the
-mean and minimum of \code{distance} over those pixels, or \code{NA} without
-\code{distance}).
+mean and minimum of \code{distance} over those pixels: \code{NA} without
+\code{distance}, or where \code{distance} is \code{NA} on the branch).
 \item \code{paths}: the pixels of every branch in order, one row per step, with
 columns \code{branch}, \code{step}, \code{row} and \code{col}. A path starts and ends on a
 node pixel; a cycle's path ends on the pixel it started from.

@@ -367,7 +367,8 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
     for (R_xlen_t s = first; s < distinct_end; ++s) {
       const double d = distances.get(graph.path[s]);
       sum += d;
-      lowest = std::min(lowest, d);
+      // An NA or NaN on the branch makes the minimum NA, as it does the mean.
+      if (!std::isnan(lowest) && (std::isnan(d) || d < lowest)) lowest = d;
     }
     mean_distance[b] = sum / static_cast<double>(distinct_end - first);
     min_distance[b] = lowest;

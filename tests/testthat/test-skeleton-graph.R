@@ -67,6 +67,9 @@ test_that("skeleton_graph() averages and minimises the distance map along each b
   expect_identical(g$branches$min_distance, c(min(on_path(1)), min(on_path(2))))
   expect_identical(skeleton_graph(img)$branches$mean_distance, c(NA_real_, NA_real_))
   expect_identical(skeleton_graph(img, distance > 0)$branches$min_distance, c(1, 1))
+  distance[2, 5] <- NA
+  expect_identical(skeleton_graph(img, distance)$branches$min_distance, c(NA, min(on_path(2))))
+  expect_identical(skeleton_graph(img, distance)$branches$mean_distance, c(NA, mean(on_path(2))))
   expect_error(skeleton_graph(img, distance[, -1]), "`distance` must be NULL or a numeric matrix of the shape of `image`.")
   expect_error(skeleton_graph(img, "a"), "`distance` must be NULL")
 })
