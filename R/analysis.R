@@ -151,7 +151,7 @@ skeleton_graph <- function(image, distance = NULL) {
       stop("`distance` must be NULL or a numeric matrix of the shape of `image`.",
            call. = FALSE)
     }
-    storage.mode(distance) <- "double"
+    if (!is.double(distance)) storage.mode(distance) <- "double"
   }
   raw <- skeleton_graph_cpp(image, distance)
   nodes <- data.frame(
