@@ -55,7 +55,7 @@ order becomes a node of type \code{"cycle"}, and the ring one branch from that
 node back to itself. A loop that leaves a junction and comes back to it
 (a loop with a tail) is a \code{"junction-junction"} branch from the junction
 to itself. A junction with fewer than three branches is possible where a
-2 x 2 block sits at a line end or inside a line.
+2 x 2 block sits at a line end, inside a line or alone.
 
 A branch runs from the end whose node pixel comes first in column-major
 order. Nodes and branches are numbered in the column-major order of their
