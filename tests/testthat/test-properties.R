@@ -2,8 +2,31 @@
 # each call ends in a result of the right type and shape or in one of the
 # library's own errors, and never changes the caller's object.
 
-routine_names <- c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt",
-                   "opta", "distance_transform", "medial_axis")
+good_image <- image_rows(
+  c(0, 0, 0, 0, 0, 0),
+  c(0, 1, 1, 1, 1, 0),
+  c(0, 1, 1, 1, 1, 0),
+  c(0, 1, 1, 1, 1, 0),
+  c(0, 0, 0, 0, 0, 0)
+)
+
+# Each routine's arguments, in order: what Rcpp converts it to, and a valid
+# value for when another position is probed. Rcpp converts them from the
+# second on, then the image.
+routine_arguments <- list(
+  zhang_suen = list(image = good_image, int = 1L),
+  guo_hall = list(image = good_image, int = 1L),
+  hilditch = list(image = good_image, int = 1L),
+  k3m = list(image = good_image, int = 1L),
+  lee = list(image = good_image, int = 1L),
+  holt = list(image = good_image, int = 1L),
+  opta = list(image = good_image, int = 1L),
+  distance_transform = list(image = good_image, int = 1L),
+  medial_axis = list(image = good_image),
+  skeleton_classes = list(image = good_image),
+  skeleton_graph = list(image = good_image, distance = good_image * 1.5),
+  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L)
+)
 
 routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
 
@@ -111,26 +134,28 @@ probe_values <- function() {
   values
 }
 
-# The outcome the boundary promises for a value in each position: the
+# The outcome the boundary promises for a value converted to `kind`: the
 # library's message (it must be one of its own), or NULL for a result.
-boundary_message <- function(value, position) {
+boundary_message <- function(value, kind) {
   coercible <- c("logical", "integer", "double", "complex", "raw")
-  if (position == 2) {
+  target <- if (kind %in% c("image", "int")) "integer" else "double"
+  if (kind %in% c("int", "double")) {
     # R's Rf_length: objects in an environment, 1 for a function or symbol.
     extent <- if (isS4(value) || is.environment(value) || is.function(value) ||
                   is.symbol(value)) length(value) else length(unclass(value))
     if (extent != 1) return(sprintf("Expecting a single value: [extent=%d].", extent))
   }
   if (!typeof(value) %in% coercible) {
-    return(sprintf("Not compatible with requested type: [type=%s; target=integer].", typeof(value)))
+    return(sprintf("Not compatible with requested type: [type=%s; target=%s].",
+                   typeof(value), target))
   }
-  if (position == 1 && length(dim(value)) != 2) return("Not a matrix.")
+  if (kind %in% c("image", "distance") && length(dim(value)) != 2) return("Not a matrix.")
   NULL
 }
 
 library_messages <- c(
   "^Expecting a single value: \\[extent=[0-9]+\\]\\.$",
-  "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=integer\\]\\.$",
+  "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
   "^Unknown metric code passed to distance_transform_cpp\\.$"
 )
@@ -155,65 +180,87 @@ run_routine <- function(name, args) {
   outcome
 }
 
-# The image as the routine sees it after R's coercion, attributes kept.
-as_integer_image <- function(image) {
-  if (typeof(image) == "integer") return(image)
-  suppressWarnings(storage.mode(image) <- "integer")
-  image
+# An argument as the routine sees it after R's coercion, attributes kept.
+as_converted <- function(value, kind) {
+  type <- if (kind %in% c("image", "int")) "integer" else "double"
+  if (kind %in% c("int", "double")) return(suppressWarnings(as.vector(value, type)))
+  if (typeof(value) == type) return(value)
+  converted <- suppressWarnings(as.vector(unclass(value), type))
+  # A distance map's values are all a routine reads of it (and R refuses
+  # some classes, such as factor, on doubles).
+  attributes(converted) <- if (kind == "image") attributes(value) else list(dim = dim(value))
+  converted
 }
 
 # Each check gives the problems it finds, so that thousands of calls cost a
 # handful of expectations and a failure lists every offending call.
 result_problems <- function(name, image, result) {
-  image <- as_integer_image(image)
+  image <- as_converted(image, "image")
   shape <- list(dim = dim(image))
-  problems <- c(
-    if (name == "medial_axis") c(
+  # Values compared without the class, which may be a factor's.
+  pixels <- as.vector(unclass(image))
+  # The copy routines may only clear pixels: thinning clears pixels holding
+  # exactly 1, pruning any skeleton (non-zero) pixel.
+  cleared_only <- function(clearable) {
+    out <- as.vector(unclass(result))
+    kept <- (is.na(pixels) & is.na(out)) | (!is.na(pixels) & !is.na(out) & pixels == out)
+    cleared <- clearable & !is.na(out) & out == 0L
+    c(if (typeof(result) != "integer") "type",
+      if (!identical(attributes(result), attributes(image))) "attributes",
+      if (!all(kept | cleared)) "a pixel changed in a way the routine never changes one")
+  }
+  switch(name,
+    medial_axis = c(
       if (!identical(names(result), c("skeleton", "distance"))) "list names",
       if (!identical(attributes(result$skeleton), shape)) "skeleton attributes",
       if (!identical(attributes(result$distance), shape)) "distance attributes",
       if (typeof(result$skeleton) != "integer" || !all(result$skeleton %in% 0:1)) "skeleton values",
       if (typeof(result$distance) != "double" || !all(result$distance >= 0)) "distance values"
-    ) else if (name == "distance_transform") c(
+    ),
+    distance_transform = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "double" || !all(result >= 0)) "values"
-    ) else {
-      kept <- (is.na(image) & is.na(result)) | (!is.na(image) & !is.na(result) & image == result)
-      deleted <- !is.na(image) & image == 1L & !is.na(result) & result == 0L
-      c(if (typeof(result) != "integer") "type",
-        if (!identical(attributes(result), attributes(image))) "attributes",
-        if (!all(kept | deleted)) "a pixel changed other than from 1 to 0")
-    }
+    ),
+    skeleton_classes = c(
+      if (typeof(result) != "integer") "type",
+      if (!identical(attributes(result), attributes(image))) "attributes",
+      if (!all(unclass(result) %in% 0:4) ||
+          !all((unclass(result) == 0L) == (!is.na(pixels) & pixels == 0L))) "classes"
+    ),
+    skeleton_graph = c(
+      if (!is.list(result) || is.object(result)) "not a plain list",
+      if (!all(vapply(result, is.atomic, logical(1)))) "not a list of vectors"
+    ),
+    prune_skeleton = cleared_only(is.na(pixels) | pixels != 0L),
+    cleared_only(!is.na(pixels) & pixels == 1L)
   )
-  problems
 }
 
 call_problems <- function(name, args, position) {
   value <- args[[position]]
+  kind <- names(args)[position]
   before <- serialize(value, NULL)
-  outcome <- run_routine(name, args)
+  outcome <- run_routine(name, unname(args))
   problems <- c(
     if (!identical(serialize(value, NULL), before)) "argument changed",
     if (!all(outcome$warnings %in% coercion_warnings)) {
       paste("warned:", paste(outcome$warnings, collapse = "; "))
     }
   )
-  expected <- boundary_message(value, position)
-  metric <- if (position == 2 && is.null(expected)) suppressWarnings(as.vector(value, "integer"))
-  if (name == "distance_transform" && is.null(expected) && position == 2 && !(metric %in% 0:2)) {
+  expected <- boundary_message(value, kind)
+  if (name == "distance_transform" && is.null(expected) && kind == "int" &&
+      !(as_converted(value, kind) %in% 0:2)) {
     expected <- "Unknown metric code passed to distance_transform_cpp."
   }
   if (is.null(expected)) {
     if (!is.null(outcome$error)) {
       return(c(problems, paste("failed:", conditionMessage(outcome$error))))
     }
-    # A coerced argument behaves exactly like its integer coercion.
-    coerced <- args
-    coerced[[1]] <- as_integer_image(args[[1]])
-    if (position == 2) coerced[[2]] <- metric
+    # A coerced argument behaves exactly like its coercion.
+    coerced <- unname(Map(as_converted, args, names(args)))
     return(c(problems, result_problems(name, args[[1]], outcome$value),
              if (!identical(outcome$value, do.call(routine_of(name), coerced, quote = TRUE))) {
-               "differs from the result for the integer coercion"
+               "differs from the result for the coerced arguments"
              }))
   }
   if (is.null(outcome$error)) return(c(problems, paste("returned a result instead of:", expected)))
@@ -229,20 +276,23 @@ call_problems <- function(name, args, position) {
     })
 }
 
+test_that("every registered routine is probed", {
+  registered <- sub("^_vasko_", "", names(getDLLRegisteredRoutines("vasko")$.Call))
+  expect_setequal(paste0(names(routine_arguments), "_cpp"), registered)
+})
+
 test_that("registered routines give a result or their own error for any R value in any position", {
   set.seed(20261221)
   values <- probe_values()
   expect_gt(length(values), 200)
-  good_image <- matrix(0L, 6, 6)
-  good_image[2:5, 2:5] <- 1L
   tried <- 0L
-  for (name in routine_names) {
-    positions <- if (name == "medial_axis") 1 else 1:2
-    for (position in positions) {
+  for (name in names(routine_arguments)) {
+    defaults <- routine_arguments[[name]]
+    for (position in seq_along(defaults)) {
       problems <- character(0)
       for (value_name in names(values)) {
-        args <- if (name == "medial_axis") list(values[[value_name]]) else list(good_image, 1L)
-        args[[position]] <- values[[value_name]]
+        args <- defaults
+        args[position] <- list(values[[value_name]])
         found <- call_problems(name, args, position)
         if (length(found) > 0) problems <- c(problems, paste0(value_name, ": ", found))
         tried <- tried + 1L
@@ -250,10 +300,10 @@ test_that("registered routines give a result or their own error for any R value 
       expect_identical(problems, character(0), label = sprintf("%s, argument %d", name, position))
     }
   }
-  expect_gt(tried, 2000)
+  expect_gt(tried, 4000)
 })
 
-test_that("registered routines refuse a long second argument without touching it", {
+test_that("registered routines refuse a long vector for a single value without touching it", {
   skip_on_cran()
   available <- tryCatch({
     meminfo <- readLines("/proc/meminfo")
@@ -261,15 +311,19 @@ test_that("registered routines refuse a long second argument without touching it
   }, error = function(e) 0, warning = function(w) 0)
   skip_if(length(available) != 1 || available < 6 * 2^30, "not enough free memory for a long vector")
   long <- raw(2^31)
-  image <- matrix(0L, 4, 4)
-  for (name in setdiff(routine_names, "medial_axis")) {
-    outcome <- run_routine(name, list(image, long))
-    expect_s3_class(outcome$error, "error")
-    # Rf_length() cannot count a long vector, so R raises its own error
-    # before the library's length check runs.
-    expect_match(conditionMessage(outcome$error),
-                 "^(Expecting a single value: \\[extent=[0-9]+\\]\\.|long vectors not supported yet: .*)$",
-                 label = name)
+  for (name in names(routine_arguments)) {
+    args <- routine_arguments[[name]]
+    for (position in which(names(args) %in% c("int", "double"))) {
+      probed <- unname(args)
+      probed[position] <- list(long)
+      outcome <- run_routine(name, probed)
+      expect_s3_class(outcome$error, "error")
+      # Rf_length() cannot count a long vector, so R raises its own error
+      # before the library's length check runs.
+      expect_match(conditionMessage(outcome$error),
+                   "^(Expecting a single value: \\[extent=[0-9]+\\]\\.|long vectors not supported yet: .*)$",
+                   label = paste(name, "argument", position))
+    }
   }
   expect_identical(length(long), 2^31)
   expect_identical(long[c(1, 2^30, 2^31)], as.raw(c(0, 0, 0)))
