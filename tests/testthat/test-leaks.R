@@ -11,8 +11,17 @@ leak_routines <- list(
   holt = function(img, i, max_iter = 3L) vasko:::holt_cpp(img, max_iter),
   opta = function(img, i, max_iter = 3L) vasko:::opta_cpp(img, max_iter),
   distance_transform = function(img, i, ...) vasko:::distance_transform_cpp(img, i %% 3L),
-  medial_axis = function(img, i, ...) vasko:::medial_axis_cpp(img)
+  medial_axis = function(img, i, ...) vasko:::medial_axis_cpp(img),
+  skeleton_classes = function(img, i, ...) vasko:::skeleton_classes_cpp(img),
+  skeleton_graph = function(img, i, ...) {
+    vasko:::skeleton_graph_cpp(img, matrix(i %% 7, nrow(img), ncol(img)))
+  },
+  prune_skeleton = function(img, i, max_iter = 3L) {
+    vasko:::prune_skeleton_cpp(img, 4, max_iter, i %% 2L)
+  }
 )
+# The analysis routines are meant for skeletons.
+analysis_routines <- c("skeleton_classes", "skeleton_graph", "prune_skeleton")
 
 # Bytes of R's heap in use after a full collection.
 r_heap_bytes <- function() {
@@ -55,6 +64,8 @@ test_that("routines called 10 000 times on small images leave R's heap flat", {
     tryCatch(vasko:::zhang_suen_cpp(as.vector(img), 1L), error = function(e) NULL)
     tryCatch(vasko:::distance_transform_cpp(img, 7L), error = function(e) NULL)
     tryCatch(vasko:::medial_axis_cpp(list(img)), error = function(e) NULL)
+    tryCatch(vasko:::skeleton_graph_cpp(img, "a"), error = function(e) NULL)
+    tryCatch(vasko:::prune_skeleton_cpp(img, 1, 1L, NULL), error = function(e) NULL)
   }
   growth <- memory_growth(failing, images, 10000L)
   expect_lt(growth[["heap"]], 100e3, label = "heap growth over failing calls")
@@ -64,11 +75,13 @@ test_that("routines called 100 times on a 1024 x 1024 image leave memory flat", 
   skip_on_cran()
   set.seed(92)
   img <- random_image(1024, 1024, "blobs")
+  skeleton <- vasko:::zhang_suen_cpp(img, .Machine$integer.max)
   # The sanitizer runtimes hold freed memory back on purpose.
   check_resident <- !nzchar(Sys.getenv("LD_PRELOAD")) && !is.na(resident_bytes())
   for (name in names(leak_routines)) {
     # One iteration allocates and releases all a call ever holds.
-    growth <- memory_growth(leak_routines[[name]], list(img), 100L, max_iter = 1L)
+    image <- if (name %in% analysis_routines) skeleton else img
+    growth <- memory_growth(leak_routines[[name]], list(image), 100L, max_iter = 1L)
     # A forgotten 1024 x 1024 matrix per call would be 400 MB or more.
     expect_lt(growth[["heap"]], 1e6, label = paste(name, "heap growth in bytes"))
     if (check_resident) {
