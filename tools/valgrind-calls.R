@@ -26,6 +26,12 @@ for (img in images) {
   }
   for (metric in 0:2) results <- c(results, outcome(vasko:::distance_transform_cpp(img, metric)))
   results <- c(results, outcome(vasko:::medial_axis_cpp(img)))
+  skeleton <- vasko:::zhang_suen_cpp(img, .Machine$integer.max)
+  results <- c(results,
+               outcome(vasko:::skeleton_classes_cpp(skeleton)),
+               outcome(vasko:::skeleton_graph_cpp(skeleton, skeleton * 1.5)),
+               outcome(vasko:::skeleton_graph_cpp(skeleton, matrix(0, 0, 0))),
+               outcome(vasko:::prune_skeleton_cpp(skeleton, 5, 10L, 1L)))
 }
 bad <- list(NULL, 1:9, "a", list(1), array(0L, c(2, 2, 2)), new.env(), sum)
 for (value in bad) {
@@ -34,6 +40,8 @@ for (value in bad) {
                outcome(vasko:::zhang_suen_cpp(images$block, value)),
                outcome(vasko:::distance_transform_cpp(images$block, value)),
                outcome(vasko:::distance_transform_cpp(images$block, 9L)),
-               outcome(vasko:::medial_axis_cpp(value)))
+               outcome(vasko:::medial_axis_cpp(value)),
+               outcome(vasko:::skeleton_graph_cpp(images$block, value)),
+               outcome(vasko:::prune_skeleton_cpp(images$block, value, 1L, 0L)))
 }
 print(table(results))

@@ -96,6 +96,9 @@ test_that("routines handle lines of ten million pixels in both orientations", {
   before <- cummax(ifelse(line == 0L, index, -Inf))
   after <- rev(cummin(rev(ifelse(line == 0L, index, Inf))))
   along <- pmin(index - before, after - index)
+  # Skeleton classes: the two ends of each run of 1s (1), the rest path (2).
+  classes <- ifelse(line == 0L, 0L, 2L)
+  classes[c(zeros[-1] - 1, zeros + 1, len)] <- 1L
 
   for (shape in list(c(1, len), c(len, 1))) {
     img <- matrix(line, shape[1], shape[2])
@@ -112,5 +115,6 @@ test_that("routines handle lines of ten million pixels in both orientations", {
     axis <- vasko:::medial_axis_cpp(img)
     expect_identical(axis$distance, expected)
     expect_identical(axis$skeleton, img)
+    expect_identical(vasko:::skeleton_classes_cpp(img), matrix(classes, shape[1], shape[2]))
   }
 })
