@@ -77,6 +77,7 @@ count_pieces <- function(image) {
 #' @export
 count_holes <- function(image) {
   check_image(image)
+  if (length(image) == 0L) return(0L)
   background <- !is.na(image) & image == 0
   labels <- label_groups(background, diagonal = FALSE)
   edge <- c(labels[1, ], labels[nrow(labels), ], labels[, 1], labels[, ncol(labels)])
