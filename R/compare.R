@@ -9,8 +9,7 @@
 #' foreground. Pieces are 8-connected groups of foreground pixels; holes are
 #' 4-connected groups of background pixels that do not touch the image's
 #' border. A method keeps the topology when both counts are those of the
-#' input. Counting is done in R and suits images up to about a million
-#' pixels.
+#' input.
 #'
 #' @inheritParams thin
 #' @param methods The methods to compare, by default all of
@@ -78,55 +77,57 @@ count_pieces <- function(image) {
 count_holes <- function(image) {
   check_image(image)
   if (length(image) == 0L) return(0L)
-  background <- !is.na(image) & image == 0
-  labels <- label_groups(background, diagonal = FALSE)
-  edge <- c(labels[1, ], labels[nrow(labels), ], labels[, 1], labels[, ncol(labels)])
-  length(setdiff(unique(labels[!is.na(labels)]), edge))
+  groups <- connected_runs(!is.na(image) & image == 0, diagonal = FALSE)
+  on_border <- groups$column == 1L | groups$column == ncol(image) |
+    groups$first == 1L | groups$last == nrow(image)
+  length(setdiff(unique(groups$label), groups$label[on_border]))
 }
 
 count_groups <- function(mask, diagonal) {
-  labels <- label_groups(mask, diagonal)
-  length(unique(labels[!is.na(labels)]))
+  length(unique(connected_runs(mask, diagonal)$label))
 }
 
-# Labels each group of connected TRUE pixels with the smallest index in
-# it (NA elsewhere): every pixel takes the smallest label among itself and
-# its neighbours, then follows labels to their own labels (pointer
-# jumping), until nothing changes.
-label_groups <- function(mask, diagonal) {
-  size <- dim(mask)
-  labels <- matrix(NA_integer_, size[[1]], size[[2]])
-  if (!any(mask)) return(labels)
-  labels[mask] <- which(mask)
-  steps <- rbind(c(-1, 0), c(1, 0), c(0, -1), c(0, 1))
-  if (diagonal) steps <- rbind(steps, c(-1, -1), c(-1, 1), c(1, -1), c(1, 1))
-  inside <- which(mask)
+# The vertical runs of TRUE pixels (column, first and last row), each with
+# the label of its connected group. Runs in neighbouring columns touch when
+# their rows overlap, or come within one row of each other with diagonal
+# steps. Groups are found by taking the smallest label over touching runs
+# and following labels to their own labels (pointer jumping) until nothing
+# changes; the work grows with the number of runs, not of pixels.
+connected_runs <- function(mask, diagonal) {
+  height <- nrow(mask) + 2L
+  padded <- c(rbind(FALSE, mask, FALSE))
+  change <- diff(c(padded, FALSE))
+  first <- which(change == 1L) + 1L
+  last <- which(change == -1L)
+  column <- (first - 1L) %/% height + 1L
+  runs <- list(column = column, first = first - (column - 1L) * height - 1L,
+               last = last - (column - 1L) * height - 1L)
+  count <- length(first)
+  if (count == 0L) return(c(runs, list(label = integer(0))))
+  reach <- if (diagonal) 1L else 0L
+  # For each run, the runs of the next column that touch it: a contiguous
+  # range in the column-major order of the runs.
+  lowest <- findInterval(first + height - reach - 1L, last) + 1L
+  highest <- findInterval(last + height + reach, first)
+  size <- pmax(0L, highest - lowest + 1L)
+  from <- rep(seq_len(count), size)
+  to <- sequence(size, from = lowest)
+  label <- seq_len(count)
   repeat {
-    smallest <- labels
-    for (k in seq_len(nrow(steps))) {
-      neighbour <- shift_matrix(labels, steps[k, 1], steps[k, 2])
-      smallest[inside] <- pmin(smallest[inside], neighbour[inside], na.rm = TRUE)
-    }
+    smaller <- pmin(label[from], label[to])
+    next_label <- label
+    order_down <- order(smaller, decreasing = TRUE)
+    next_label[from[order_down]] <- pmin(next_label[from[order_down]], smaller[order_down])
+    next_label[to[order_down]] <- pmin(next_label[to[order_down]], smaller[order_down])
     repeat {
-      jumped <- smallest
-      jumped[inside] <- smallest[smallest[inside]]
-      if (identical(jumped, smallest)) break
-      smallest <- jumped
+      jumped <- next_label[next_label]
+      if (identical(jumped, next_label)) break
+      next_label <- jumped
     }
-    if (identical(smallest, labels)) return(labels)
-    labels <- smallest
+    if (identical(next_label, label)) break
+    label <- next_label
   }
-}
-
-# m[r + dr, c + dc] at [r, c], NA where that falls outside.
-shift_matrix <- function(m, dr, dc) {
-  out <- matrix(NA_integer_, nrow(m), ncol(m))
-  rows <- seq_len(nrow(m)); cols <- seq_len(ncol(m))
-  from_rows <- rows + dr; from_cols <- cols + dc
-  keep_rows <- from_rows >= 1 & from_rows <= nrow(m)
-  keep_cols <- from_cols >= 1 & from_cols <= ncol(m)
-  out[rows[keep_rows], cols[keep_cols]] <- m[from_rows[keep_rows], from_cols[keep_cols]]
-  out
+  c(runs, list(label = label))
 }
 
 # Whether some 2 x 2 block is all foreground.

@@ -35,8 +35,7 @@ A skeleton counts as one pixel wide when no 2 x 2 block of it is all
 foreground. Pieces are 8-connected groups of foreground pixels; holes are
 4-connected groups of background pixels that do not touch the image's
 border. A method keeps the topology when both counts are those of the
-input. Counting is done in R and suits images up to about a million
-pixels.
+input.
 }
 \examples{
 compare_methods(holes, c("zhang_suen", "guo_hall"))

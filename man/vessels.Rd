@@ -5,7 +5,7 @@
 \alias{vessels}
 \title{Example binary image: a branching network}
 \format{
-An integer matrix of 198 rows and 201 columns, 1 on the network
+An integer matrix of 189 rows and 206 columns, 1 on the network
 and 0 elsewhere. Row 1 is the top of the image.
 }
 \source{
