@@ -23,15 +23,22 @@
 #'   once within a scan, then a final phase that trims the skeleton to one
 #'   pixel width.
 #' * `"lee"`: directional border peeling, four passes per iteration (north,
-#'   east, south, west); a pass removes pixels on its side of the shape that
-#'   pass a neighbour-count and a crossing-number test.
-#' * `"holt"`: one parallel scan per iteration; an edge pixel survives when
-#'   its east, south and south-east neighbours show that removing it would
-#'   disconnect the shape.
+#'   east, south, west). A pass removes, all at once, the pixels with
+#'   background on its side that have two to six foreground neighbours and
+#'   exactly one background-to-foreground crossing around them; each pass
+#'   sees the deletions of the passes before it. The skeleton may lean by a
+#'   pixel towards the side peeled last, and diagonal strokes are shortened
+#'   from their ends.
+#' * `"holt"` (Holt, Stewart, Clint and Perrott, 1987): one parallel scan
+#'   per iteration and no sub-iterations. An edge pixel survives when its
+#'   east, south or south-east neighbours are edge pixels that would go with
+#'   it, so that a two-pixel-thick stroke keeps one of its sides and a
+#'   2 x 2 square its north-west pixel. No staircase removal follows.
 #' * `"opta"`: directional passes (west, east, north, south) with a local
-#'   edge test on the 3 x 3 neighbourhood; in a 0/1 image a pass removes the
-#'   pixels whose neighbour on its side is background and whose other three
-#'   direct neighbours are foreground.
+#'   edge test on the 3 x 3 neighbourhood. In a 0/1 image a pass removes
+#'   the pixels whose neighbour on its side is background and whose other
+#'   three direct neighbours are foreground, so corners are never removed:
+#'   a square thins to its two diagonals and diagonal strokes stay thick.
 #'
 #' @section Pixels and borders:
 #' Pixels holding exactly 1 are foreground and may be deleted; deleting

@@ -64,6 +64,63 @@ inline int zero_one_transitions(const Neighbourhood& n) {
   return count;
 }
 
+// Writes 0 into `working` wherever `marked` holds a mark, in storage order;
+// true when anything was deleted.
+inline bool delete_marked(CheckedImage& working, const CheckedImage& marked) {
+  bool deleted = false;
+  const R_xlen_t size = working.size();
+  for (R_xlen_t k = 0; k < size; ++k) {
+    if (marked.get(k) != 0) {
+      working.set(k, 0);
+      deleted = true;
+    }
+  }
+  return deleted;
+}
+
+// The side a directional pass peels, named by the neighbour on that side:
+// n.p[side] is the neighbour that must be background.
+enum Side : int { north = 2, east = 4, south = 6, west = 8 };
+
+// The frame of thinning by directional passes (Lee, OPTA). An iteration runs
+// the four passes in `pass_order`; a pass marks every interior pixel holding
+// exactly 1, with exactly 0 on the pass's side, that `deletable(n)`
+// accepts, then deletes the marks before the next pass, so a pass sees the
+// deletions of the passes before it but none of its own. The iteration
+// counts as changing when any of its passes deletes.
+template <typename Deletable>
+ImageMatrix thin_by_directional_passes(ImageMatrix image, int max_iter,
+                                       const Side (&pass_order)[4],
+                                       Deletable deletable) {
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = marker_matrix(nrow, ncol);
+  if (max_iter <= 0) return result;
+
+  CheckedImage working(result);
+  CheckedImage marked(marks);
+  int iteration = 0;
+  for (;;) {
+    bool changed = false;
+    for (const Side side : pass_order) {
+      marked.fill(0);
+      for (int r = 1; r <= nrow - 2; ++r) {
+        for (int c = 1; c <= ncol - 2; ++c) {
+          const Neighbourhood n = read_neighbourhood(working, r, c);
+          if (n.p[1] == 1 && n.p[side] == 0 && deletable(n)) {
+            marked.set(r, c, 1);
+          }
+        }
+      }
+      if (delete_marked(working, marked)) changed = true;
+    }
+    if (!changed) break;
+    if (++iteration == max_iter) break;
+  }
+  return result;
+}
+
 }  // namespace vasko
 
 #endif  // VASKO_IMAGE_NEIGHBOURHOOD_H

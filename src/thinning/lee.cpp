@@ -1,8 +1,29 @@
-// Placeholder until the algorithm lands.
+// Lee thinning: directional border peeling. Each iteration runs a north, an
+// east, a south and a west pass; a pass removes the foreground pixels whose
+// neighbour on its side is background and whose neighbourhood passes a
+// neighbour-count and a crossing-number test.
 #include "binding/routines.h"
+#include "image/image_matrix.h"
+#include "image/neighbourhood.h"
+
+namespace {
+
+constexpr vasko::Side lee_pass_order[4] = {vasko::north, vasko::east,
+                                           vasko::south, vasko::west};
+
+// The frame has already checked P1 == 1 and background on the pass's side.
+// 2 <= B keeps line ends, B <= 6 keeps pixels inside the shape, and A == 1
+// keeps pixels whose removal would split their neighbours into two groups.
+// There is no further topology test.
+bool lee_deletable(const vasko::Neighbourhood& n) {
+  const int b = vasko::neighbour_sum(n);
+  if (b < 2 || b > 6) return false;
+  return vasko::zero_one_transitions(n) == 1;
+}
+
+}  // namespace
 
 ImageMatrix lee_cpp(ImageMatrix image, int max_iter) {
-  (void)image;
-  (void)max_iter;
-  Rcpp::stop("lee_cpp is not implemented yet.");
+  return vasko::thin_by_directional_passes(image, max_iter, lee_pass_order,
+                                           lee_deletable);
 }

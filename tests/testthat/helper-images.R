@@ -79,3 +79,17 @@ as_image <- function(v, like) {
   out[] <- as.integer(v)
   out
 }
+
+# Compares a compiled thinning routine with its slow reference on random
+# images up to 15 x 15 of every family, odd values in every third case.
+expect_matches_reference <- function(routine, reference, odd_values, odd_share = 0.05,
+                                     cases = 100) {
+  for (i in seq_len(cases)) {
+    odd <- if (i %% 3 == 0) odd_values else integer(0)
+    img <- random_image(sample(1:15, 1), sample(1:15, 1),
+                        sample(c("noise", "blobs", "bars"), 1),
+                        odd_values = odd, odd_share = odd_share)
+    limit <- sample(c(1L, 2L, 3L, .Machine$integer.max), 1)
+    expect_identical(routine(img, limit), reference(img, limit), info = paste("case", i))
+  }
+}

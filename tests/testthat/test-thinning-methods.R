@@ -1,6 +1,6 @@
 # What every thinning method shares, as one table of cases crossed with the
 # methods.
-methods_under_test <- c("zhang_suen")
+methods_under_test <- c("zhang_suen", "lee", "holt", "opta")
 
 test_that("thinning methods leave images without a removable pixel unchanged", {
   fixtures <- list(
@@ -12,7 +12,24 @@ test_that("thinning methods leave images without a removable pixel unchanged", {
     row_vector = matrix(c(0L, 1L, 1L, 1L, 0L), 1, 5),
     all_zero = matrix(0L, 7, 6),
     all_one = matrix(1L, 7, 6),
-    lone_pixel = image_rows(c(0, 0, 0), c(0, 1, 0), c(0, 0, 0))
+    lone_pixel = image_rows(c(0, 0, 0), c(0, 1, 0), c(0, 0, 0)),
+    # One pixel wide already: middles and ends must all stay.
+    straight_lines = image_rows(
+      c(0, 0, 0, 0, 0, 0, 0, 0),
+      c(0, 1, 1, 1, 1, 0, 0, 0),
+      c(0, 0, 0, 0, 0, 0, 1, 0),
+      c(0, 0, 0, 0, 0, 0, 1, 0),
+      c(0, 0, 0, 0, 0, 0, 1, 0),
+      c(0, 0, 0, 0, 0, 0, 0, 0)
+    ),
+    diagonals = image_rows(
+      c(0, 0, 0, 0, 0, 0, 0, 0, 0),
+      c(0, 1, 0, 0, 0, 0, 0, 0, 0),
+      c(0, 0, 1, 0, 0, 0, 0, 1, 0),
+      c(0, 0, 0, 1, 0, 0, 1, 0, 0),
+      c(0, 0, 0, 0, 0, 1, 0, 0, 0),
+      c(0, 0, 0, 0, 0, 0, 0, 0, 0)
+    )
   )
   for (method in methods_under_test) {
     for (name in names(fixtures)) {
@@ -51,6 +68,17 @@ test_that("thinning methods change only interior pixels that hold exactly 1, and
         expect_true(all(changed[, 1] > 1 & changed[, 1] < nrow(img) &
                         changed[, 2] > 1 & changed[, 2] < ncol(img)), info = method)
       }
+    }
+  }
+})
+
+test_that("thinning methods stop at a fixed point that thinning again keeps", {
+  set.seed(13)
+  for (method in methods_under_test) {
+    for (i in 1:15) {
+      img <- random_image(sample(3:15, 1), sample(3:15, 1), sample(c("noise", "blobs", "bars"), 1))
+      once <- thin(img, method)
+      expect_identical(thin(once, method), once, info = paste(method, i))
     }
   }
 })
