@@ -6,7 +6,11 @@
 #' took.
 #'
 #' A skeleton counts as one pixel wide when no 2 x 2 block of it is all
-#' foreground. Pieces are 8-connected groups of foreground pixels; holes are
+#' foreground. A stricter measure is the number of removable pixels: pixels
+#' with two or more neighbours whose deletion would change neither the
+#' pieces nor the holes (Yokoi's connectivity number is 1), such as the
+#' inner corner of a staircase. A skeleton that is thin in the strict sense
+#' has few, found only where branches meet. Pieces are 8-connected groups of foreground pixels; holes are
 #' 4-connected groups of background pixels that do not touch the image's
 #' border. A method keeps the topology when both counts are those of the
 #' input.
@@ -15,10 +19,15 @@
 #' @param methods The methods to compare, by default all of
 #'   [thinning_methods()].
 #' @return A data frame with one row per method and the columns `method`,
-#'   `pixels` (foreground pixels left), `one_pixel_wide`, `pieces`,
-#'   `holes`, `pieces_kept`, `holes_kept` and `seconds` (elapsed time of
+#'   `pixels` (foreground pixels left), `one_pixel_wide`, `removable`,
+#'   `pieces`, `holes`, `pieces_kept`, `holes_kept` and `seconds` (elapsed time of
 #'   the thinning alone). Its attribute `"input"` holds the input's
 #'   `pixels`, `pieces` and `holes`.
+#' @references
+#' Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of
+#' topological properties of digitized binary pictures using local
+#' features. *Computer Graphics and Image Processing*, 4(1), 63–73.
+#' \doi{10.1016/0146-664X(75)90022-7}
 #' @seealso [thin()], [count_pieces()].
 #' @export
 #' @examples
@@ -39,6 +48,7 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
     holes <- count_holes(skeleton)
     data.frame(method = method, pixels = sum(is.na(skeleton) | skeleton != 0),
                one_pixel_wide = !has_full_block(skeleton),
+               removable = count_removable(skeleton),
                pieces = pieces, holes = holes,
                pieces_kept = pieces == input[["pieces"]],
                holes_kept = holes == input[["holes"]],
@@ -128,6 +138,29 @@ connected_runs <- function(mask, diagonal) {
     label <- next_label
   }
   c(runs, list(label = label))
+}
+
+# Pixels with at least two of eight neighbours whose 8-connectivity number
+# (Yokoi) is 1: deleting one alone keeps every piece and hole. With the
+# neighbours x1 ... x8 counter-clockwise from east and y = 1 - x, the
+# number is the sum over k = 1, 3, 5, 7 of y[k] - y[k] y[k+1] y[k+2].
+count_removable <- function(image) {
+  on <- is.na(image) | image != 0
+  if (!any(on)) return(0L)
+  n <- nrow(on); m <- ncol(on)
+  padded <- matrix(FALSE, n + 2L, m + 2L)
+  padded[2:(n + 1L), 2:(m + 1L)] <- on
+  neighbour <- function(dr, dc) padded[(2:(n + 1L)) + dr, (2:(m + 1L)) + dc]
+  # East, north-east, north, north-west, west, south-west, south, south-east.
+  offsets <- list(c(0, 1), c(-1, 1), c(-1, 0), c(-1, -1), c(0, -1), c(1, -1), c(1, 0), c(1, 1))
+  x <- lapply(offsets, function(o) neighbour(o[[1]], o[[2]]))
+  y <- lapply(x, `!`)
+  connectivity <- 0L
+  for (k in c(1L, 3L, 5L, 7L)) {
+    connectivity <- connectivity + (y[[k]] & !(y[[k %% 8L + 1L]] & y[[(k + 1L) %% 8L + 1L]]))
+  }
+  neighbours <- Reduce(`+`, x)
+  sum(on & connectivity == 1L & neighbours >= 2L)
 }
 
 # Whether some 2 x 2 block is all foreground.

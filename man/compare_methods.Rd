@@ -19,8 +19,8 @@ nothing changes.}
 }
 \value{
 A data frame with one row per method and the columns \code{method},
-\code{pixels} (foreground pixels left), \code{one_pixel_wide}, \code{pieces},
-\code{holes}, \code{pieces_kept}, \code{holes_kept} and \code{seconds} (elapsed time of
+\code{pixels} (foreground pixels left), \code{one_pixel_wide}, \code{removable},
+\code{pieces}, \code{holes}, \code{pieces_kept}, \code{holes_kept} and \code{seconds} (elapsed time of
 the thinning alone). Its attribute \code{"input"} holds the input's
 \code{pixels}, \code{pieces} and \code{holes}.
 }
@@ -32,13 +32,23 @@ took.
 }
 \details{
 A skeleton counts as one pixel wide when no 2 x 2 block of it is all
-foreground. Pieces are 8-connected groups of foreground pixels; holes are
+foreground. A stricter measure is the number of removable pixels: pixels
+with two or more neighbours whose deletion would change neither the
+pieces nor the holes (Yokoi's connectivity number is 1), such as the
+inner corner of a staircase. A skeleton that is thin in the strict sense
+has few, found only where branches meet. Pieces are 8-connected groups of foreground pixels; holes are
 4-connected groups of background pixels that do not touch the image's
 border. A method keeps the topology when both counts are those of the
 input.
 }
 \examples{
 compare_methods(holes, c("zhang_suen", "guo_hall"))
+}
+\references{
+Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of
+topological properties of digitized binary pictures using local
+features. \emph{Computer Graphics and Image Processing}, 4(1), 63–73.
+\doi{10.1016/0146-664X(75)90022-7}
 }
 \seealso{
 \code{\link[=thin]{thin()}}, \code{\link[=count_pieces]{count_pieces()}}.

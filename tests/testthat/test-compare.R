@@ -60,16 +60,40 @@ test_that("count_pieces() and count_holes() on hand-worked shapes", {
   expect_identical(c(count_pieces(vessels), count_holes(vessels)), c(1L, 0L))
 })
 
+test_that("removable pixels are those whose deletion keeps pieces and holes", {
+  set.seed(63)
+  for (trial in 1:40) {
+    size <- sample(2:9, 2, replace = TRUE)
+    image <- random_image(size[[1]], size[[2]], sample(c("noise", "blobs", "bars"), 1))
+    # A background margin, so that a hole opened at the border still counts.
+    framed <- matrix(0L, size[[1]] + 2, size[[2]] + 2)
+    framed[-c(1, nrow(framed)), -c(1, ncol(framed))] <- image
+    topology <- c(count_pieces(framed), count_holes(framed))
+    removable <- 0L
+    for (at in which(framed == 1L)) {
+      r <- (at - 1) %% nrow(framed) + 1; c <- (at - 1) %/% nrow(framed) + 1
+      if (sum(framed[r + -1:1, c + -1:1]) - 1 < 2) next
+      without <- framed
+      without[at] <- 0L
+      if (identical(c(count_pieces(without), count_holes(without)), topology)) {
+        removable <- removable + 1L
+      }
+    }
+    expect_identical(vasko:::count_removable(image), removable)
+  }
+})
+
 test_that("compare_methods() measures each method's skeleton", {
   image <- matrix(0L, 7, 9)
   image[2:6, 2:8] <- 1L
   image[4, 5] <- 0L
   result <- compare_methods(image, "zhang_suen")
   skeleton <- thin(image, "zhang_suen")
-  expect_identical(names(result), c("method", "pixels", "one_pixel_wide", "pieces", "holes",
+  expect_identical(names(result), c("method", "pixels", "one_pixel_wide", "removable", "pieces", "holes",
                                     "pieces_kept", "holes_kept", "seconds"))
   expect_identical(result$method, "zhang_suen")
   expect_identical(result$pixels, sum(skeleton))
+  expect_identical(result$removable, vasko:::count_removable(skeleton))
   expect_identical(result$pieces, count_pieces(skeleton))
   expect_identical(result$holes, 1L)
   expect_true(result$pieces_kept && result$holes_kept)
