@@ -74,5 +74,5 @@
 #' @family example images
 #' @examples
 #' dim(handwriting)
-#' sketch(handwriting, thin(handwriting), width = 60)
+#' sketch(handwriting, thin(handwriting), width = 80)
 "handwriting"

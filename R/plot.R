@@ -27,19 +27,10 @@
 plot_binary <- function(image, skeleton = NULL,
                         col = c("white", "grey75", "firebrick"),
                         main = NULL, frame = TRUE) {
-  check_image(image)
-  if (is.list(skeleton) && !is.null(skeleton$skeleton)) skeleton <- skeleton$skeleton
-  if (!is.null(skeleton)) {
-    check_image(skeleton, "skeleton")
-    if (!identical(dim(skeleton), dim(image))) {
-      stop("`skeleton` must have the same dimensions as `image`.", call. = FALSE)
-    }
-  }
+  level <- pixel_levels(image, skeleton)
   if (!is.character(col) || length(col) != 3L) {
     stop("`col` must be three colours: background, foreground, skeleton.", call. = FALSE)
   }
-  level <- ifelse(is.na(image) | image != 0, 2L, 1L)
-  if (!is.null(skeleton)) level[is.na(skeleton) | skeleton != 0] <- 3L
   colours <- matrix(col[level], nrow(image), ncol(image))
   pixel_window(dim(image), main = main)
   draw_pixels(colours, frame = frame)
@@ -79,12 +70,7 @@ plot_distance <- function(distance, col = grDevices::hcl.colors(64, "viridis"),
   if (!is.matrix(distance) || !is.numeric(distance)) {
     stop("`distance` must be a numeric matrix or the result of `medial_axis()`.", call. = FALSE)
   }
-  if (!is.null(skeleton)) {
-    check_image(skeleton, "skeleton")
-    if (!identical(dim(skeleton), dim(distance))) {
-      stop("`skeleton` must have the same dimensions as `distance`.", call. = FALSE)
-    }
-  }
+  if (!is.null(skeleton)) check_same_shape(skeleton, distance, "skeleton", "distance")
   if (!is.character(col) || length(col) < 2L) {
     stop("`col` must be at least two colours.", call. = FALSE)
   }
@@ -102,6 +88,26 @@ plot_distance <- function(distance, col = grDevices::hcl.colors(64, "viridis"),
   draw_pixels(colours, frame = frame)
   if (legend) draw_colour_bar(col, top, bar)
   invisible(NULL)
+}
+
+# 1 for background, 2 for foreground and 3 for the skeleton drawn over it;
+# `skeleton` may be NULL, a matrix or a medial_axis() result.
+pixel_levels <- function(image, skeleton) {
+  check_image(image)
+  if (is.list(skeleton) && !is.null(skeleton$skeleton)) skeleton <- skeleton$skeleton
+  level <- matrix(ifelse(is.na(image) | image != 0, 2L, 1L), nrow(image), ncol(image))
+  if (!is.null(skeleton)) {
+    check_same_shape(skeleton, image, "skeleton", "image")
+    level[is.na(skeleton) | skeleton != 0] <- 3L
+  }
+  level
+}
+
+check_same_shape <- function(x, like, arg, like_arg) {
+  check_image(x, arg)
+  if (!identical(dim(x), dim(like))) {
+    stop(sprintf("`%s` must have the same dimensions as `%s`.", arg, like_arg), call. = FALSE)
+  }
 }
 
 # A fresh plot whose coordinates are those of the matrix, row 1 at the top.
@@ -168,14 +174,7 @@ draw_colour_bar <- function(col, top, bar) {
 #' sketch(word, thin(word), width = 70)
 sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
                    width = getOption("width", 80)) {
-  check_image(image)
-  if (is.list(skeleton) && !is.null(skeleton$skeleton)) skeleton <- skeleton$skeleton
-  if (!is.null(skeleton)) {
-    check_image(skeleton, "skeleton")
-    if (!identical(dim(skeleton), dim(image))) {
-      stop("`skeleton` must have the same dimensions as `image`.", call. = FALSE)
-    }
-  }
+  level <- pixel_levels(image, skeleton)
   if (!is.character(chars) || length(chars) != 3L || any(nchar(chars) != 1L)) {
     stop("`chars` must be three single characters: background, foreground, skeleton.",
          call. = FALSE)
@@ -183,9 +182,6 @@ sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
   if (!is.numeric(width) || length(width) != 1L || !is.finite(width) || width < 1) {
     stop("`width` must be a single positive number.", call. = FALSE)
   }
-  level <- ifelse(is.na(image) | image != 0, 2L, 1L)
-  if (!is.null(skeleton)) level[is.na(skeleton) | skeleton != 0] <- 3L
-  dim(level) <- dim(image)
   factor <- max(1L, as.integer(ceiling(ncol(image) / floor(width))))
   if (factor > 1L) {
     level <- block_max(level, factor)

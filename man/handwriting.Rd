@@ -22,7 +22,7 @@ scanned handwriting sample.
 }
 \examples{
 dim(handwriting)
-sketch(handwriting, thin(handwriting), width = 60)
+sketch(handwriting, thin(handwriting), width = 80)
 }
 \seealso{
 Other example images: 
