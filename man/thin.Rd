@@ -41,15 +41,20 @@ parallel scan; the first erodes the south-east side, the second the
 north-west side. Fast and widely known; diagonal lines may keep
 two-pixel-thick steps.
 \item \code{"guo_hall"}: two parallel sub-iterations with a connectivity count, a
-neighbour-pair count and a side test. Gives thinner, more symmetric
-skeletons than Zhang–Suen and keeps diagonal lines one pixel wide.
-\item \code{"hilditch"}: one parallel scan per iteration; a pixel is kept when
-removing it would break the line as seen from its north or east
-neighbour, whose crossing numbers it consults.
-\item \code{"k3m"}: five deletion phases per iteration, each a table lookup on the
-8-bit neighbourhood code of border pixels, with deletions visible at
-once within a scan, then a final phase that trims the skeleton to one
-pixel width.
+neighbour-pair count and a side test (the first peels the north and
+east sides, the second the south and west). Gives thinner, more
+symmetric skeletons than Zhang–Suen. Every non-zero neighbour counts as
+foreground.
+\item \code{"hilditch"}: one parallel scan per iteration, with no sub-iterations; a
+pixel is also kept when removing it would break the line as seen from
+its north or east neighbour, whose crossing numbers it consults. Like
+Zhang–Suen it adds up the neighbour values as they are and counts only
+exact 0-to-1 steps round a pixel.
+\item \code{"k3m"}: each iteration marks the border, then five deletion phases
+remove marked pixels whose neighbourhood matches a growing set of
+patterns, with deletions visible at once within a scan; a final phase
+then trims the skeleton to one pixel width. Every decision is a lookup
+of the 8-bit neighbourhood code.
 \item \code{"lee"}: directional border peeling, four passes per iteration (north,
 east, south, west). A pass removes, all at once, the pixels with
 background on its side that have two to six foreground neighbours and
@@ -77,6 +82,12 @@ writes 0. Any other non-zero value (2, -1, \code{NA}) is never deleted; how it
 counts as a neighbour depends on the method. The outermost rows and
 columns are never changed but are read as neighbours, so give a shape a
 margin of background if it should be thinned right up to its edge.
+
+\code{"k3m"} builds its 8-bit neighbourhood code from which neighbours are not
+0: a neighbour holding 2, -1 or \code{NA} counts as foreground, exactly like a
+1 that is never removed. So every neighbourhood has one of the 256 codes
+the method's pattern tables cover.
+
 A logical or double image is converted to integer first, with R's usual
 coercion (\code{TRUE} is 1; \code{NA} stays \code{NA}).
 }

@@ -78,6 +78,22 @@ inline bool delete_marked(CheckedImage& working, const CheckedImage& marked) {
   return deleted;
 }
 
+// One parallel deletion scan: marks every interior pixel for which
+// deletable(r, c) holds, rows outer and columns inner, then sets all marked
+// pixels to 0 together. Nothing changes during the scan, so every decision
+// sees the image as it was when the scan began. True when it deleted any.
+template <typename Deletable>
+bool delete_in_parallel(CheckedImage& image, CheckedImage& marks,
+                        Deletable deletable) {
+  marks.fill(0);
+  for (int r = 1; r <= image.nrow() - 2; ++r) {
+    for (int c = 1; c <= image.ncol() - 2; ++c) {
+      if (deletable(r, c)) marks.set(r, c, 1);
+    }
+  }
+  return delete_marked(image, marks);
+}
+
 // The side a directional pass peels, named by the neighbour on that side:
 // n.p[side] is the neighbour that must be background.
 enum Side : int { north = 2, east = 4, south = 6, west = 8 };
@@ -104,16 +120,11 @@ ImageMatrix thin_by_directional_passes(ImageMatrix image, int max_iter,
   for (;;) {
     bool changed = false;
     for (const Side side : pass_order) {
-      marked.fill(0);
-      for (int r = 1; r <= nrow - 2; ++r) {
-        for (int c = 1; c <= ncol - 2; ++c) {
-          const Neighbourhood n = read_neighbourhood(working, r, c);
-          if (n.p[1] == 1 && n.p[side] == 0 && deletable(n)) {
-            marked.set(r, c, 1);
-          }
-        }
-      }
-      if (delete_marked(working, marked)) changed = true;
+      const bool deleted = delete_in_parallel(working, marked, [&](int r, int c) {
+        const Neighbourhood n = read_neighbourhood(working, r, c);
+        return n.p[1] == 1 && n.p[side] == 0 && deletable(n);
+      });
+      if (deleted) changed = true;
     }
     if (!changed) break;
     if (++iteration == max_iter) break;

@@ -1,8 +1,65 @@
-// Placeholder until the algorithm lands.
+// Guo-Hall thinning: two sub-iterations per iteration, each a parallel scan
+// that marks removable pixels and then deletes them together.
+//
+// Guo, Z. and Hall, R. W. (1989). Parallel thinning with two-subiteration
+// algorithms. Communications of the ACM 32(3), 359-373.
 #include "binding/routines.h"
+#include "image/image_matrix.h"
+#include "image/neighbourhood.h"
+
+namespace {
+
+// A neighbour counts as set whenever it is not 0, so 2, -1 and NA weigh
+// exactly like 1; only the pixel under test must be exactly 1.
+bool guo_hall_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
+  if (n.p[1] != 1) return false;
+  bool set[10];
+  for (int k = 2; k <= 9; ++k) set[k] = n.p[k] != 0;
+  const bool p2 = set[2], p3 = set[3], p4 = set[4], p5 = set[5];
+  const bool p6 = set[6], p7 = set[7], p8 = set[8], p9 = set[9];
+
+  // C: the number of 8-connected foreground components around the pixel.
+  const int c = (!p2 && (p3 || p4)) + (!p4 && (p5 || p6)) +
+                (!p6 && (p7 || p8)) + (!p8 && (p9 || p2));
+  if (c != 1) return false;
+
+  const int n1 = (p9 || p2) + (p3 || p4) + (p5 || p6) + (p7 || p8);
+  const int n2 = (p2 || p3) + (p4 || p5) + (p6 || p7) + (p8 || p9);
+  const int n_min = n1 < n2 ? n1 : n2;
+  if (n_min < 2 || n_min > 3) return false;
+
+  // Sub-iteration 0 keeps a pixel whose east neighbour is set unless the
+  // shape leaves it only to the south-east, so it peels the north and east
+  // sides; sub-iteration 1 mirrors this and peels the south and west.
+  const bool protected_side = sub_iteration == 0
+                                  ? p4 && (p2 || p3 || !p5)
+                                  : p8 && (p6 || p7 || !p9);
+  return !protected_side;
+}
+
+}  // namespace
 
 ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
-  (void)image;
-  (void)max_iter;
-  Rcpp::stop("guo_hall_cpp is not implemented yet.");
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
+  if (max_iter <= 0) return result;
+
+  vasko::CheckedImage working(result);
+  vasko::CheckedImage marked(marks);
+
+  int iteration = 0;
+  for (;;) {
+    bool changed = false;
+    for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
+      changed |= vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+        const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
+        return guo_hall_deletable(n, sub_iteration);
+      });
+    }
+    if (!changed) break;
+    if (++iteration == max_iter) break;
+  }
+  return result;
 }

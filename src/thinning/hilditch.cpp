@@ -1,8 +1,84 @@
-// Placeholder until the algorithm lands.
+// Hilditch thinning, parallel form: one marking scan per iteration, then all
+// marked pixels are deleted together. Besides the pixel's own neighbour
+// count and crossing number, the crossing numbers of its north and east
+// neighbours keep two-pixel-wide lines from vanishing.
+//
+// Hilditch, C. J. (1969). Linear skeletons from square cupboards. In
+// B. Meltzer and D. Michie (eds.), Machine Intelligence 4, 403-420.
 #include "binding/routines.h"
+#include "image/image_matrix.h"
+#include "image/neighbourhood.h"
+
+namespace {
+
+// The value at (i, j), with positions outside the matrix read as 0 without
+// touching memory: the north neighbour of a row-1 pixel looks at row -1,
+// the east neighbour of a column ncol-2 pixel at column ncol.
+int value_or_zero(const vasko::CheckedImage& image, int i, int j) {
+  if (i < 0 || i >= image.nrow() || j < 0 || j >= image.ncol()) return 0;
+  return image.get(i, j);
+}
+
+// A(i, j): the number of 0 -> 1 steps round (i, j), clockwise from north.
+int crossing_number(const vasko::CheckedImage& image, int i, int j) {
+  vasko::Neighbourhood n;
+  n.p[0] = 0;
+  n.p[1] = image.get(i, j);
+  n.p[2] = value_or_zero(image, i - 1, j);
+  n.p[3] = value_or_zero(image, i - 1, j + 1);
+  n.p[4] = value_or_zero(image, i, j + 1);
+  n.p[5] = value_or_zero(image, i + 1, j + 1);
+  n.p[6] = value_or_zero(image, i + 1, j);
+  n.p[7] = value_or_zero(image, i + 1, j - 1);
+  n.p[8] = value_or_zero(image, i, j - 1);
+  n.p[9] = value_or_zero(image, i - 1, j - 1);
+  return vasko::zero_one_transitions(n);
+}
+
+// Cheapest tests first; the neighbours' crossing numbers are needed only
+// when their three-neighbour conditions hold.
+bool hilditch_deletable(const vasko::CheckedImage& image, int r, int c) {
+  const vasko::Neighbourhood n = vasko::read_neighbourhood(image, r, c);
+  const int* p = n.p;
+  if (p[1] != 1) return false;
+  const int b = vasko::neighbour_sum(n);
+  if (b < 2 || b > 6) return false;
+  if (vasko::zero_one_transitions(n) != 1) return false;
+  // Keeps the lower pixel of a two-pixel-wide horizontal line...
+  if (p[2] == 1 && p[4] == 1 && p[8] == 1 &&
+      crossing_number(image, r - 1, c) == 1) {
+    return false;
+  }
+  // ...and the left pixel of a two-pixel-wide vertical one.
+  if (p[2] == 1 && p[4] == 1 && p[6] == 1 &&
+      crossing_number(image, r, c + 1) == 1) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
-  (void)image;
-  (void)max_iter;
-  Rcpp::stop("hilditch_cpp is not implemented yet.");
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  ImageMatrix result = Rcpp::clone(image);
+  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
+  if (max_iter <= 0) return result;
+
+  vasko::CheckedImage working(result);
+  vasko::CheckedImage marked(marks);
+
+  // The neighbours' crossing numbers, too, see the image as it was when
+  // the scan began.
+  int iteration = 0;
+  for (;;) {
+    const bool changed =
+        vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+          return hilditch_deletable(working, r, c);
+        });
+    if (!changed) break;
+    if (++iteration == max_iter) break;
+  }
+  return result;
 }

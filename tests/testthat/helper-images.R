@@ -82,7 +82,8 @@ as_image <- function(v, like) {
 
 # Compares a compiled thinning routine with its slow reference on random
 # images up to 15 x 15 of every family, odd values in every third case.
-expect_matches_reference <- function(routine, reference, odd_values, odd_share = 0.05,
+expect_matches_reference <- function(routine, reference,
+                                     odd_values = c(2L, -1L, NA_integer_), odd_share = 0.05,
                                      cases = 100) {
   for (i in seq_len(cases)) {
     odd <- if (i %% 3 == 0) odd_values else integer(0)

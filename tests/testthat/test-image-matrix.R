@@ -20,11 +20,6 @@ test_that("empty matrices are valid images", {
 })
 
 test_that("checked element access warns at and past the end and never touches memory there", {
-  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
-  header_dir <- file.path(source_dir, "src")
-  skip_if_not(file.exists(file.path(header_dir, "image", "image_matrix.h")),
-              "package sources not available")
-  skip_on_cran()
   code <- '
     #include "image/image_matrix.h"
     // [[Rcpp::export]]
@@ -36,10 +31,7 @@ test_that("checked element access warns at and past the end and never touches me
       return Rcpp::List::create(read, view.get(1, 1));
     }
   '
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(header_dir))))
-  on.exit(Sys.unsetenv("PKG_CPPFLAGS"))
-  env <- new.env()
-  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
+  env <- source_cpp_against_sources(code, needs = file.path("image", "image_matrix.h"))
   m <- matrix(1:12, 3, 4)
   msg <- "subscript out of bounds (index 12 >= vector size 12)"
   expect_warning(expect_warning(res <- env$probe(m, 12), msg, fixed = TRUE), msg, fixed = TRUE)

@@ -1,6 +1,6 @@
 # What every thinning method shares, as one table of cases crossed with the
 # methods.
-methods_under_test <- c("zhang_suen", "lee", "holt", "opta")
+methods_under_test <- thinning_methods()
 
 test_that("thinning methods leave images without a removable pixel unchanged", {
   fixtures <- list(
@@ -72,13 +72,15 @@ test_that("thinning methods change only interior pixels that hold exactly 1, and
   }
 })
 
-test_that("thinning methods stop at a fixed point that thinning again keeps", {
-  set.seed(13)
+test_that("thinning methods leave a converged result unchanged", {
+  set.seed(8)
   for (method in methods_under_test) {
-    for (i in 1:15) {
-      img <- random_image(sample(3:15, 1), sample(3:15, 1), sample(c("noise", "blobs", "bars"), 1))
-      once <- thin(img, method)
-      expect_identical(thin(once, method), once, info = paste(method, i))
+    for (i in 1:20) {
+      img <- random_image(sample(3:16, 1), sample(3:16, 1),
+                          sample(c("noise", "blobs", "bars"), 1),
+                          odd_values = c(2L, -1L, NA_integer_), odd_share = 0.05)
+      skeleton <- thin(img, method)
+      expect_identical(thin(skeleton, method), skeleton, info = paste(method, i))
     }
   }
 })

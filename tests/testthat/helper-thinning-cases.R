@@ -1,0 +1,33 @@
+# Checks that several thinning methods run the same way.
+
+# For methods that count every non-zero neighbour as foreground: odd values
+# on the outer frame are never candidates themselves, so the interior must
+# thin exactly as if they were 1.
+expect_odd_frame_counts_as_one <- function(method, seed, cases = 40) {
+  set.seed(seed)
+  for (i in seq_len(cases)) {
+    img <- random_image(sample(4:14, 1), sample(4:14, 1), sample(c("noise", "blobs", "bars"), 1))
+    frame <- row(img) == 1 | row(img) == nrow(img) | col(img) == 1 | col(img) == ncol(img)
+    on_frame <- frame & img == 1L
+    odd <- img
+    odd[on_frame] <- sample(c(2L, -1L, NA_integer_), sum(on_frame), replace = TRUE)
+    expected <- thin(img, method)
+    expected[frame] <- odd[frame]
+    expect_identical(thin(odd, method), expected, info = paste(method, "case", i))
+  }
+}
+
+# Compiles `code` with the package's src/ on the include path and returns
+# the environment holding its exported functions; skips without the sources.
+source_cpp_against_sources <- function(code, needs) {
+  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
+  src_dir <- file.path(source_dir, "src")
+  skip_if_not(file.exists(file.path(src_dir, needs)), "package sources not available")
+  skip_on_cran()
+  old <- Sys.getenv("PKG_CPPFLAGS", unset = NA)
+  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src_dir))))
+  on.exit(if (is.na(old)) Sys.unsetenv("PKG_CPPFLAGS") else Sys.setenv(PKG_CPPFLAGS = old))
+  env <- new.env()
+  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
+  env
+}
