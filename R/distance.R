@@ -1,26 +1,44 @@
 #' Distance transform of a binary image
 #'
-#' For every pixel, the distance to the nearest background pixel of the
-#' image. Foreground pixels (every non-zero value, `NA` included) get a
-#' positive distance; background pixels (0) get 0.
+#' For every foreground pixel, the distance to the nearest background pixel
+#' of the image; background pixels get 0.
 #'
-#' Only pixels inside the image count: nothing beyond the border is
-#' background, so a pixel on the border is not at distance 1 from the
-#' outside. An image with no background pixel at all gives `Inf` everywhere.
-#' Note the direction: some toolkits measure the distance of background
-#' pixels to the foreground instead; here it is foreground to background.
+#' @section Which pixels are measured:
+#' Background is exactly 0; every other value is foreground (1, but also 2,
+#' -5 or `NA`). A logical or double image is converted to integer first, with
+#' R's usual coercion (`TRUE` is 1, 0.5 becomes 0). The distance runs from
+#' each foreground pixel to the nearest background pixel. Toolkits differ in
+#' this direction: MATLAB's `bwdist(bw)`, for one, measures the distance of
+#' every pixel to the nearest *non-zero* pixel, which here is
+#' `distance_transform(bw == 0)`.
+#'
+#' @section The border:
+#' Only pixels inside the image count. Nothing beyond the border is
+#' background, so a foreground pixel on the border is not at distance 1 from
+#' the outside: it is measured to the nearest 0 inside the image like any
+#' other pixel. Pad the image with a margin of zeros if the outside should
+#' count as background. An image without any background pixel gives `Inf`
+#' everywhere (and an empty image an empty result).
 #'
 #' @section Metrics:
-#' * `"euclidean"`: the exact Euclidean distance, sqrt(dr^2 + dc^2), computed
-#'   by the separable lower-envelope algorithm of Felzenszwalb and
-#'   Huttenlocher in time linear in the number of pixels.
-#' * `"cityblock"`: |dr| + |dc|, steps to the four direct neighbours.
-#' * `"chessboard"`: max(|dr|, |dc|), steps to all eight neighbours.
+#' * `"euclidean"` (the default): the exact Euclidean distance
+#'   sqrt(dr^2 + dc^2) to the nearest background pixel, in rows dr and
+#'   columns dc, computed by the separable lower-envelope algorithm of
+#'   Felzenszwalb and Huttenlocher: exact, not a chamfer approximation.
+#' * `"cityblock"`: |dr| + |dc|, the number of steps between direct (4-)
+#'   neighbours.
+#' * `"chessboard"`: max(|dr|, |dc|), the number of steps between any of the
+#'   eight neighbours.
+#'
+#' All three run in time linear in the number of pixels.
 #'
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
-#' @return A double matrix of the shape of `image`, in pixel units.
+#' @return A double matrix of the shape of `image`, in pixel units, with
+#'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,
+#'   `Inf` where the image has no background pixel. The input is not
+#'   modified.
 #' @references
 #' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 #' sampled functions. *Theory of Computing*, 8, 415–428.
@@ -29,37 +47,51 @@
 #' Rosenfeld, A. and Pfaltz, J. L. (1966). Sequential operations in digital
 #' picture processing. *Journal of the ACM*, 13(4), 471–494.
 #' \doi{10.1145/321356.321357}
+#' @seealso [medial_axis()], which keeps the Euclidean distance along the
+#'   ridges of the map.
 #' @export
 #' @examples
-#' img <- matrix(1L, 3, 3)
+#' img <- matrix(1L, 3, 4)
 #' img[2, 2] <- 0L
+#' img
 #' distance_transform(img)
 #' distance_transform(img, "cityblock")
 #' distance_transform(img, "chessboard")
+#'
+#' # No background: every distance is Inf.
+#' distance_transform(matrix(1L, 2, 2))
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard")) {
   metric <- match.arg(metric)
   check_image(image)
   code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
-  distance_transform_cpp(image, code)
+  with_dimnames_of(distance_transform_cpp(image, code), image)
 }
 
 #' Medial axis of a binary image
 #'
 #' The medial axis is the set of foreground pixels that lie on a ridge of the
 #' Euclidean distance map: along at least one of the four directions through
-#' the pixel (horizontal, vertical, the two diagonals) its squared distance
-#' is not lower than either neighbour's and higher than at least one. Unlike
-#' [thin()], it keeps the distance of every skeleton pixel to the border,
-#' that is the local half-width of the shape, but it is not always connected
-#' and not always one pixel wide.
+#' the pixel (horizontal, vertical, the two diagonals) its distance is not
+#' lower than either neighbour's and higher than at least one. One scan
+#' decides every pixel; there is no thinning and no pruning. Unlike [thin()],
+#' it comes with the distance of every pixel to the nearest background
+#' pixel, which on the axis is the local half-width of the shape; but it is
+#' not always connected and not always one pixel wide.
 #'
-#' Positions outside the image count below every pixel, so foreground
-#' touching the border is on the axis along directions that leave the image.
+#' Pixels are measured as in [distance_transform()] with the Euclidean
+#' metric: background is exactly 0, every other value (`NA` too) is
+#' foreground, and only pixels inside the image count as background. In the
+#' ridge test, positions outside the image count below every pixel, so
+#' foreground touching the border is on the axis along the directions that
+#' leave the image. An image without background has distance `Inf`
+#' everywhere, and its axis is then exactly its outermost rows and columns.
 #'
 #' @inheritParams thin
-#' @return A list of two matrices of the shape of `image`: `skeleton`, an
-#'   integer 0/1 matrix with 1 on the medial axis, and `distance`, the
-#'   Euclidean distance map as [distance_transform()] gives it.
+#' @return A list of two matrices of the shape of `image`, with its dimnames
+#'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
+#'   0 elsewhere (whatever the foreground values were), and `distance`, the
+#'   Euclidean distance map as `distance_transform(image)` gives it. The
+#'   input is not modified.
 #' @references
 #' Blum, H. (1967). A transformation for extracting new descriptors of shape.
 #' In W. Wathen-Dunn (ed.), *Models for the Perception of Speech and Visual
@@ -73,8 +105,9 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' @examples
 #' block <- matrix(0L, 5, 7)
 #' block[2:4, 2:6] <- 1L
+#' block
 #' medial_axis(block)
 medial_axis <- function(image) {
   check_image(image)
-  medial_axis_cpp(image)
+  lapply(medial_axis_cpp(image), with_dimnames_of, image)
 }

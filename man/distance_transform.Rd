@@ -14,37 +14,62 @@ foreground, 0 for background.}
 \code{"chessboard"}.}
 }
 \value{
-A double matrix of the shape of \code{image}, in pixel units.
+A double matrix of the shape of \code{image}, in pixel units, with
+the dimnames of \code{image} and no other attribute: 0 on background, a positive distance on foreground,
+\code{Inf} where the image has no background pixel. The input is not
+modified.
 }
 \description{
-For every pixel, the distance to the nearest background pixel of the
-image. Foreground pixels (every non-zero value, \code{NA} included) get a
-positive distance; background pixels (0) get 0.
+For every foreground pixel, the distance to the nearest background pixel
+of the image; background pixels get 0.
 }
-\details{
-Only pixels inside the image count: nothing beyond the border is
-background, so a pixel on the border is not at distance 1 from the
-outside. An image with no background pixel at all gives \code{Inf} everywhere.
-Note the direction: some toolkits measure the distance of background
-pixels to the foreground instead; here it is foreground to background.
+\section{Which pixels are measured}{
+
+Background is exactly 0; every other value is foreground (1, but also 2,
+-5 or \code{NA}). A logical or double image is converted to integer first, with
+R's usual coercion (\code{TRUE} is 1, 0.5 becomes 0). The distance runs from
+each foreground pixel to the nearest background pixel. Toolkits differ in
+this direction: MATLAB's \code{bwdist(bw)}, for one, measures the distance of
+every pixel to the nearest \emph{non-zero} pixel, which here is
+\code{distance_transform(bw == 0)}.
 }
+
+\section{The border}{
+
+Only pixels inside the image count. Nothing beyond the border is
+background, so a foreground pixel on the border is not at distance 1 from
+the outside: it is measured to the nearest 0 inside the image like any
+other pixel. Pad the image with a margin of zeros if the outside should
+count as background. An image without any background pixel gives \code{Inf}
+everywhere (and an empty image an empty result).
+}
+
 \section{Metrics}{
 
 \itemize{
-\item \code{"euclidean"}: the exact Euclidean distance, sqrt(dr^2 + dc^2), computed
-by the separable lower-envelope algorithm of Felzenszwalb and
-Huttenlocher in time linear in the number of pixels.
-\item \code{"cityblock"}: |dr| + |dc|, steps to the four direct neighbours.
-\item \code{"chessboard"}: max(|dr|, |dc|), steps to all eight neighbours.
+\item \code{"euclidean"} (the default): the exact Euclidean distance
+sqrt(dr^2 + dc^2) to the nearest background pixel, in rows dr and
+columns dc, computed by the separable lower-envelope algorithm of
+Felzenszwalb and Huttenlocher: exact, not a chamfer approximation.
+\item \code{"cityblock"}: |dr| + |dc|, the number of steps between direct (4-)
+neighbours.
+\item \code{"chessboard"}: max(|dr|, |dc|), the number of steps between any of the
+eight neighbours.
 }
+
+All three run in time linear in the number of pixels.
 }
 
 \examples{
-img <- matrix(1L, 3, 3)
+img <- matrix(1L, 3, 4)
 img[2, 2] <- 0L
+img
 distance_transform(img)
 distance_transform(img, "cityblock")
 distance_transform(img, "chessboard")
+
+# No background: every distance is Inf.
+distance_transform(matrix(1L, 2, 2))
 }
 \references{
 Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
@@ -54,4 +79,8 @@ sampled functions. \emph{Theory of Computing}, 8, 415–428.
 Rosenfeld, A. and Pfaltz, J. L. (1966). Sequential operations in digital
 picture processing. \emph{Journal of the ACM}, 13(4), 471–494.
 \doi{10.1145/321356.321357}
+}
+\seealso{
+\code{\link[=medial_axis]{medial_axis()}}, which keeps the Euclidean distance along the
+ridges of the map.
 }

@@ -11,26 +11,35 @@ medial_axis(image)
 foreground, 0 for background.}
 }
 \value{
-A list of two matrices of the shape of \code{image}: \code{skeleton}, an
-integer 0/1 matrix with 1 on the medial axis, and \code{distance}, the
-Euclidean distance map as \code{\link[=distance_transform]{distance_transform()}} gives it.
+A list of two matrices of the shape of \code{image}, with its dimnames
+and no other attribute: \code{skeleton}, an integer matrix with 1 on the medial axis and
+0 elsewhere (whatever the foreground values were), and \code{distance}, the
+Euclidean distance map as \code{distance_transform(image)} gives it. The
+input is not modified.
 }
 \description{
 The medial axis is the set of foreground pixels that lie on a ridge of the
 Euclidean distance map: along at least one of the four directions through
-the pixel (horizontal, vertical, the two diagonals) its squared distance
-is not lower than either neighbour's and higher than at least one. Unlike
-\code{\link[=thin]{thin()}}, it keeps the distance of every skeleton pixel to the border,
-that is the local half-width of the shape, but it is not always connected
-and not always one pixel wide.
+the pixel (horizontal, vertical, the two diagonals) its distance is not
+lower than either neighbour's and higher than at least one. One scan
+decides every pixel; there is no thinning and no pruning. Unlike \code{\link[=thin]{thin()}},
+it comes with the distance of every pixel to the nearest background
+pixel, which on the axis is the local half-width of the shape; but it is
+not always connected and not always one pixel wide.
 }
 \details{
-Positions outside the image count below every pixel, so foreground
-touching the border is on the axis along directions that leave the image.
+Pixels are measured as in \code{\link[=distance_transform]{distance_transform()}} with the Euclidean
+metric: background is exactly 0, every other value (\code{NA} too) is
+foreground, and only pixels inside the image count as background. In the
+ridge test, positions outside the image count below every pixel, so
+foreground touching the border is on the axis along the directions that
+leave the image. An image without background has distance \code{Inf}
+everywhere, and its axis is then exactly its outermost rows and columns.
 }
 \examples{
 block <- matrix(0L, 5, 7)
 block[2:4, 2:6] <- 1L
+block
 medial_axis(block)
 }
 \references{

@@ -1,0 +1,69 @@
+test_that("medial_axis() gives the hand-worked skeletons and distances", {
+  block <- image_rows(
+    c(0, 0, 0, 0, 0, 0, 0),
+    c(0, 1, 1, 1, 1, 1, 0),
+    c(0, 1, 1, 1, 1, 1, 0),
+    c(0, 1, 1, 1, 1, 1, 0),
+    c(0, 0, 0, 0, 0, 0, 0)
+  )
+  block_skeleton <- image_rows(
+    c(0, 0, 0, 0, 0, 0, 0),
+    c(0, 1, 1, 0, 1, 1, 0),
+    c(0, 1, 1, 1, 1, 1, 0),
+    c(0, 1, 1, 0, 1, 1, 0),
+    c(0, 0, 0, 0, 0, 0, 0)
+  )
+  block_distance <- block * 1.0
+  block_distance[3, 3:5] <- 2
+  # Other foreground values behave like 1 and are marked with 1.
+  odd_block <- block
+  odd_block[2, 2] <- 2L; odd_block[3, 4] <- -7L; odd_block[4, 6] <- NA
+
+  square <- matrix(0L, 5, 5)
+  square[2:4, 2:4] <- 1L
+  square_distance <- square * 1.0
+  square_distance[3, 3] <- 2
+
+  # Squared distances 9, 4, 1, 0 down the rows.
+  bottom_edge <- image_rows(c(1, 1, 1), c(1, 1, 1), c(1, 1, 1), c(0, 0, 0))
+  bottom_skeleton <- image_rows(c(1, 1, 1), c(1, 0, 1), c(1, 0, 1), c(0, 0, 0))
+
+  row <- image_rows(c(1, 1, 0, 1, 1))
+
+  # Without background every distance is Inf, and outside the image counts
+  # below Inf, so exactly the border pixels are on the axis.
+  full <- matrix(1L, 4, 5)
+  full_skeleton <- full
+  full_skeleton[2:3, 2:4] <- 0L
+
+  cases <- list(
+    block = list(block, block_skeleton, block_distance),
+    odd_block = list(odd_block, block_skeleton, block_distance),
+    square = list(square, square, square_distance),
+    bottom_edge = list(bottom_edge, bottom_skeleton, sqrt(image_rows(c(9, 9, 9), c(4, 4, 4), c(1, 1, 1), c(0, 0, 0)) * 1.0)),
+    row = list(row, row, matrix(c(2, 1, 0, 1, 2), 1, 5)),
+    column = list(t(row), t(row), matrix(c(2, 1, 0, 1, 2), 5, 1)),
+    full = list(full, full_skeleton, matrix(Inf, 4, 5)),
+    all_zero = list(matrix(0L, 3, 4), matrix(0L, 3, 4), matrix(0, 3, 4)),
+    one_zero = list(matrix(0L, 1, 1), matrix(0L, 1, 1), matrix(0, 1, 1)),
+    one_na = list(matrix(NA_integer_, 1, 1), matrix(1L, 1, 1), matrix(Inf, 1, 1)),
+    no_rows = list(matrix(integer(0), 0, 3), matrix(integer(0), 0, 3), matrix(numeric(0), 0, 3)),
+    no_cols = list(matrix(integer(0), 4, 0), matrix(integer(0), 4, 0), matrix(numeric(0), 4, 0))
+  )
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    expect_identical(medial_axis(case[[1]]), list(skeleton = case[[2]], distance = case[[3]]),
+                     info = name)
+  }
+})
+
+test_that("medial_axis() matches the ridge test on brute-force distances", {
+  set.seed(32)
+  for (i in 1:96) {
+    img <- distance_test_image(i)
+    before <- img
+    expect_identical(medial_axis(img), medial_axis_reference(img),
+                     info = paste("case", i, paste(dim(img), collapse = " x ")))
+    expect_identical(img, before)
+  }
+})
