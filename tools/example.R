@@ -43,7 +43,7 @@ if (!is.null(distance)) {
 if (!is.null(axis)) cat("Medial-axis pixels:", sum(axis$skeleton), "\n")
 
 output <- file.path(getwd(), "example-thinning.png")
-panels <- 1 + length(skeletons) + !is.null(distance) + !is.null(axis)
+panels <- 1 + length(skeletons) + (!is.null(distance)) + (!is.null(axis))
 grDevices::png(output, width = 1200, height = 190 * ceiling(panels / 2), res = 110)
 graphics::par(mfrow = c(ceiling(panels / 2), 2), mar = c(0.3, 0.3, 1.6, 0.3))
 plot_binary(image, main = "word")
