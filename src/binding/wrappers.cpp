@@ -36,6 +36,36 @@ SEXP image_entry(SEXP image_sexp) {
   END_RCPP
 }
 
+// The analysis routines take further arguments of their own types. As with
+// the routines above, every other argument is converted before the image.
+template <typename Result, typename Second, Result (*algorithm)(ImageMatrix, Second)>
+SEXP image_and_value_entry(SEXP image_sexp, SEXP second_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(second_sexp);
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second));
+  return result;
+  END_RCPP
+}
+
+template <typename Result, typename Second, typename Third, typename Fourth,
+          Result (*algorithm)(ImageMatrix, Second, Third, Fourth)>
+SEXP image_and_three_values_entry(SEXP image_sexp, SEXP second_sexp,
+                                  SEXP third_sexp, SEXP fourth_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(second_sexp);
+  typename Rcpp::traits::input_parameter<Third>::type third(third_sexp);
+  typename Rcpp::traits::input_parameter<Fourth>::type fourth(fourth_sexp);
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second, third, fourth));
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
@@ -63,6 +93,17 @@ SEXP _vasko_medial_axis_cpp(SEXP image) {
 }
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return image_and_int_entry<ImageMatrix, opta_cpp>(image, max_iter);
+}
+SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
+                               SEXP drop_components) {
+  return image_and_three_values_entry<ImageMatrix, double, int, int, prune_skeleton_cpp>(
+      image, min_length, max_iter, drop_components);
+}
+SEXP _vasko_skeleton_classes_cpp(SEXP image) {
+  return image_entry<ImageMatrix, skeleton_classes_cpp>(image);
+}
+SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
+  return image_and_value_entry<Rcpp::List, DistanceMatrix, skeleton_graph_cpp>(image, distance);
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return image_and_int_entry<ImageMatrix, zhang_suen_cpp>(image, max_iter);
