@@ -136,9 +136,13 @@ run_in_parallel <- function(jobs, fun, cores, backend = default_backend()) {
   }
   cluster <- parallel::makePSOCKcluster(cores)
   on.exit(parallel::stopCluster(cluster), add = TRUE)
-  parallel::clusterCall(cluster, function(paths) .libPaths(paths), .libPaths())
+  parallel::clusterCall(cluster, set_library_paths, .libPaths())
   parallel::clusterEvalQ(cluster, loadNamespace("vasko"))
   parallel::parLapplyLB(cluster, jobs, fun)
 }
+
+# Defined here, not inside run_in_parallel(), so that sending it to the
+# workers does not send the frame holding all the images along.
+set_library_paths <- function(paths) invisible(.libPaths(paths))
 
 default_backend <- function() if (.Platform$OS.type == "windows") "psock" else "fork"
