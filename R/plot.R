@@ -164,7 +164,8 @@ draw_colour_bar <- function(col, top, bar) {
 #' @inheritParams plot_binary
 #' @param chars Three characters: background, foreground, skeleton.
 #' @param width The widest line to print, in characters.
-#' @return The printed lines, invisibly, as a character vector.
+#' @return The lines of the picture, invisibly, as a character vector (without
+#'   the note printed above a shrunk image).
 #' @seealso [plot_binary()] for a picture.
 #' @export
 #' @examples

@@ -24,7 +24,8 @@ image (non-zero pixels), such as the result of \code{\link[=thin]{thin()}}; the 
 \item{width}{The widest line to print, in characters.}
 }
 \value{
-The printed lines, invisibly, as a character vector.
+The lines of the picture, invisibly, as a character vector (without
+the note printed above a shrunk image).
 }
 \description{
 Prints a binary image as text, one character per pixel, row 1 at the
