@@ -47,7 +47,7 @@ probe_values <- function() {
     raw = as.raw(c(0, 1, 255))
   )
   values <- list()
-  add <- function(name, value) values[[name]] <<- value
+  add <- function(name, value) values[name] <<- list(value)
 
   for (type in names(scalars)) {
     pool <- scalars[[type]]
