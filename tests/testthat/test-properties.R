@@ -317,12 +317,9 @@ test_that("registered routines refuse a long vector for a single value without t
       probed <- unname(args)
       probed[position] <- list(long)
       outcome <- run_routine(name, probed)
-      expect_s3_class(outcome$error, "error")
-      # Rf_length() cannot count a long vector, so R raises its own error
-      # before the library's length check runs.
-      expect_match(conditionMessage(outcome$error),
-                   "^(Expecting a single value: \\[extent=[0-9]+\\]\\.|long vectors not supported yet: .*)$",
-                   label = paste(name, "argument", position))
+      expect_s3_class(outcome$error, "Rcpp::not_compatible")
+      expect_identical(conditionMessage(outcome$error), "Expecting a single value: [extent=2147483648].",
+                       label = paste(name, "argument", position))
     }
   }
   expect_identical(length(long), 2^31)
