@@ -20,3 +20,9 @@ as_iteration_limit <- function(max_iter, arg = "max_iter") {
   }
   if (max_iter >= .Machine$integer.max) .Machine$integer.max else as.integer(max_iter)
 }
+
+# Row and column names of the input carried over to a result of its shape.
+with_dimnames_of <- function(result, image) {
+  if (!is.null(dimnames(image))) dimnames(result) <- dimnames(image)
+  result
+}

@@ -35,8 +35,8 @@
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
-#' @return A double matrix of the shape of `image`, in pixel units, with no
-#'   other attribute: 0 on background, a positive distance on foreground,
+#' @return A double matrix of the shape of `image`, in pixel units, with
+#'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,
 #'   `Inf` where the image has no background pixel. The input is not
 #'   modified.
 #' @references
@@ -64,7 +64,7 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
   metric <- match.arg(metric)
   check_image(image)
   code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
-  distance_transform_cpp(image, code)
+  with_dimnames_of(distance_transform_cpp(image, code), image)
 }
 
 #' Medial axis of a binary image
@@ -87,8 +87,8 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' everywhere, and its axis is then exactly its outermost rows and columns.
 #'
 #' @inheritParams thin
-#' @return A list of two matrices of the shape of `image`, without other
-#'   attributes: `skeleton`, an integer matrix with 1 on the medial axis and
+#' @return A list of two matrices of the shape of `image`, with its dimnames
+#'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
 #'   0 elsewhere (whatever the foreground values were), and `distance`, the
 #'   Euclidean distance map as `distance_transform(image)` gives it. The
 #'   input is not modified.
@@ -109,5 +109,5 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' medial_axis(block)
 medial_axis <- function(image) {
   check_image(image)
-  medial_axis_cpp(image)
+  lapply(medial_axis_cpp(image), with_dimnames_of, image)
 }

@@ -14,8 +14,8 @@ foreground, 0 for background.}
 \code{"chessboard"}.}
 }
 \value{
-A double matrix of the shape of \code{image}, in pixel units, with no
-other attribute: 0 on background, a positive distance on foreground,
+A double matrix of the shape of \code{image}, in pixel units, with
+the dimnames of \code{image} and no other attribute: 0 on background, a positive distance on foreground,
 \code{Inf} where the image has no background pixel. The input is not
 modified.
 }

@@ -11,8 +11,8 @@ medial_axis(image)
 foreground, 0 for background.}
 }
 \value{
-A list of two matrices of the shape of \code{image}, without other
-attributes: \code{skeleton}, an integer matrix with 1 on the medial axis and
+A list of two matrices of the shape of \code{image}, with its dimnames
+and no other attribute: \code{skeleton}, an integer matrix with 1 on the medial axis and
 0 elsewhere (whatever the foreground values were), and \code{distance}, the
 Euclidean distance map as \code{distance_transform(image)} gives it. The
 input is not modified.

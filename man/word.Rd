@@ -23,4 +23,12 @@ every thinning method.
 dim(word)
 sum(word)
 }
+\seealso{
+Other example images: 
+\code{\link{handwriting}},
+\code{\link{holes}},
+\code{\link{mixed}},
+\code{\link{vessels}}
+}
+\concept{example images}
 \keyword{datasets}

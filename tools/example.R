@@ -1,5 +1,6 @@
-# Installs what vasko needs, installs vasko from this folder, thins the
-# bundled image with every method and writes example-thinning.png.
+# Installs what vasko needs, installs vasko from this folder, then thins the
+# bundled image `word` with every method, computes its distance map and
+# medial axis, prints console views and writes example-thinning.png.
 # Run from the repository root: Rscript tools/example.R
 if (is.null(getOption("repos")) || identical(unname(getOption("repos")["CRAN"]), "@CRAN@")) {
   utils::chooseCRANmirror(ind = 1)
@@ -14,37 +15,40 @@ if (status != 0) stop("installing vasko failed")
 .libPaths(c(library_dir, .libPaths()))
 library(vasko)
 
-# A console view: every `step`-th pixel, # for foreground.
-show_console <- function(image, step = 3) {
-  rows <- seq(1, nrow(image), by = step)
-  cols <- seq(1, ncol(image), by = step)
-  for (r in rows) cat(ifelse(image[r, cols] != 0, "#", "."), "\n", sep = "")
-}
+image <- word
+cat("\nThe bundled image `word` (", nrow(image), " x ", ncol(image), "):\n", sep = "")
+sketch(image, width = 70)
 
-methods <- thinning_methods()
-image <- vasko::word
-cat("The bundled image `word` (", nrow(image), " x ", ncol(image), "), every third pixel:\n", sep = "")
-show_console(image)
+# Each method on its own, so that one failing does not hide the others.
+attempt <- function(expr) tryCatch(expr, error = function(e) {
+  message("  skipped: ", conditionMessage(e))
+  NULL
+})
 skeletons <- list()
-for (method in methods) {
-  skeletons[[method]] <- tryCatch(thin(image, method), error = function(e) NULL)
-}
-available <- names(Filter(Negate(is.null), skeletons))
-cat("\nZhang-Suen skeleton, every third pixel:\n")
-show_console(skeletons[["zhang_suen"]])
-for (method in available) {
-  cat(sprintf("%-10s %5d of %5d pixels left\n", method, sum(skeletons[[method]]), sum(image)))
-}
+for (method in thinning_methods()) skeletons[[method]] <- attempt(thin(image, method))
+skeletons <- Filter(Negate(is.null), skeletons)
+distance <- attempt(distance_transform(image))
+axis <- attempt(medial_axis(image))
 
-draw <- function(image, skeleton, title) {
-  shown <- image + (skeleton != 0)
-  graphics::image(t(shown[nrow(shown):1, , drop = FALSE]), col = c("white", "grey80", "firebrick"),
-                  breaks = c(-0.5, 0.5, 1.5, 2.5), axes = FALSE, asp = nrow(shown) / ncol(shown))
-  graphics::title(title)
+shown <- if ("guo_hall" %in% names(skeletons)) "guo_hall" else names(skeletons)[[1]]
+cat("\nThe ", shown, " skeleton (o) over the image (#):\n", sep = "")
+sketch(image, skeletons[[shown]], width = 70)
+cat("\n", format("method", width = 12), "pixels left of ", sum(image), "\n", sep = "")
+for (method in names(skeletons)) {
+  cat(format(method, width = 12), format(sum(skeletons[[method]]), width = 6), "\n", sep = "")
 }
+if (!is.null(distance)) {
+  cat("\nLargest distance to the background:", format(max(distance), digits = 3), "pixels\n")
+}
+if (!is.null(axis)) cat("Medial-axis pixels:", sum(axis$skeleton), "\n")
+
 output <- file.path(getwd(), "example-thinning.png")
-grDevices::png(output, width = 900, height = 260 * length(available), res = 110)
-graphics::par(mfrow = c(length(available), 1), mar = c(0.5, 0.5, 2, 0.5))
-for (method in available) draw(image, skeletons[[method]], method)
+panels <- 1 + length(skeletons) + (!is.null(distance)) + (!is.null(axis))
+grDevices::png(output, width = 1200, height = 190 * ceiling(panels / 2), res = 110)
+graphics::par(mfrow = c(ceiling(panels / 2), 2), mar = c(0.3, 0.3, 1.6, 0.3))
+plot_binary(image, main = "word")
+for (method in names(skeletons)) plot_binary(image, skeletons[[method]], main = method)
+if (!is.null(distance)) plot_distance(distance, main = "Euclidean distance")
+if (!is.null(axis)) plot_distance(axis, main = "medial axis over the distance map")
 grDevices::dev.off()
 cat("\nWrote", output, "\n")

@@ -1,5 +1,5 @@
 // The algorithm functions that the registered routines call, one per source
-// file under thinning/ and distance/.
+// file under thinning/, distance/ and analysis/.
 #ifndef VASKO_BINDING_ROUTINES_H
 #define VASKO_BINDING_ROUTINES_H
 
@@ -15,5 +15,10 @@ ImageMatrix opta_cpp(ImageMatrix image, int max_iter);
 
 DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric);
 Rcpp::List medial_axis_cpp(ImageMatrix image);
+
+ImageMatrix skeleton_classes_cpp(ImageMatrix image);
+Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);
+ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_iter,
+                               int drop_components);
 
 #endif  // VASKO_BINDING_ROUTINES_H

@@ -10,19 +10,20 @@
 // and raises it with stop() in R's base environment.
 #include "binding/routines.h"
 
+#include <type_traits>
+
 namespace {
 
-// One instantiation per routine, so that each has its own `stop` symbol.
-template <typename Result, Result (*algorithm)(ImageMatrix, int)>
-SEXP image_and_int_entry(SEXP image_sexp, SEXP int_sexp) {
-  BEGIN_RCPP
-  Rcpp::RObject result;
-  Rcpp::RNGScope rng_scope;
-  Rcpp::traits::input_parameter<int>::type second(int_sexp);
-  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
-  result = Rcpp::wrap(algorithm(image, second));
-  return result;
-  END_RCPP
+// Rcpp counts a single-value argument with Rf_length(), which for a long
+// vector raises an R error that jumps over these C++ frames (the RNG scope
+// would never be left). Such a vector is refused first, with Rcpp's message.
+template <typename T>
+SEXP refuse_long_single_value(SEXP x) {
+  if (std::is_arithmetic<T>::value && Rf_xlength(x) > R_LEN_T_MAX) {
+    throw Rcpp::not_compatible("Expecting a single value: [extent=%i].",
+                               Rf_xlength(x));
+  }
+  return x;
 }
 
 template <typename Result, Result (*algorithm)(ImageMatrix)>
@@ -36,36 +37,81 @@ SEXP image_entry(SEXP image_sexp) {
   END_RCPP
 }
 
+// One instantiation per routine, so that each has its own `stop` symbol.
+// Every other argument is converted before the image.
+template <typename Result, typename Second, Result (*algorithm)(ImageMatrix, Second)>
+SEXP image_and_value_entry(SEXP image_sexp, SEXP second_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(
+      refuse_long_single_value<Second>(second_sexp));
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second));
+  return result;
+  END_RCPP
+}
+
+template <typename Result, typename Second, typename Third, typename Fourth,
+          Result (*algorithm)(ImageMatrix, Second, Third, Fourth)>
+SEXP image_and_three_values_entry(SEXP image_sexp, SEXP second_sexp,
+                                  SEXP third_sexp, SEXP fourth_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(
+      refuse_long_single_value<Second>(second_sexp));
+  typename Rcpp::traits::input_parameter<Third>::type third(
+      refuse_long_single_value<Third>(third_sexp));
+  typename Rcpp::traits::input_parameter<Fourth>::type fourth(
+      refuse_long_single_value<Fourth>(fourth_sexp));
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second, third, fourth));
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
 
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
-  return image_and_int_entry<DistanceMatrix, distance_transform_cpp>(image, metric);
+  return image_and_value_entry<DistanceMatrix, int, distance_transform_cpp>(image, metric);
 }
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, guo_hall_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, guo_hall_cpp>(image, max_iter);
 }
 SEXP _vasko_hilditch_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, hilditch_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, hilditch_cpp>(image, max_iter);
 }
 SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, holt_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, holt_cpp>(image, max_iter);
 }
 SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, k3m_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, k3m_cpp>(image, max_iter);
 }
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, lee_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, lee_cpp>(image, max_iter);
 }
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
 }
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, opta_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, opta_cpp>(image, max_iter);
+}
+SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
+                               SEXP drop_components) {
+  return image_and_three_values_entry<ImageMatrix, double, int, int, prune_skeleton_cpp>(
+      image, min_length, max_iter, drop_components);
+}
+SEXP _vasko_skeleton_classes_cpp(SEXP image) {
+  return image_entry<ImageMatrix, skeleton_classes_cpp>(image);
+}
+SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
+  return image_and_value_entry<Rcpp::List, DistanceMatrix, skeleton_graph_cpp>(image, distance);
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
-  return image_and_int_entry<ImageMatrix, zhang_suen_cpp>(image, max_iter);
+  return image_and_value_entry<ImageMatrix, int, zhang_suen_cpp>(image, max_iter);
 }
 
 }  // extern "C"

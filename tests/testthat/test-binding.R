@@ -63,13 +63,11 @@ test_that("only registered names reach the library", {
   expect_error(.Call(vasko:::`_vasko_medial_axis_cpp`, matrix(0L, 3, 3), 1L),
                "Incorrect number of arguments")
   routines <- getDLLRegisteredRoutines("vasko")$.Call
-  expect_identical(
-    sort(names(routines)),
-    sort(paste0("_vasko_", c("distance_transform_cpp", "guo_hall_cpp", "hilditch_cpp",
-                             "holt_cpp", "k3m_cpp", "lee_cpp", "medial_axis_cpp",
-                             "opta_cpp", "zhang_suen_cpp")))
-  )
+  expected <- c(distance_transform_cpp = 2L, guo_hall_cpp = 2L, hilditch_cpp = 2L,
+                holt_cpp = 2L, k3m_cpp = 2L, lee_cpp = 2L, medial_axis_cpp = 1L,
+                opta_cpp = 2L, prune_skeleton_cpp = 4L, skeleton_classes_cpp = 1L,
+                skeleton_graph_cpp = 2L, zhang_suen_cpp = 2L)
+  names(expected) <- paste0("_vasko_", names(expected))
   counts <- vapply(routines, function(r) r$numParameters, integer(1))
-  expect_identical(unname(counts[["_vasko_medial_axis_cpp"]]), 1L)
-  expect_true(all(counts[names(counts) != "_vasko_medial_axis_cpp"] == 2L))
+  expect_identical(counts[order(names(counts))], expected)
 })

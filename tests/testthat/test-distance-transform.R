@@ -63,9 +63,11 @@ test_that("distance_transform() returns a plain double matrix and leaves the ima
   before <- serialize(img, NULL)
   for (metric in metrics) {
     d <- distance_transform(img, metric)
-    expect_identical(attributes(d), list(dim = c(2L, 3L)), info = metric)
+    expect_identical(attributes(d), list(dim = c(2L, 3L), dimnames = dimnames(img)), info = metric)
     expect_type(d, "double")
   }
+  # The compiled routine itself returns a bare matrix.
+  expect_identical(attributes(vasko:::distance_transform_cpp(img, 0L)), list(dim = c(2L, 3L)))
   expect_identical(serialize(img, NULL), before)
   # Logical and double images are coerced as R does.
   expect_identical(distance_transform(img != 0), distance_transform(img))
@@ -138,4 +140,15 @@ test_that("squared_euclidean_dt() takes the minimum over finite samples only", {
     expect_identical(results[[i]], as.vector(brute_force_squared_dt(matrix(lines[[i]], 1))),
                      info = paste("line", i))
   }
+})
+
+test_that("distance_transform() and medial_axis() keep the image's dimnames", {
+  img <- matrix(c(1L, 1L, 0L, 1L), 2, 2, dimnames = list(c("a", "b"), c("x", "y")))
+  for (metric in c("euclidean", "cityblock", "chessboard")) {
+    expect_identical(dimnames(distance_transform(img, metric)), dimnames(img))
+  }
+  axis <- medial_axis(img)
+  expect_named(axis, c("skeleton", "distance"))
+  expect_identical(lapply(axis, dimnames), list(skeleton = dimnames(img), distance = dimnames(img)))
+  expect_null(dimnames(distance_transform(unname(img))))
 })

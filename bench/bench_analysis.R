@@ -1,0 +1,61 @@
+# Benchmark of the skeleton graph on the Zhang-Suen skeleton of a
+# 4096 x 4096 blobs image. Run by hand from the package root, with vasko
+# installed: Rscript bench/bench_analysis.R
+library(vasko)
+
+# Blobs: smoothed uniform noise (a box filter applied twice in each
+# direction, close to a Gaussian), thresholded at its median, so that about
+# half the image is foreground in rounded blobs some `scale` pixels across.
+blobs <- function(n, scale, seed = 1) {
+  set.seed(seed)
+  box <- function(m, radius) {
+    # Along the columns of m, by differences of cumulative sums.
+    s <- apply(m, 2, cumsum)
+    n <- nrow(m)
+    upper <- pmin(seq_len(n) + radius, n)
+    lower <- seq_len(n) - radius - 1
+    below <- matrix(0, n, ncol(m))
+    below[lower > 0, ] <- s[lower[lower > 0], ]
+    s[upper, ] - below
+  }
+  m <- matrix(runif(n * n), n, n)
+  radius <- max(1, scale %/% 4)
+  for (pass in 1:2) m <- t(box(t(box(m, radius)), radius))
+  image <- matrix(as.integer(m > stats::median(m)), n, n)
+  image[c(1, n), ] <- 0L
+  image[, c(1, n)] <- 0L
+  image
+}
+
+time_it <- function(label, expr, runs = 5) {
+  seconds <- vapply(seq_len(runs), function(i) system.time(force(expr()))[["elapsed"]], numeric(1))
+  cat(sprintf("%-46s median %.3f s (min %.3f, max %.3f, %d runs)\n",
+              label, stats::median(seconds), min(seconds), max(seconds), runs))
+}
+
+n <- 4096
+image <- blobs(n, scale = 64)
+cat(sprintf("blobs image: %d x %d, %.1f%% foreground\n", n, n, 100 * mean(image)))
+thinning <- system.time(skeleton <- thin(image, "zhang_suen"))[["elapsed"]]
+cat(sprintf("Zhang-Suen skeleton: %d pixels (thinning took %.1f s)\n", sum(skeleton), thinning))
+
+graph <- skeleton_graph(skeleton)
+cat(sprintf("graph: %d nodes (%s), %d branches (%s)\n",
+            nrow(graph$nodes), paste(names(table(graph$nodes$type)), table(graph$nodes$type), collapse = ", "),
+            nrow(graph$branches), paste(names(table(graph$branches$type)), table(graph$branches$type), collapse = ", ")))
+
+time_it("classify_skeleton()", function() classify_skeleton(skeleton))
+time_it("graph construction (compiled routine)", function() vasko:::skeleton_graph_cpp(skeleton, matrix(NA_real_, 0, 0)))
+time_it("skeleton_graph() with data frames", function() skeleton_graph(skeleton))
+distance <- matrix(runif(n * n), n, n)
+time_it("skeleton_graph() with a distance map", function() skeleton_graph(skeleton, distance))
+time_it("prune_skeleton(min_length = 10)", function() prune_skeleton(skeleton, 10))
+time_it("prune_skeleton(min_length = 10, max_iter = Inf)", function() prune_skeleton(skeleton, 10, max_iter = Inf), runs = 3)
+
+# Linear in the skeleton: the same construction on the top-left quarter
+# and half of the image.
+for (rows in c(n / 4, n / 2)) {
+  part <- skeleton[seq_len(rows), ]
+  time_it(sprintf("graph construction, %d x %d (%d pixels)", rows, n, sum(part)),
+          function() vasko:::skeleton_graph_cpp(part, matrix(NA_real_, 0, 0)))
+}

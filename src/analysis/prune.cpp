@@ -1,0 +1,52 @@
+// Spur pruning: removes terminal branches (from an end point to a junction)
+// shorter than a length, each whole, all those of one pass at once so that
+// the result does not depend on the order in which branches are found.
+// Branches that make up a component on their own (a line between two end
+// points, a loop without a junction) and components that are a single node
+// go too when `drop_components` is set. Junction pixels always stay, so a
+// pass never disconnects what remains: a spur hangs on its junction alone.
+#include "analysis/skeleton_graph.h"
+
+#include "binding/routines.h"
+
+namespace {
+
+// Marks the pixels that one pass removes; returns whether there are any.
+bool mark_short_branches(const vasko::SkeletonGraph& graph, double min_length,
+                         bool drop_components, std::vector<R_xlen_t>& removed) {
+  removed.clear();
+  for (R_xlen_t b = 0; b < graph.branch_count(); ++b) {
+    if (!(graph.branch_length(b) < min_length)) continue;
+    const int type = graph.branch_type[b];
+    const bool terminal = type == vasko::kEndJunction;
+    const bool whole = type == vasko::kEndEnd || type == vasko::kCycle;
+    if (!terminal && !(whole && drop_components)) continue;
+    for (R_xlen_t s = graph.path_start[b]; s < graph.path_start[b + 1]; ++s) {
+      const R_xlen_t p = graph.path[s];
+      const R_xlen_t node = graph.node_at(p);
+      if (terminal && node >= 0 && graph.node_type[node] == vasko::kJunctionNode) continue;
+      removed.push_back(p);
+    }
+  }
+  if (drop_components && min_length > 0) {
+    for (std::size_t i = 0; i < graph.node_pixel.size(); ++i) {
+      if (graph.node_degree[graph.node_of_pixel[i]] == 0) removed.push_back(graph.node_pixel[i]);
+    }
+  }
+  return !removed.empty();
+}
+
+}  // namespace
+
+ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_iter,
+                               int drop_components) {
+  ImageMatrix result = Rcpp::clone(image);
+  vasko::CheckedImage working(result);
+  std::vector<R_xlen_t> removed;
+  for (int pass = 0; pass < max_iter; ++pass) {
+    const vasko::SkeletonGraph graph = vasko::build_skeleton_graph(working);
+    if (!mark_short_branches(graph, min_length, drop_components != 0, removed)) break;
+    for (R_xlen_t p : removed) working.set(p, 0);
+  }
+  return result;
+}

@@ -1,0 +1,387 @@
+// Builds the graph of a skeleton in time linear in its pixels (plus one scan
+// of the image): nodes first, then one walk along every branch.
+#include "analysis/skeleton_graph.h"
+
+#include "binding/routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+using vasko::SkeletonGraph;
+using vasko::SkeletonPixels;
+
+int lowest_direction(std::uint8_t mask) {
+  for (int k = 0; k < 8; ++k) {
+    if ((mask >> k) & 1u) return k;
+  }
+  return -1;
+}
+
+// Where a branch starts, for numbering: its first pixel, then the direction
+// of its first step.
+struct BranchKey {
+  R_xlen_t start;
+  int direction;
+  bool operator<(const BranchKey& other) const {
+    return start != other.start ? start < other.start : direction < other.direction;
+  }
+};
+
+class GraphBuilder {
+ public:
+  explicit GraphBuilder(const vasko::CheckedImage& image)
+      : seen_(image.size(), false) {
+    graph_.skeleton = vasko::classify_pixels(image);
+  }
+
+  SkeletonGraph build() {
+    collect_nodes();
+    trace_branches();
+    trace_loops();
+    renumber();
+    count_degrees();
+    return std::move(graph_);
+  }
+
+ private:
+  const SkeletonPixels& skeleton() const { return graph_.skeleton; }
+
+  R_xlen_t add_node(int type, R_xlen_t first) {
+    graph_.node_type.push_back(type);
+    graph_.node_anchor.push_back(first);
+    graph_.node_size.push_back(1);
+    node_first_.push_back(first);
+    return graph_.node_count() - 1;
+  }
+
+  // The cluster of linked junction pixels that `first` belongs to.
+  std::vector<R_xlen_t> junction_cluster(R_xlen_t first) {
+    std::vector<R_xlen_t> cluster{first};
+    seen_[first] = true;
+    for (std::size_t i = 0; i < cluster.size(); ++i) {
+      const R_xlen_t p = cluster[i];
+      for (int k = 0; k < 8; ++k) {
+        if (!((skeleton().links[p] >> k) & 1u)) continue;
+        const R_xlen_t q = skeleton().neighbour(p, k);
+        if (seen_[q] || skeleton().classes[q] != vasko::kJunctionPixel) continue;
+        seen_[q] = true;
+        cluster.push_back(q);
+      }
+    }
+    return cluster;
+  }
+
+  // The cluster's pixel nearest its centroid; ties go to the first in
+  // column-major order.
+  R_xlen_t anchor_of(std::vector<R_xlen_t>& cluster) const {
+    std::sort(cluster.begin(), cluster.end());
+    const R_xlen_t nrow = skeleton().nrow;
+    double row_sum = 0, col_sum = 0;
+    for (R_xlen_t p : cluster) {
+      row_sum += static_cast<double>(p % nrow);
+      col_sum += static_cast<double>(p / nrow);
+    }
+    const double n = static_cast<double>(cluster.size());
+    const double row_mean = row_sum / n, col_mean = col_sum / n;
+    R_xlen_t best = cluster.front();
+    double best_distance = INFINITY;
+    for (R_xlen_t p : cluster) {
+      const double dr = static_cast<double>(p % nrow) - row_mean;
+      const double dc = static_cast<double>(p / nrow) - col_mean;
+      const double d = dr * dr + dc * dc;
+      if (d < best_distance) {
+        best_distance = d;
+        best = p;
+      }
+    }
+    return best;
+  }
+
+  void collect_nodes() {
+    std::vector<std::pair<R_xlen_t, R_xlen_t>> pixel_node;
+    for (R_xlen_t p : skeleton().pixels) {
+      const std::uint8_t cls = skeleton().classes[p];
+      if (cls == vasko::kPathPixel || seen_[p]) continue;
+      if (cls == vasko::kJunctionPixel) {
+        std::vector<R_xlen_t> cluster = junction_cluster(p);
+        const R_xlen_t node = add_node(vasko::kJunctionNode, p);
+        graph_.node_size[node] = static_cast<R_xlen_t>(cluster.size());
+        graph_.node_anchor[node] = anchor_of(cluster);
+        for (R_xlen_t q : cluster) pixel_node.emplace_back(q, node);
+      } else {
+        seen_[p] = true;
+        const int type = cls == vasko::kEndPixel ? vasko::kEndNode : vasko::kIsolatedNode;
+        pixel_node.emplace_back(p, add_node(type, p));
+      }
+    }
+    std::sort(pixel_node.begin(), pixel_node.end());
+    for (const auto& pn : pixel_node) {
+      graph_.node_pixel.push_back(pn.first);
+      graph_.node_of_pixel.push_back(pn.second);
+    }
+  }
+
+  void start_branch(R_xlen_t from, R_xlen_t first_pixel, int direction) {
+    graph_.branch_from.push_back(from);
+    graph_.branch_to.push_back(-1);
+    graph_.branch_axial_steps.push_back(0);
+    graph_.branch_diagonal_steps.push_back(0);
+    graph_.path_start.push_back(static_cast<R_xlen_t>(graph_.path.size()));
+    graph_.path.push_back(first_pixel);
+    branch_key_.push_back(BranchKey{first_pixel, direction});
+  }
+
+  void step(int direction, R_xlen_t to_pixel) {
+    if (vasko::is_diagonal(direction)) {
+      ++graph_.branch_diagonal_steps.back();
+    } else {
+      ++graph_.branch_axial_steps.back();
+    }
+    graph_.path.push_back(to_pixel);
+  }
+
+  // From a node pixel in direction k: along path pixels to the next node.
+  void trace_branches() {
+    for (std::size_t i = 0; i < graph_.node_pixel.size(); ++i) {
+      const R_xlen_t p = graph_.node_pixel[i];
+      const R_xlen_t node = graph_.node_of_pixel[i];
+      for (int k = 0; k < 8; ++k) {
+        if (!((skeleton().links[p] >> k) & 1u)) continue;
+        const R_xlen_t q = skeleton().neighbour(p, k);
+        const R_xlen_t q_node = graph_.node_at(q);
+        if (q_node >= 0) {
+          // A link between two nodes is a branch without inner pixels, met
+          // from both ends: keep it once. Links inside a cluster are none.
+          if (q_node == node || q < p) continue;
+          start_branch(node, p, k);
+          step(k, q);
+          graph_.branch_to.back() = q_node;
+          continue;
+        }
+        if (seen_[q]) continue;
+        start_branch(node, p, k);
+        graph_.branch_to.back() = walk(q, k);
+      }
+    }
+  }
+
+  // A path pixel has two links, one back the way the walk came in.
+  int onward_direction(R_xlen_t path_pixel, int came_in) const {
+    const std::uint8_t back = static_cast<std::uint8_t>(1u << vasko::opposite_direction(came_in));
+    return lowest_direction(skeleton().links[path_pixel] & static_cast<std::uint8_t>(~back));
+  }
+
+  // Steps onto the path pixel q in direction k and follows the path to the
+  // node it reaches, which it returns.
+  R_xlen_t walk(R_xlen_t q, int k) {
+    for (;;) {
+      step(k, q);
+      const R_xlen_t node = graph_.node_at(q);
+      if (node >= 0) return node;
+      seen_[q] = true;
+      k = onward_direction(q, k);
+      q = skeleton().neighbour(q, k);
+    }
+  }
+
+  // Path pixels not reached from a node lie on loops without one.
+  void trace_loops() {
+    std::vector<std::pair<R_xlen_t, R_xlen_t>> anchors;
+    for (R_xlen_t p : skeleton().pixels) {
+      if (skeleton().classes[p] != vasko::kPathPixel || seen_[p]) continue;
+      const R_xlen_t node = add_node(vasko::kCycleNode, p);
+      anchors.emplace_back(p, node);
+      seen_[p] = true;
+      const int k = lowest_direction(skeleton().links[p]);
+      start_branch(node, p, k);
+      R_xlen_t q = skeleton().neighbour(p, k);
+      int direction = k;
+      for (;;) {
+        step(direction, q);
+        if (q == p) break;
+        seen_[q] = true;
+        direction = onward_direction(q, direction);
+        q = skeleton().neighbour(q, direction);
+      }
+      graph_.branch_to.back() = node;
+    }
+    if (anchors.empty()) return;
+    std::vector<std::pair<R_xlen_t, R_xlen_t>> merged = std::move(anchors);
+    for (std::size_t i = 0; i < graph_.node_pixel.size(); ++i) {
+      merged.emplace_back(graph_.node_pixel[i], graph_.node_of_pixel[i]);
+    }
+    std::sort(merged.begin(), merged.end());
+    graph_.node_pixel.resize(merged.size());
+    graph_.node_of_pixel.resize(merged.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      graph_.node_pixel[i] = merged[i].first;
+      graph_.node_of_pixel[i] = merged[i].second;
+    }
+  }
+
+  // Loop nodes and loop branches were added last: put every node and branch
+  // in the order of its first pixel.
+  void renumber() {
+    const R_xlen_t nodes = graph_.node_count();
+    std::vector<R_xlen_t> order(nodes);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](R_xlen_t a, R_xlen_t b) { return node_first_[a] < node_first_[b]; });
+    std::vector<R_xlen_t> new_id(nodes);
+    for (R_xlen_t i = 0; i < nodes; ++i) new_id[order[i]] = i;
+    graph_.node_type = permuted(graph_.node_type, order);
+    graph_.node_anchor = permuted(graph_.node_anchor, order);
+    graph_.node_size = permuted(graph_.node_size, order);
+    for (R_xlen_t& node : graph_.node_of_pixel) node = new_id[node];
+    for (R_xlen_t& node : graph_.branch_from) node = new_id[node];
+    for (R_xlen_t& node : graph_.branch_to) node = new_id[node];
+
+    const R_xlen_t branches = graph_.branch_count();
+    std::vector<R_xlen_t> branch_order(branches);
+    std::iota(branch_order.begin(), branch_order.end(), 0);
+    std::sort(branch_order.begin(), branch_order.end(),
+              [&](R_xlen_t a, R_xlen_t b) { return branch_key_[a] < branch_key_[b]; });
+    graph_.path_start.push_back(static_cast<R_xlen_t>(graph_.path.size()));
+    std::vector<R_xlen_t> path;
+    path.reserve(graph_.path.size());
+    std::vector<R_xlen_t> path_start{0};
+    for (R_xlen_t b : branch_order) {
+      path.insert(path.end(), graph_.path.begin() + graph_.path_start[b],
+                  graph_.path.begin() + graph_.path_start[b + 1]);
+      path_start.push_back(static_cast<R_xlen_t>(path.size()));
+    }
+    graph_.path = std::move(path);
+    graph_.path_start = std::move(path_start);
+    graph_.branch_from = permuted(graph_.branch_from, branch_order);
+    graph_.branch_to = permuted(graph_.branch_to, branch_order);
+    graph_.branch_axial_steps = permuted(graph_.branch_axial_steps, branch_order);
+    graph_.branch_diagonal_steps = permuted(graph_.branch_diagonal_steps, branch_order);
+  }
+
+  template <typename T>
+  static std::vector<T> permuted(const std::vector<T>& values,
+                                 const std::vector<R_xlen_t>& order) {
+    std::vector<T> out;
+    out.reserve(values.size());
+    for (R_xlen_t i : order) out.push_back(values[i]);
+    return out;
+  }
+
+  void count_degrees() {
+    graph_.node_degree.assign(graph_.node_count(), 0);
+    graph_.branch_type.assign(graph_.branch_count(), 0);
+    for (R_xlen_t b = 0; b < graph_.branch_count(); ++b) {
+      const R_xlen_t from = graph_.branch_from[b], to = graph_.branch_to[b];
+      ++graph_.node_degree[from];
+      ++graph_.node_degree[to];
+      graph_.branch_type[b] = branch_type_of(graph_.node_type[from], graph_.node_type[to]);
+    }
+  }
+
+  static int branch_type_of(int from, int to) {
+    if (from == vasko::kCycleNode) return vasko::kCycle;
+    const int ends = (from == vasko::kEndNode) + (to == vasko::kEndNode);
+    if (ends == 2) return vasko::kEndEnd;
+    if (ends == 1) return vasko::kEndJunction;
+    return vasko::kJunctionJunction;
+  }
+
+  SkeletonGraph graph_;
+  std::vector<bool> seen_;
+  std::vector<R_xlen_t> node_first_;
+  std::vector<BranchKey> branch_key_;
+};
+
+}  // namespace
+
+namespace vasko {
+
+R_xlen_t SkeletonGraph::node_at(R_xlen_t offset) const {
+  const auto it = std::lower_bound(node_pixel.begin(), node_pixel.end(), offset);
+  if (it == node_pixel.end() || *it != offset) return -1;
+  return node_of_pixel[it - node_pixel.begin()];
+}
+
+double SkeletonGraph::branch_length(R_xlen_t b) const {
+  return static_cast<double>(branch_axial_steps[b]) +
+         std::sqrt(2.0) * static_cast<double>(branch_diagonal_steps[b]);
+}
+
+SkeletonGraph build_skeleton_graph(const CheckedImage& image) {
+  return GraphBuilder(image).build();
+}
+
+}  // namespace vasko
+
+// The graph as plain vectors for the R side: 1-based ids, rows and columns.
+// `distance` is either the shape of `image` or empty; mean and minimum run
+// over a branch's pixels, end nodes' pixels included, each pixel once.
+Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
+  vasko::CheckedImage input(image);
+  const vasko::SkeletonGraph graph = vasko::build_skeleton_graph(input);
+  const R_xlen_t nrow = input.nrow();
+  const bool has_distance = distance.nrow() == input.nrow() &&
+                            distance.ncol() == input.ncol() && input.size() > 0;
+  vasko::CheckedDistance distances(distance);
+
+  const R_xlen_t nodes = graph.node_count();
+  Rcpp::IntegerVector node_row(nodes), node_col(nodes), node_type(nodes);
+  Rcpp::NumericVector node_pixels(nodes), node_degree(nodes);
+  for (R_xlen_t i = 0; i < nodes; ++i) {
+    node_row[i] = static_cast<int>(graph.node_anchor[i] % nrow) + 1;
+    node_col[i] = static_cast<int>(graph.node_anchor[i] / nrow) + 1;
+    node_type[i] = graph.node_type[i];
+    node_pixels[i] = static_cast<double>(graph.node_size[i]);
+    node_degree[i] = static_cast<double>(graph.node_degree[i]);
+  }
+
+  const R_xlen_t branches = graph.branch_count();
+  const R_xlen_t steps = static_cast<R_xlen_t>(graph.path.size());
+  Rcpp::NumericVector from(branches), to(branches), length(branches), pixels(branches);
+  Rcpp::NumericVector mean_distance(branches, NA_REAL), min_distance(branches, NA_REAL);
+  Rcpp::IntegerVector branch_type(branches);
+  Rcpp::NumericVector path_branch(steps), path_step(steps);
+  Rcpp::IntegerVector path_row(steps), path_col(steps);
+  for (R_xlen_t b = 0; b < branches; ++b) {
+    from[b] = static_cast<double>(graph.branch_from[b] + 1);
+    to[b] = static_cast<double>(graph.branch_to[b] + 1);
+    branch_type[b] = graph.branch_type[b];
+    length[b] = graph.branch_length(b);
+    const R_xlen_t first = graph.path_start[b], end = graph.path_start[b + 1];
+    for (R_xlen_t s = first; s < end; ++s) {
+      path_branch[s] = static_cast<double>(b + 1);
+      path_step[s] = static_cast<double>(s - first + 1);
+      path_row[s] = static_cast<int>(graph.path[s] % nrow) + 1;
+      path_col[s] = static_cast<int>(graph.path[s] / nrow) + 1;
+    }
+    // A loop back to the pixel it left counts that pixel once.
+    const bool closed = end - first > 1 && graph.path[first] == graph.path[end - 1];
+    const R_xlen_t distinct_end = closed ? end - 1 : end;
+    pixels[b] = static_cast<double>(distinct_end - first);
+    if (!has_distance) continue;
+    double sum = 0, lowest = R_PosInf;
+    for (R_xlen_t s = first; s < distinct_end; ++s) {
+      const double d = distances.get(graph.path[s]);
+      sum += d;
+      // An NA or NaN on the branch makes the minimum NA, as it does the mean.
+      if (!std::isnan(lowest) && (std::isnan(d) || d < lowest)) lowest = d;
+    }
+    mean_distance[b] = sum / static_cast<double>(distinct_end - first);
+    min_distance[b] = lowest;
+  }
+
+  return Rcpp::List::create(
+      Rcpp::Named("node_row") = node_row, Rcpp::Named("node_col") = node_col,
+      Rcpp::Named("node_type") = node_type, Rcpp::Named("node_pixels") = node_pixels,
+      Rcpp::Named("node_degree") = node_degree, Rcpp::Named("from") = from,
+      Rcpp::Named("to") = to, Rcpp::Named("branch_type") = branch_type,
+      Rcpp::Named("length") = length, Rcpp::Named("pixels") = pixels,
+      Rcpp::Named("mean_distance") = mean_distance,
+      Rcpp::Named("min_distance") = min_distance,
+      Rcpp::Named("path_branch") = path_branch, Rcpp::Named("path_step") = path_step,
+      Rcpp::Named("path_row") = path_row, Rcpp::Named("path_col") = path_col);
+}

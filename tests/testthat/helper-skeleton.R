@@ -1,0 +1,155 @@
+# Slow references and fixtures for the skeleton analysis tests.
+
+# Direction k (1-based) is P(k + 1): clockwise from north.
+direction_dr <- c(-1, -1, 0, 1, 1, 1, 0, -1)
+direction_dc <- c(0, 1, 1, 1, 0, -1, -1, -1)
+
+# Skeleton membership of (r, c), FALSE outside the image.
+on_skeleton <- function(img, r, c) {
+  r >= 1 && r <= nrow(img) && c >= 1 && c <= ncol(img) && (is.na(img[r, c]) || img[r, c] != 0)
+}
+
+# The linked directions of the pixel (r, c): its 8 neighbours on the
+# skeleton, less each diagonal that has a skeleton pixel beside it.
+linked_directions <- function(img, r, c) {
+  near <- vapply(1:8, function(k) on_skeleton(img, r + direction_dr[k], c + direction_dc[k]), logical(1))
+  beside <- function(k) near[(k - 2) %% 8 + 1] || near[k %% 8 + 1]
+  which(vapply(1:8, function(k) near[k] && !(k %% 2 == 0 && beside(k)), logical(1)))
+}
+
+# Class codes written out literally: 0 background, 1 end, 2 path,
+# 3 junction, 4 isolated.
+skeleton_classes_reference <- function(img) {
+  out <- matrix(0L, nrow(img), ncol(img))
+  for (r in seq_len(nrow(img))) for (c in seq_len(ncol(img))) {
+    if (!on_skeleton(img, r, c)) next
+    block <- FALSE
+    for (dr in c(-1, 1)) for (dc in c(-1, 1)) {
+      if (on_skeleton(img, r + dr, c) && on_skeleton(img, r, c + dc) && on_skeleton(img, r + dr, c + dc)) block <- TRUE
+    }
+    degree <- length(linked_directions(img, r, c))
+    out[r, c] <- if (block || degree >= 3) 3L else c(4L, 1L, 2L)[degree + 1]
+  }
+  out
+}
+
+# Every link once, as a data frame of the two pixels' (row, col) and the
+# step length.
+skeleton_links_reference <- function(img) {
+  links <- list()
+  for (r in seq_len(nrow(img))) for (c in seq_len(ncol(img))) {
+    if (!on_skeleton(img, r, c)) next
+    for (k in linked_directions(img, r, c)) {
+      r2 <- r + direction_dr[k]; c2 <- c + direction_dc[k]
+      if ((c2 - 1) * nrow(img) + r2 < (c - 1) * nrow(img) + r) next
+      links[[length(links) + 1]] <- data.frame(r1 = r, c1 = c, r2 = r2, c2 = c2,
+                                               step = if (k %% 2 == 0) sqrt(2) else 1)
+    }
+  }
+  do.call(rbind, c(list(data.frame(r1 = integer(0), c1 = integer(0), r2 = integer(0),
+                                   c2 = integer(0), step = numeric(0))), links))
+}
+
+# The number of 8-connected components of the skeleton.
+component_count <- function(img) {
+  label <- matrix(0L, nrow(img), ncol(img))
+  count <- 0L
+  for (r in seq_len(nrow(img))) for (c in seq_len(ncol(img))) {
+    if (!on_skeleton(img, r, c) || label[r, c] != 0L) next
+    count <- count + 1L
+    stack <- list(c(r, c)); label[r, c] <- count
+    while (length(stack) > 0) {
+      p <- stack[[length(stack)]]; stack[[length(stack)]] <- NULL
+      for (k in 1:8) {
+        q <- p + c(direction_dr[k], direction_dc[k])
+        if (on_skeleton(img, q[1], q[2]) && label[q[1], q[2]] == 0L) {
+          label[q[1], q[2]] <- count
+          stack[[length(stack) + 1]] <- q
+        }
+      }
+    }
+  }
+  count
+}
+
+# Skeletons to run properties on: random shapes thinned by every method
+# that is implemented, their medial axis once it is, and the raw shapes
+# (any 0/1 matrix is a valid input).
+random_skeleton <- function(nrow, ncol) {
+  img <- random_image(nrow, ncol, sample(c("noise", "blobs", "bars"), 1))
+  makers <- c(available_skeletonizers(), "raw")
+  switch(sample(makers, 1),
+    raw = img,
+    medial_axis = medial_axis(img)$skeleton,
+    thin(img, sample(setdiff(makers, c("raw", "medial_axis")), 1))
+  )
+}
+
+# Thinning methods that are already implemented, and "medial_axis" when it is.
+available_skeletonizers <- function() {
+  probe <- image_rows(c(0, 0, 0, 0), c(0, 1, 1, 0), c(0, 1, 1, 0), c(0, 0, 0, 0))
+  works <- function(f) !inherits(tryCatch(f(), error = function(e) e), "error")
+  methods <- Filter(function(m) works(function() thin(probe, m)), thinning_methods())
+  if (works(function() medial_axis(probe))) methods <- c(methods, "medial_axis")
+  methods
+}
+
+# Expected branch rows: lengths written as axial and diagonal step counts.
+branch_rows <- function(from, to, type, axial, diagonal, pixels) {
+  data.frame(from = as.numeric(from), to = as.numeric(to),
+             type = factor(type, levels = c("end-end", "end-junction", "junction-junction", "cycle")),
+             length = axial + diagonal * sqrt(2), pixels = as.numeric(pixels))
+}
+
+node_rows <- function(row, col, type, pixels, degree) {
+  data.frame(row = as.integer(row), col = as.integer(col),
+             type = factor(type, levels = c("end", "junction", "isolated", "cycle")),
+             pixels = as.numeric(pixels), degree = as.numeric(degree))
+}
+
+# Hand-drawn skeletons, rows of the image top first, each with its pixel
+# classes drawn beside it: 0 background, 1 end, 2 path, 3 junction,
+# 4 isolated. The graph tests take the images.
+skeleton_fixtures <- list(
+  line = list(
+    image_rows(c(0, 0, 0, 0, 0), c(0, 1, 1, 1, 0), c(0, 0, 0, 0, 0)),
+    image_rows(c(0, 0, 0, 0, 0), c(0, 1, 2, 1, 0), c(0, 0, 0, 0, 0))),
+  single_pixel = list(matrix(1L, 1, 1), matrix(4L, 1, 1)),
+  y = list(
+    image_rows(c(1, 0, 0, 0, 1), c(0, 1, 0, 1, 0), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
+    image_rows(c(1, 0, 0, 0, 1), c(0, 2, 0, 2, 0), c(0, 0, 3, 0, 0), c(0, 0, 1, 0, 0))),
+  t = list(
+    image_rows(c(1, 1, 1, 1, 1), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
+    image_rows(c(1, 2, 3, 2, 1), c(0, 0, 2, 0, 0), c(0, 0, 1, 0, 0))),
+  cross = list(
+    image_rows(c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0), c(1, 1, 1, 1, 1), c(0, 0, 1, 0, 0), c(0, 0, 1, 0, 0)),
+    image_rows(c(0, 0, 1, 0, 0), c(0, 0, 2, 0, 0), c(1, 2, 3, 2, 1), c(0, 0, 2, 0, 0), c(0, 0, 1, 0, 0))),
+  diagonal_cross = list(
+    image_rows(c(1, 0, 1), c(0, 1, 0), c(1, 0, 1)),
+    image_rows(c(1, 0, 1), c(0, 3, 0), c(1, 0, 1))),
+  loop = list(
+    image_rows(c(0, 1, 1, 0), c(1, 0, 0, 1), c(1, 0, 0, 1), c(0, 1, 1, 0)),
+    image_rows(c(0, 2, 2, 0), c(2, 0, 0, 2), c(2, 0, 0, 2), c(0, 2, 2, 0))),
+  # The diagonal from (3, 4) to (2, 5) is not a link: (2, 4) lies beside it.
+  loop_with_tail = list(
+    image_rows(c(0, 1, 1, 0, 0, 0), c(1, 0, 0, 1, 1, 1), c(1, 0, 0, 1, 0, 0), c(0, 1, 1, 0, 0, 0)),
+    image_rows(c(0, 2, 2, 0, 0, 0), c(2, 0, 0, 3, 2, 1), c(2, 0, 0, 2, 0, 0), c(0, 2, 2, 0, 0, 0))),
+  two_components = list(
+    image_rows(c(1, 1, 1, 0, 0), c(0, 0, 0, 0, 1)),
+    image_rows(c(1, 2, 1, 0, 0), c(0, 0, 0, 0, 4))),
+  junction_cluster = list(
+    image_rows(c(1, 0, 0, 0, 0, 1), c(0, 1, 0, 0, 1, 0), c(0, 0, 1, 1, 0, 0), c(0, 1, 0, 0, 1, 0), c(1, 0, 0, 0, 0, 1)),
+    image_rows(c(1, 0, 0, 0, 0, 1), c(0, 2, 0, 0, 2, 0), c(0, 0, 3, 3, 0, 0), c(0, 2, 0, 0, 2, 0), c(1, 0, 0, 0, 0, 1))),
+  # A staircase is a path, not a chain of junctions.
+  staircase = list(
+    image_rows(c(1, 1, 0, 0), c(0, 1, 1, 0), c(0, 0, 1, 1)),
+    image_rows(c(1, 2, 0, 0), c(0, 2, 2, 0), c(0, 0, 2, 1))),
+  block = list(matrix(1L, 2, 2), matrix(3L, 2, 2)),
+  block_in_line = list(
+    image_rows(c(0, 0, 1, 1, 0, 0), c(1, 1, 1, 1, 1, 1)),
+    image_rows(c(0, 0, 3, 3, 0, 0), c(1, 2, 3, 3, 2, 1))),
+  # Two blocks sharing a column, and odd values that count as skeleton.
+  block_pair_odd_values = list(
+    image_rows(c(2, 1, 0), c(NA, 1, 0), c(0, -1, 1)),
+    image_rows(c(3, 3, 0), c(3, 3, 0), c(0, 2, 1)))
+)

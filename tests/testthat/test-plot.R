@@ -1,0 +1,105 @@
+# Draws with `draw` on a PNG device and returns the colour of the device
+# pixel at the centre of each image pixel, as "#RRGGBB", laid out like the
+# image.
+drawn_colours <- function(size, draw) {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = 400, height = 300)
+  graphics::par(mar = c(0, 0, 0, 0))
+  draw()
+  x <- graphics::grconvertX(seq_len(size[[2]]), "user", "device")
+  y <- graphics::grconvertY(seq_len(size[[1]]), "user", "device")
+  grDevices::dev.off()
+  pixels <- png::readPNG(file)
+  at <- as.matrix(expand.grid(row = round(y), col = round(x)))
+  colours <- grDevices::rgb(pixels[cbind(at, 1)], pixels[cbind(at, 2)], pixels[cbind(at, 3)])
+  matrix(colours, size[[1]], size[[2]])
+}
+
+test_that("plot_binary() draws row 1 at the top with the skeleton on top", {
+  image <- image_rows(c(1, 1, 0, 0),
+                      c(1, 0, 0, 1),
+                      c(0, 0, 1, 1))
+  skeleton <- image_rows(c(0, 1, 0, 0),
+                         c(0, 0, 0, 0),
+                         c(0, 0, 0, 1))
+  colours <- c("#FFFFFF", "#0000FF", "#FF0000")
+  shown <- drawn_colours(dim(image), function() plot_binary(image, skeleton, col = colours))
+  expect_identical(shown, matrix(colours[image + skeleton + 1], 3, 4))
+  # A medial_axis()-style list gives its skeleton; other values are foreground.
+  odd <- image_rows(c(2, NA, 0, 0), c(-1, 0, 0, 1), c(0, 0, 1, 1))
+  shown <- drawn_colours(dim(image), function() {
+    plot_binary(odd, list(skeleton = skeleton, distance = NULL), col = colours)
+  })
+  expect_identical(shown, matrix(colours[image + skeleton + 1], 3, 4))
+})
+
+test_that("plot_distance() maps distances onto the scale, Inf apart", {
+  distance <- matrix(c(0, 1, 2, 3, 4, Inf), 2, 3, byrow = TRUE)
+  scale <- c("#000000", "#555555", "#AAAAAA", "#FFFFFF")
+  shown <- drawn_colours(dim(distance), function() {
+    plot_distance(distance, col = scale, inf_col = "#FF0000", legend = FALSE)
+  })
+  # Four equal steps over 0 to 4: [0, 1), [1, 2), [2, 3), [3, 4].
+  expect_identical(shown, matrix(c(scale[1:4], scale[4], "#FF0000"), 2, 3, byrow = TRUE))
+  skeleton <- image_rows(c(0, 0, 1), c(0, 0, 0))
+  shown <- drawn_colours(dim(distance), function() {
+    plot_distance(list(skeleton = skeleton, distance = distance), col = scale,
+                  skeleton_col = "#00FF00", legend = TRUE)
+  })
+  expect_identical(shown[1, 3], "#00FF00")
+  expect_identical(shown[2, 1], "#FFFFFF")
+})
+
+test_that("plot_binary() and plot_distance() draw degenerate images", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit(grDevices::dev.off())
+  expect_silent(plot_binary(matrix(0L, 0, 3)))
+  expect_silent(plot_distance(matrix(0, 2, 2)))
+  expect_silent(plot_distance(matrix(Inf, 2, 2)))
+  expect_silent(plot_binary(matrix(1L, 1, 1), main = "one pixel"))
+})
+
+test_that("plot helpers name the argument that is wrong", {
+  cases <- list(
+    list(quote(plot_binary("a")), "`image` must be a numeric or logical matrix."),
+    list(quote(plot_binary(diag(3), diag(2))), "`skeleton` must have the same dimensions as `image`."),
+    list(quote(plot_binary(diag(3), "a")), "`skeleton` must be a numeric or logical matrix."),
+    list(quote(plot_binary(diag(3), col = "red")), "`col` must be three colours"),
+    list(quote(plot_distance(list(a = 1))), "`distance` must be a numeric matrix"),
+    list(quote(plot_distance(diag(3), col = "red")), "`col` must be at least two colours."),
+    list(quote(plot_distance(diag(3), skeleton = diag(2))), "`skeleton` must have the same dimensions as `distance`."),
+    list(quote(plot_distance(diag(3), legend = NA)), "`legend` must be TRUE or FALSE."),
+    list(quote(sketch(diag(3), diag(2))), "`skeleton` must have the same dimensions as `image`."),
+    list(quote(sketch(diag(3), chars = c("a", "b"))), "`chars` must be three single characters"),
+    list(quote(sketch(diag(3), width = 0)), "`width` must be a single positive number.")
+  )
+  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+})
+
+test_that("sketch() prints one character per pixel, row 1 on top", {
+  image <- image_rows(c(0, 1, 1, 0),
+                      c(0, 1, 1, 1))
+  skeleton <- image_rows(c(0, 0, 1, 0),
+                         c(0, 0, 1, 0))
+  expect_output(lines <- sketch(image, skeleton), ".#o.\n.#o#", fixed = TRUE)
+  expect_identical(lines, c(".#o.", ".#o#"))
+  expect_identical(capture.output(sketch(image == 1, chars = c(" ", "X", "+"))), c(" XX ", " XXX"))
+  expect_identical(capture.output(sketch(matrix(0L, 0, 4))), character(0))
+})
+
+test_that("sketch() shrinks a wide image by blocks, keeping thin lines", {
+  image <- image_rows(c(0, 0, 0, 0, 0, 0, 1),
+                      c(0, 0, 0, 0, 0, 0, 0),
+                      c(0, 1, 1, 1, 1, 0, 0))
+  skeleton <- image_rows(c(0, 0, 0, 0, 0, 0, 0),
+                         c(0, 0, 0, 0, 0, 0, 0),
+                         c(0, 0, 0, 1, 0, 0, 0))
+  # Blocks of 3 x 3: the last column and row blocks are partial.
+  expect_identical(capture.output(sketch(image, skeleton, width = 3)),
+                   c("(3 x 7 image, one character per 3 x 3 block)", "#o#"))
+  expect_identical(capture.output(sketch(image, width = 4))[-1],
+                   c("...#", "###."))
+})

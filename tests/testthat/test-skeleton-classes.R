@@ -1,0 +1,60 @@
+# Pixel classes: 0 background, 1 end, 2 path, 3 junction, 4 isolated.
+
+test_that("classify_skeleton() classifies the hand-drawn fixtures", {
+  for (name in names(skeleton_fixtures)) {
+    fixture <- skeleton_fixtures[[name]]
+    expect_identical(classify_skeleton(fixture[[1]]), fixture[[2]], info = name)
+    expect_identical(skeleton_classes_reference(fixture[[1]]), fixture[[2]], info = name)
+  }
+})
+
+test_that("classify_skeleton() matches the literal reference on random images", {
+  set.seed(91)
+  for (i in 1:80) {
+    img <- random_image(sample(1:13, 1), sample(1:13, 1), sample(c("noise", "blobs", "bars"), 1),
+                        odd_values = if (i %% 4 == 0) c(2L, -1L, NA_integer_) else integer(0))
+    if (i %% 2 == 0) img <- thin(img)
+    expect_identical(classify_skeleton(img), skeleton_classes_reference(img), info = paste("case", i))
+  }
+})
+
+test_that("classify_skeleton() keeps attributes, accepts logical and double input, and handles empty images", {
+  img <- image_rows(c(1, 1, 1), c(0, 0, 1))
+  dimnames(img) <- list(c("a", "b"), c("x", "y", "z"))
+  before <- serialize(img, NULL)
+  out <- classify_skeleton(img)
+  expect_identical(serialize(img, NULL), before)
+  expect_identical(dimnames(out), dimnames(img))
+  expect_identical(classify_skeleton(img == 1), out)
+  expect_identical(classify_skeleton(img * 1.0), out)
+  for (shape in list(c(0, 3), c(3, 0))) {
+    empty <- matrix(integer(0), shape[1], shape[2])
+    expect_identical(classify_skeleton(empty), empty)
+  }
+  expect_error(classify_skeleton(1:3), "`image` must be a numeric or logical matrix.")
+})
+
+test_that("classify_skeleton() does not depend on orientation", {
+  set.seed(5)
+  for (i in 1:30) {
+    img <- random_skeleton(sample(2:14, 1), sample(2:14, 1))
+    classes <- classify_skeleton(img)
+    expect_identical(classify_skeleton(t(img)), t(classes))
+    expect_identical(classify_skeleton(img[nrow(img):1, , drop = FALSE]), classes[nrow(img):1, , drop = FALSE])
+    expect_identical(classify_skeleton(img[, ncol(img):1, drop = FALSE]), classes[, ncol(img):1, drop = FALSE])
+  }
+})
+
+test_that("skeleton_points() lists end points, junctions once per cluster, and isolated points", {
+  img <- skeleton_fixtures$junction_cluster[[1]]
+  img <- cbind(img, c(0L, 0L, 1L, 0L, 0L))
+  expect_identical(
+    skeleton_points(img),
+    data.frame(row = c(1L, 5L, 3L, 1L, 5L, 3L), col = c(1L, 1L, 3L, 6L, 6L, 7L),
+               type = factor(c("end", "end", "junction", "end", "end", "isolated"),
+                             levels = c("end", "junction", "isolated")),
+               pixels = c(1, 1, 2, 1, 1, 1))
+  )
+  # A ring has no points at all.
+  expect_identical(nrow(skeleton_points(skeleton_fixtures$loop[[1]])), 0L)
+})

@@ -1,0 +1,151 @@
+# The skeleton graph: hand-worked tables, then properties on random skeletons.
+
+graph_fixture <- function(name) skeleton_fixtures[[name]][[1]]
+
+test_that("skeleton_graph() gives the hand-worked branch tables", {
+  cases <- list(
+    line = branch_rows(1, 2, "end-end", 2, 0, 3),
+    single_pixel = branch_rows(numeric(0), numeric(0), character(0), numeric(0), numeric(0), numeric(0)),
+    y = branch_rows(c(1, 2, 2), c(2, 4, 3), "end-junction", c(0, 0, 1), c(2, 2, 0), c(3, 3, 2)),
+    t = branch_rows(c(1, 2, 2), c(2, 4, 3), "end-junction", 2, 0, 3),
+    cross = branch_rows(c(1, 2, 3, 3), c(3, 3, 5, 4), "end-junction", 2, 0, 3),
+    diagonal_cross = branch_rows(c(1, 2, 3, 3), c(3, 3, 4, 5), "end-junction", 0, 1, 2),
+    loop = branch_rows(1, 1, "cycle", 4, 4, 8),
+    loop_with_tail = branch_rows(c(1, 1), c(2, 1), c("end-junction", "junction-junction"),
+                                 c(2, 4), c(0, 4), c(3, 8)),
+    two_components = branch_rows(1, 2, "end-end", 2, 0, 3),
+    junction_cluster = branch_rows(c(1, 2, 3, 3), c(3, 3, 4, 5), "end-junction", 0, 2, 3),
+    staircase = branch_rows(1, 2, "end-end", 5, 0, 6),
+    block = branch_rows(numeric(0), numeric(0), character(0), numeric(0), numeric(0), numeric(0)),
+    block_in_line = branch_rows(c(1, 2), c(2, 3), "end-junction", 2, 0, 3)
+  )
+  for (name in names(cases)) {
+    branches <- skeleton_graph(graph_fixture(name))$branches
+    expect_identical(branches[c("from", "to", "type", "length", "pixels")], cases[[name]], info = name)
+    expect_identical(branches$branch, as.numeric(seq_len(nrow(branches))), info = name)
+  }
+})
+
+test_that("skeleton_graph() gives the hand-worked node tables", {
+  cases <- list(
+    y = node_rows(c(1, 3, 4, 1), c(1, 3, 3, 5), c("end", "junction", "end", "end"), 1, c(1, 3, 1, 1)),
+    loop = node_rows(2, 1, "cycle", 1, 2),
+    loop_with_tail = node_rows(c(2, 2), c(4, 6), c("junction", "end"), 1, c(3, 1)),
+    two_components = node_rows(c(1, 1, 2), c(1, 3, 5), c("end", "end", "isolated"), 1, c(1, 1, 0)),
+    # The two junction pixels tie for the centroid: the first one stands for both.
+    junction_cluster = node_rows(c(1, 5, 3, 1, 5), c(1, 1, 3, 6, 6), c("end", "end", "junction", "end", "end"),
+                                 c(1, 1, 2, 1, 1), c(1, 1, 4, 1, 1)),
+    block = node_rows(1, 1, "junction", 4, 0),
+    block_in_line = node_rows(c(2, 1, 2), c(1, 3, 6), c("end", "junction", "end"), c(1, 4, 1), c(1, 2, 1))
+  )
+  for (name in names(cases)) {
+    nodes <- skeleton_graph(graph_fixture(name))$nodes
+    expect_identical(nodes[c("row", "col", "type", "pixels", "degree")], cases[[name]], info = name)
+  }
+  expect_identical(skeleton_graph(matrix(0L, 3, 3))$nodes$node, numeric(0))
+})
+
+test_that("skeleton_graph() paths walk the loop with a tail pixel by pixel", {
+  paths <- skeleton_graph(graph_fixture("loop_with_tail"))$paths
+  expect_identical(paths, data.frame(
+    branch = rep(c(1, 2), c(3, 9)),
+    step = c(1:3, 1:9) + 0,
+    row = c(2L, 2L, 2L, 2L, 3L, 4L, 4L, 3L, 2L, 1L, 1L, 2L),
+    col = c(4L, 5L, 6L, 4L, 4L, 3L, 2L, 1L, 1L, 2L, 3L, 4L)
+  ))
+})
+
+test_that("skeleton_graph() averages and minimises the distance map along each branch", {
+  img <- graph_fixture("loop_with_tail")
+  distance <- matrix(seq_along(img) / 4, nrow(img))
+  g <- skeleton_graph(img, distance)
+  on_path <- function(b) {
+    p <- g$paths[g$paths$branch == b, ]
+    unique(distance[cbind(p$row, p$col)])
+  }
+  expect_identical(g$branches$mean_distance, c(mean(on_path(1)), mean(on_path(2))))
+  expect_identical(g$branches$min_distance, c(min(on_path(1)), min(on_path(2))))
+  expect_identical(skeleton_graph(img)$branches$mean_distance, c(NA_real_, NA_real_))
+  expect_identical(skeleton_graph(img, distance > 0)$branches$min_distance, c(1, 1))
+  distance[2, 5] <- NA
+  expect_identical(skeleton_graph(img, distance)$branches$min_distance, c(NA, min(on_path(2))))
+  expect_identical(skeleton_graph(img, distance)$branches$mean_distance, c(NA, mean(on_path(2))))
+  expect_error(skeleton_graph(img, distance[, -1]), "`distance` must be NULL or a numeric matrix of the shape of `image`.")
+  expect_error(skeleton_graph(img, "a"), "`distance` must be NULL")
+})
+
+# Properties that any skeleton's graph must have, checked against the
+# literal links of the reference.
+expect_sound_graph <- function(img, info) {
+  g <- skeleton_graph(img)
+  classes <- skeleton_classes_reference(img)
+  key <- function(r, c) (c - 1) * nrow(img) + r
+  pixel <- key(g$paths$row, g$paths$col)
+  first <- !duplicated(g$paths$branch)
+  last <- !duplicated(g$paths$branch, fromLast = TRUE)
+
+  # Every skeleton pixel is a node pixel or an inner pixel of one branch.
+  node_pixels <- c(which(classes %in% c(1L, 3L, 4L)),
+                   key(g$nodes$row, g$nodes$col)[g$nodes$type == "cycle"])
+  inner <- pixel[!first & !last]
+  expect_false(anyDuplicated(c(node_pixels, inner)) > 0, info = info)
+  expect_setequal(c(node_pixels, inner), which(classes != 0L))
+  expect_true(all(pixel[first | last] %in% node_pixels), info = info)
+
+  # Consecutive path pixels are linked, and every link lies on exactly one
+  # branch unless it joins two junction pixels.
+  links <- skeleton_links_reference(img)
+  link_key <- function(a, b) paste(pmin(a, b), pmax(a, b))
+  all_links <- link_key(key(links$r1, links$c1), key(links$r2, links$c2))
+  same_branch <- c(g$paths$branch[-1] == g$paths$branch[-length(pixel)], logical(0))
+  steps <- link_key(pixel[-length(pixel)], pixel[-1])[same_branch]
+  expect_true(all(steps %in% all_links), info = info)
+  expect_false(anyDuplicated(steps) > 0, info = info)
+  junction <- classes[key(links$r1, links$c1)] == 3L & classes[key(links$r2, links$c2)] == 3L
+  expect_setequal(steps, all_links[!junction])
+
+  # Lengths add up to the steps of the links they cover; degrees to branch ends.
+  expect_equal(sum(g$branches$length), sum(links$step[!junction]), info = info)
+  expect_identical(sum(g$nodes$degree), 2 * nrow(g$branches), info = info)
+  expect_identical(as.numeric(tabulate(c(g$branches$from, g$branches$to), nrow(g$nodes))), g$nodes$degree)
+  g
+}
+
+# What stays the same when the image is flipped or transposed.
+graph_signature <- function(g) {
+  list(sort(as.character(g$nodes$type)),
+       sort(paste(g$branches$type, format(g$branches$length, digits = 12), g$branches$pixels)))
+}
+
+test_that("skeleton_graph() is sound and orientation-free on random skeletons", {
+  set.seed(2024)
+  for (i in 1:60) {
+    img <- random_skeleton(sample(1:14, 1), sample(1:14, 1))
+    g <- expect_sound_graph(img, paste("case", i))
+    signature <- graph_signature(g)
+    expect_identical(graph_signature(skeleton_graph(t(img))), signature, info = i)
+    expect_identical(graph_signature(skeleton_graph(img[nrow(img):1, , drop = FALSE])), signature, info = i)
+  }
+})
+
+test_that("skeleton_graph() handles the border, empty images and the bundled word", {
+  expect_sound_graph(matrix(1L, 3, 5), "all one")
+  for (shape in list(c(0, 3), c(3, 0), c(0, 0))) {
+    g <- skeleton_graph(matrix(integer(0), shape[1], shape[2]))
+    expect_identical(c(nrow(g$nodes), nrow(g$branches), nrow(g$paths)), c(0L, 0L, 0L))
+  }
+  expect_sound_graph(thin(word)[, 1:70], "the first letters of word")
+})
+
+test_that("skeleton_igraph() keeps every node and branch, loops and all", {
+  skip_if_not_installed("igraph")
+  g <- skeleton_graph(graph_fixture("loop_with_tail"))
+  ig <- skeleton_igraph(g)
+  expect_identical(igraph::vcount(ig), 2L)
+  expect_identical(as.integer(igraph::ecount(ig)), 2L)
+  expect_identical(igraph::V(ig)$node_type, c("junction", "end"))
+  expect_identical(igraph::E(ig)$length, g$branches$length)
+  expect_identical(as.numeric(igraph::degree(ig)), g$nodes$degree)
+  expect_false(igraph::is_bipartite(ig))
+  expect_error(skeleton_igraph(list()), "`graph` must be a skeleton_graph")
+})

@@ -1,0 +1,123 @@
+# Spur pruning: fixtures drawn before and after, then properties.
+
+test_that("prune_skeleton() removes short spurs whole and keeps the rest", {
+  line <- image_rows(c(0, 0, 0, 0, 0, 0, 0), c(1, 1, 1, 1, 1, 1, 1), c(0, 0, 0, 0, 0, 0, 0))
+  spur <- line
+  spur[1, 4] <- 1L
+  expect_identical(prune_skeleton(spur, min_length = 2), line)
+  # Strictly shorter: a spur of length 1 survives min_length = 1.
+  expect_identical(prune_skeleton(spur, min_length = 1), spur)
+
+  # A stem of length 3 goes whole at min_length 4, not 3 pixels off every tip.
+  t_shape <- image_rows(
+    c(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1),
+    c(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0),
+    c(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0),
+    c(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0)
+  )
+  top_only <- t_shape
+  top_only[2:4, ] <- 0L
+  expect_identical(prune_skeleton(t_shape, 4), top_only)
+  expect_identical(prune_skeleton(t_shape, 3), t_shape)
+
+  # When every arm is short, the junction is what is left.
+  y <- skeleton_fixtures$y[[1]]
+  expect_identical(prune_skeleton(y, 3), image_rows(c(0, 0, 0, 0, 0), c(0, 0, 0, 0, 0), c(0, 0, 1, 0, 0), c(0, 0, 0, 0, 0)))
+  # A loop is never a spur; its tail is.
+  loop_with_tail <- skeleton_fixtures$loop_with_tail[[1]]
+  expect_identical(prune_skeleton(loop_with_tail, 3, max_iter = Inf),
+                   replace(loop_with_tail, cbind(2, 5:6), 0L))
+})
+
+test_that("prune_skeleton() repeats passes up to max_iter", {
+  tree <- image_rows(
+    c(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    c(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0),
+    c(0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0),
+    c(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0),
+    c(0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0),
+    c(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)
+  )
+  # Pass 1 takes the two twigs of length 1; the branch left behind is then a
+  # spur of length 3, which pass 2 takes.
+  one_pass <- tree
+  one_pass[2, 7] <- 0L
+  one_pass[3, 8] <- 0L
+  line <- tree
+  line[1:5, ] <- 0L
+  expect_identical(prune_skeleton(tree, 4), one_pass)
+  expect_identical(prune_skeleton(tree, 4, max_iter = 2), line)
+  expect_identical(prune_skeleton(tree, 4, max_iter = Inf), line)
+  expect_identical(prune_skeleton(tree, 4, max_iter = 0), tree)
+})
+
+test_that("prune_skeleton() keeps or drops whole short components as asked", {
+  img <- image_rows(
+    c(1, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    c(0, 0, 1, 1, 1, 0, 0, 1, 0, 0),
+    c(0, 0, 0, 0, 0, 0, 1, 0, 1, 0),
+    c(1, 1, 0, 0, 0, 0, 0, 1, 0, 0),
+    c(1, 1, 0, 0, 0, 0, 0, 0, 0, 0)
+  )
+  # An isolated point, a line of length 2, a ring of length 4 sqrt(2), a block.
+  expect_identical(prune_skeleton(img, 10), img)
+  expect_identical(prune_skeleton(img, 10, short_components = "keep"), img)
+  ring_only <- img
+  ring_only[, 1:5] <- 0L
+  expect_identical(prune_skeleton(img, 3, short_components = "drop"), ring_only)
+  expect_identical(prune_skeleton(img, 6, short_components = "drop"), 0L * img)
+  expect_identical(prune_skeleton(img, 0, short_components = "drop"), img)
+})
+
+test_that("prune_skeleton() keeps attributes and odd values and checks its arguments", {
+  img <- skeleton_fixtures$t[[1]]
+  img[1, 1] <- NA
+  img[1, 3] <- 7L
+  dimnames(img) <- list(letters[1:3], LETTERS[1:5])
+  # Every arm is shorter than 2.5: only the junction, holding 7, is left.
+  out <- prune_skeleton(img, 2.5)
+  expect_identical(dimnames(out), dimnames(img))
+  expect_identical(out[1, ], c(A = 0L, B = 0L, C = 7L, D = 0L, E = 0L))
+  expect_identical(sum(out[2:3, ]), 0L)
+  t_shape <- skeleton_fixtures$t[[1]]
+  expect_identical(prune_skeleton(t_shape == 1, 2), prune_skeleton(t_shape, 2))
+  expect_identical(prune_skeleton(t_shape * 1.0, 2.5), prune_skeleton(t_shape, 2.5))
+
+  bad <- list(
+    list(quote(prune_skeleton(img, NA)), "`min_length` must be a single non-negative number."),
+    list(quote(prune_skeleton(img, -1)), "`min_length` must be a single non-negative number."),
+    list(quote(prune_skeleton(img, c(1, 2))), "`min_length` must be a single non-negative number."),
+    list(quote(prune_skeleton(img, "2")), "`min_length` must be a single non-negative number."),
+    list(quote(prune_skeleton(img, 2, max_iter = 1.5)), "`max_iter` must be a single non-negative whole number or `Inf`."),
+    list(quote(prune_skeleton(img, 2, short_components = "maybe")), "'arg' should be one of"),
+    list(quote(prune_skeleton(list(), 2)), "`image` must be a numeric or logical matrix.")
+  )
+  for (case in bad) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+})
+
+test_that("prune_skeleton() removes exactly the short spurs of one pass, and never disconnects", {
+  set.seed(31)
+  for (i in 1:40) {
+    img <- random_skeleton(sample(3:14, 1), sample(3:14, 1))
+    min_length <- sample(c(0, 1.5, 3, 6), 1)
+    info <- paste("case", i, "min_length", min_length)
+
+    # One pass against the branch table: the short end-junction branches'
+    # pixels, less their junction pixels.
+    g <- skeleton_graph(img)
+    short <- g$branches$branch[g$branches$type == "end-junction" & g$branches$length < min_length]
+    on_short <- g$paths[g$paths$branch %in% short, c("row", "col")]
+    expected <- img
+    classes <- classify_skeleton(img)
+    on_short <- as.matrix(on_short[classes[as.matrix(on_short)] != 3L, ])
+    expected[on_short] <- 0L
+    expect_identical(prune_skeleton(img, min_length), expected, info = info)
+
+    pruned <- prune_skeleton(img, min_length, max_iter = Inf)
+    expect_true(all(pruned == img | pruned == 0, na.rm = TRUE), info = info)
+    expect_identical(component_count(pruned), component_count(img), info = info)
+    left <- skeleton_graph(pruned)$branches
+    expect_false(any(left$type == "end-junction" & left$length < min_length), info = info)
+    if (min_length == 0) expect_identical(pruned, img, info = info)
+  }
+})
