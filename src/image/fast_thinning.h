@@ -19,6 +19,7 @@
 
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "image/thinning_frame.h"
 
 #include <algorithm>
 #include <array>

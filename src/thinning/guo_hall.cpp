@@ -7,6 +7,7 @@
 #include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "image/thinning_frame.h"
 
 namespace {
 
@@ -54,17 +55,8 @@ ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
 // The literal scans: the reference, and the path for images with other
 // values.
 ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
-  if (max_iter <= 0) return result;
-
-  vasko::CheckedImage working(result);
-  vasko::CheckedImage marked(marks);
-
-  int iteration = 0;
-  for (;;) {
+  return vasko::thin_iteratively(image, max_iter, [](vasko::CheckedImage& working,
+                                                     vasko::CheckedImage& marked) {
     bool changed = false;
     for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
       changed |= vasko::delete_in_parallel(working, marked, [&](int r, int c) {
@@ -72,10 +64,8 @@ ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
         return guo_hall_deletable(n, sub_iteration);
       });
     }
-    if (!changed) break;
-    if (++iteration == max_iter) break;
-  }
-  return result;
+    return changed;
+  });
 }
 
 }  // namespace

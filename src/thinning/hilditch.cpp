@@ -9,6 +9,7 @@
 #include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "image/thinning_frame.h"
 
 namespace {
 
@@ -76,27 +77,14 @@ ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
 // The literal scans: the reference, and the path for images with other
 // values.
 ImageMatrix hilditch_literal(ImageMatrix image, int max_iter) {
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
-  if (max_iter <= 0) return result;
-
-  vasko::CheckedImage working(result);
-  vasko::CheckedImage marked(marks);
-
   // The neighbours' crossing numbers, too, see the image as it was when
   // the scan began.
-  int iteration = 0;
-  for (;;) {
-    const bool changed =
-        vasko::delete_in_parallel(working, marked, [&](int r, int c) {
-          return hilditch_deletable(working, r, c);
-        });
-    if (!changed) break;
-    if (++iteration == max_iter) break;
-  }
-  return result;
+  return vasko::thin_iteratively(image, max_iter, [](vasko::CheckedImage& working,
+                                                     vasko::CheckedImage& marked) {
+    return vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+      return hilditch_deletable(working, r, c);
+    });
+  });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "image/thinning_frame.h"
 
 namespace {
 
@@ -77,28 +78,14 @@ ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
 // The literal scan: the reference, and the path for images with other
 // values.
 ImageMatrix holt_literal(ImageMatrix image, int max_iter) {
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
-  if (max_iter <= 0) return result;
-
-  vasko::CheckedImage working(result);
-  vasko::CheckedImage marked(marks);
-  int iteration = 0;
-  for (;;) {
-    marked.fill(0);
-    // Marks only: the edge tests of the neighbours, too, read the image as
-    // it was when the scan began.
-    for (int r = 1; r <= nrow - 2; ++r) {
-      for (int c = 1; c <= ncol - 2; ++c) {
-        if (holt_deletable(working, r, c)) marked.set(r, c, 1);
-      }
-    }
-    if (!vasko::delete_marked(working, marked)) break;
-    if (++iteration == max_iter) break;
-  }
-  return result;
+  // The edge tests of the neighbours, too, read the image as it was when
+  // the scan began.
+  return vasko::thin_iteratively(image, max_iter, [](vasko::CheckedImage& working,
+                                                     vasko::CheckedImage& marked) {
+    return vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+      return holt_deletable(working, r, c);
+    });
+  });
 }
 
 }  // namespace

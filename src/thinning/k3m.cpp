@@ -245,19 +245,11 @@ ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
 // The literal scans: the reference, and the path for images with other
 // values.
 ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
-  if (max_iter <= 0) return result;
-
-  vasko::CheckedImage working(result);
-  vasko::CheckedImage border(marks);
-
   // Deletions are written at once, so pixels later in the same scan (to the
   // east, and in the rows below) see them in their code.
-  int iteration = 0;
-  for (;;) {
+  const auto iteration = [](vasko::CheckedImage& working, vasko::CheckedImage& border) {
+    const int nrow = working.nrow();
+    const int ncol = working.ncol();
     border.fill(0);
     for (int r = 1; r <= nrow - 2; ++r) {
       for (int c = 1; c <= ncol - 2; ++c) {
@@ -282,27 +274,25 @@ ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
         }
       }
     }
-    if (!changed) break;
-    if (++iteration == max_iter) break;
-  }
-
+    return changed;
+  };
   // One-pixel width: its own budget of max_iter passes, marks ignored.
-  int pass = 0;
-  for (;;) {
-    bool changed = false;
-    for (int r = 1; r <= nrow - 2; ++r) {
-      for (int c = 1; c <= ncol - 2; ++c) {
-        if (working.get(r, c) == 1 &&
-            k3m_final_table[k3m_weight(working, r, c)]) {
-          working.set(r, c, 0);
-          changed = true;
+  const auto final_phase = [max_iter](vasko::CheckedImage& working) {
+    vasko::repeat_while_deleting(max_iter, [&] {
+      bool changed = false;
+      for (int r = 1; r <= working.nrow() - 2; ++r) {
+        for (int c = 1; c <= working.ncol() - 2; ++c) {
+          if (working.get(r, c) == 1 &&
+              k3m_final_table[k3m_weight(working, r, c)]) {
+            working.set(r, c, 0);
+            changed = true;
+          }
         }
       }
-    }
-    if (!changed) break;
-    if (++pass == max_iter) break;
-  }
-  return result;
+      return changed;
+    });
+  };
+  return vasko::thin_iteratively(image, max_iter, iteration, final_phase);
 }
 
 }  // namespace

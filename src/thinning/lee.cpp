@@ -6,6 +6,7 @@
 #include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "image/thinning_frame.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "image/thinning_frame.h"
 
 namespace {
 
@@ -37,39 +38,17 @@ const std::array<vasko::DeletionTable, 2> zhang_suen_tables = {
 // The literal scheme: every sub-iteration clears all marks and scans the
 // whole interior. The reference, and the path for images with other values.
 ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter) {
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(nrow, ncol);
-  if (max_iter <= 0) return result;
-
-  vasko::CheckedImage working(result);
-  vasko::CheckedImage marked(marks);
-  const R_xlen_t size = working.size();
-
-  int iteration = 0;
-  for (;;) {
+  return vasko::thin_iteratively(image, max_iter, [](vasko::CheckedImage& working,
+                                                     vasko::CheckedImage& marked) {
     bool changed = false;
     for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
-      marked.fill(0);
-      // Marks only: every test sees the image as it was when the scan began.
-      for (int r = 1; r <= nrow - 2; ++r) {
-        for (int c = 1; c <= ncol - 2; ++c) {
-          const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
-          if (zhang_suen_deletable(n, sub_iteration)) marked.set(r, c, 1);
-        }
-      }
-      for (R_xlen_t k = 0; k < size; ++k) {
-        if (marked.get(k) != 0) {
-          working.set(k, 0);
-          changed = true;
-        }
-      }
+      changed |= vasko::delete_in_parallel(working, marked, [&](int r, int c) {
+        const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
+        return zhang_suen_deletable(n, sub_iteration);
+      });
     }
-    if (!changed) break;
-    if (++iteration == max_iter) break;
-  }
-  return result;
+    return changed;
+  });
 }
 
 // The same result for 0/1 images, testing only pixels whose neighbourhood
