@@ -73,6 +73,25 @@ bool delete_in_parallel(CheckedImage& image, CheckedImage& marks,
   return delete_marked(image, marks);
 }
 
+// Two parallel sub-iterations per iteration (Zhang–Suen, Guo–Hall): each
+// marks the interior pixels that `deletable(n, sub_iteration)` accepts and
+// deletes them before the next one scans. The iteration counts as changing
+// when either sub-iteration deletes.
+template <typename Deletable>
+ImageMatrix thin_by_two_sub_iterations(ImageMatrix image, int max_iter,
+                                       Deletable deletable) {
+  return thin_iteratively(image, max_iter, [&](CheckedImage& working,
+                                                CheckedImage& marked) {
+    bool changed = false;
+    for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
+      changed |= delete_in_parallel(working, marked, [&](int r, int c) {
+        return deletable(read_neighbourhood(working, r, c), sub_iteration);
+      });
+    }
+    return changed;
+  });
+}
+
 // The side a directional pass peels, named by the neighbour on that side:
 // n.p[side] is the neighbour that must be background.
 enum Side : int { north = 2, east = 4, south = 6, west = 8 };

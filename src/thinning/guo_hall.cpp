@@ -55,17 +55,7 @@ ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
 // The literal scans: the reference, and the path for images with other
 // values.
 ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
-  return vasko::thin_iteratively(image, max_iter, [](vasko::CheckedImage& working,
-                                                     vasko::CheckedImage& marked) {
-    bool changed = false;
-    for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
-      changed |= vasko::delete_in_parallel(working, marked, [&](int r, int c) {
-        const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
-        return guo_hall_deletable(n, sub_iteration);
-      });
-    }
-    return changed;
-  });
+  return vasko::thin_by_two_sub_iterations(image, max_iter, guo_hall_deletable);
 }
 
 }  // namespace

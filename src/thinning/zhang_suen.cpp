@@ -38,17 +38,7 @@ const std::array<vasko::DeletionTable, 2> zhang_suen_tables = {
 // The literal scheme: every sub-iteration clears all marks and scans the
 // whole interior. The reference, and the path for images with other values.
 ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter) {
-  return vasko::thin_iteratively(image, max_iter, [](vasko::CheckedImage& working,
-                                                     vasko::CheckedImage& marked) {
-    bool changed = false;
-    for (int sub_iteration = 0; sub_iteration < 2; ++sub_iteration) {
-      changed |= vasko::delete_in_parallel(working, marked, [&](int r, int c) {
-        const vasko::Neighbourhood n = vasko::read_neighbourhood(working, r, c);
-        return zhang_suen_deletable(n, sub_iteration);
-      });
-    }
-    return changed;
-  });
+  return vasko::thin_by_two_sub_iterations(image, max_iter, zhang_suen_deletable);
 }
 
 // The same result for 0/1 images, testing only pixels whose neighbourhood
