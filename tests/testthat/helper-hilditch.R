@@ -1,9 +1,7 @@
 # Hilditch (parallel form) written out literally from the published
 # description, slowly.
 hilditch_reference <- function(image, max_iter) {
-  v <- stored_values(image)
-  nr <- nrow(v); nc <- ncol(v)
-  if (max_iter <= 0 || nr < 3 || nc < 3) return(image)
+  nr <- nrow(image); nc <- ncol(image)
   # Crossing number round (i, j); positions off the matrix count as 0.
   crossing <- function(v, i, j) {
     at <- function(a, b) if (a < 1 || a > nr || b < 1 || b > nc) 0 else v[a, b]
@@ -11,23 +9,15 @@ hilditch_reference <- function(image, max_iter) {
            at(i + 1, j), at(i + 1, j - 1), at(i, j - 1), at(i - 1, j - 1))
     transitions_of(p)
   }
-  iteration <- 0
-  repeat {
-    marks <- matrix(FALSE, nr, nc)
-    for (r in 2:(nr - 1)) for (c in 2:(nc - 1)) {
-      if (v[r, c] != 1) next
-      p <- neighbours_of(v, r, c)
-      P <- function(k) p[k - 1]
-      b <- wrap32(sum(p))
-      if (b < 2 || b > 6 || transitions_of(p) != 1) next
-      if (P(2) == 1 && P(4) == 1 && P(8) == 1 && crossing(v, r - 1, c) == 1) next
-      if (P(2) == 1 && P(4) == 1 && P(6) == 1 && crossing(v, r, c + 1) == 1) next
-      marks[r, c] <- TRUE
-    }
-    if (!any(marks)) break
-    v[marks] <- 0
-    iteration <- iteration + 1
-    if (iteration == max_iter) break
+  deletable <- function(v, r, c) {
+    if (v[r, c] != 1) return(FALSE)
+    p <- neighbours_of(v, r, c)
+    P <- function(k) p[k - 1]
+    b <- wrap32(sum(p))
+    if (b < 2 || b > 6 || transitions_of(p) != 1) return(FALSE)
+    if (P(2) == 1 && P(4) == 1 && P(8) == 1 && crossing(v, r - 1, c) == 1) return(FALSE)
+    if (P(2) == 1 && P(4) == 1 && P(6) == 1 && crossing(v, r, c + 1) == 1) return(FALSE)
+    TRUE
   }
-  as_image(v, image)
+  parallel_scans_reference(image, max_iter, list(deletable))
 }

@@ -72,6 +72,35 @@ transitions_of <- function(p) {
   sum(p == 0 & c(p[-1], p[1]) == 1)
 }
 
+# The frame of the slow references of the parallel methods, written out
+# literally: an iteration runs `scans` in order; each scan marks, on the
+# image as the scan found it, every interior pixel (1-based) for which
+# deletable(v, r, c) holds on the stored values v, then deletes the marks.
+# Iterations stop after one that deletes nothing or after max_iter that do.
+parallel_scans_reference <- function(image, max_iter, scans) {
+  v <- stored_values(image)
+  nr <- nrow(v); nc <- ncol(v)
+  if (max_iter <= 0 || nr < 3 || nc < 3) return(image)
+  iteration <- 0
+  repeat {
+    changed <- FALSE
+    for (deletable in scans) {
+      marks <- matrix(FALSE, nr, nc)
+      for (r in 2:(nr - 1)) for (c in 2:(nc - 1)) {
+        if (deletable(v, r, c)) marks[r, c] <- TRUE
+      }
+      if (any(marks)) {
+        v[marks] <- 0
+        changed <- TRUE
+      }
+    }
+    if (!changed) break
+    iteration <- iteration + 1
+    if (iteration == max_iter) break
+  }
+  as_image(v, image)
+}
+
 # Turns a matrix of stored values back into an R integer matrix.
 as_image <- function(v, like) {
   out <- like

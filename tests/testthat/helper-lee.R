@@ -4,28 +4,13 @@
 # P2, P4, P6, P8) that `deletable(p)` accepts, then deletes them before the
 # next pass. Lee and OPTA differ only in the pass order and the test.
 directional_passes_reference <- function(image, max_iter, pass_sides, deletable) {
-  v <- stored_values(image)
-  nr <- nrow(v); nc <- ncol(v)
-  if (max_iter <= 0 || nr < 3 || nc < 3) return(image)
-  iteration <- 0
-  repeat {
-    changed <- FALSE
-    for (side in pass_sides) {
-      marks <- matrix(FALSE, nr, nc)
-      for (r in 2:(nr - 1)) for (c in 2:(nc - 1)) {
-        p <- neighbours_of(v, r, c)
-        if (v[r, c] == 1 && p[side - 1] == 0 && deletable(p)) marks[r, c] <- TRUE
-      }
-      if (any(marks)) {
-        v[marks] <- 0
-        changed <- TRUE
-      }
+  pass <- function(side) {
+    function(v, r, c) {
+      p <- neighbours_of(v, r, c)
+      v[r, c] == 1 && p[side - 1] == 0 && deletable(p)
     }
-    if (!changed) break
-    iteration <- iteration + 1
-    if (iteration == max_iter) break
   }
-  as_image(v, image)
+  parallel_scans_reference(image, max_iter, lapply(pass_sides, pass))
 }
 
 # Lee: passes north, east, south, west; a neighbour-count and a
