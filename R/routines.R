@@ -36,3 +36,13 @@ distance_transform_cpp <- function(image, metric) {
 medial_axis_cpp <- function(image) {
   .Call(`_vasko_medial_axis_cpp`, image)
 }
+
+# Internal: the names of the thinning methods as the compiled table lists
+# them, and one method's "literal", "fast" or "auto" path run directly.
+thinning_method_names_cpp <- function() {
+  .Call(`_vasko_thinning_method_names_cpp`)
+}
+
+thinning_path_cpp <- function(image, method, max_iter, path) {
+  .Call(`_vasko_thinning_path_cpp`, image, method, max_iter, path)
+}

@@ -133,5 +133,5 @@ thin <- function(image,
 #' @examples
 #' thinning_methods()
 thinning_methods <- function() {
-  eval(formals(thin)$method)
+  thinning_method_names_cpp()
 }

@@ -18,6 +18,8 @@ SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components);
 SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
+SEXP _vasko_thinning_method_names_cpp();
+SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
@@ -32,6 +34,8 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_prune_skeleton_cpp",     (DL_FUNC)&_vasko_prune_skeleton_cpp,     4},
     {"_vasko_skeleton_classes_cpp",   (DL_FUNC)&_vasko_skeleton_classes_cpp,   1},
     {"_vasko_skeleton_graph_cpp",     (DL_FUNC)&_vasko_skeleton_graph_cpp,     2},
+    {"_vasko_thinning_method_names_cpp", (DL_FUNC)&_vasko_thinning_method_names_cpp, 0},
+    {"_vasko_thinning_path_cpp",      (DL_FUNC)&_vasko_thinning_path_cpp,      4},
     {"_vasko_zhang_suen_cpp",         (DL_FUNC)&_vasko_zhang_suen_cpp,         2},
     {NULL, NULL, 0}};
 

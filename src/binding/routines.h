@@ -5,6 +5,8 @@
 
 #include "image/image_matrix.h"
 
+#include <string>
+
 ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter);
 ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter);
 ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter);
@@ -20,5 +22,11 @@ ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);
 ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_iter,
                                int drop_components);
+
+// Internal: the table of thinning methods, and one method's literal or fast
+// path run on request.
+Rcpp::CharacterVector thinning_method_names_cpp();
+ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
+                              std::string path);
 
 #endif  // VASKO_BINDING_ROUTINES_H

@@ -71,6 +71,16 @@ SEXP image_and_three_values_entry(SEXP image_sexp, SEXP second_sexp,
   END_RCPP
 }
 
+template <typename Result, Result (*algorithm)()>
+SEXP no_argument_entry() {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  result = Rcpp::wrap(algorithm());
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
@@ -109,6 +119,13 @@ SEXP _vasko_skeleton_classes_cpp(SEXP image) {
 }
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
   return image_and_value_entry<Rcpp::List, DistanceMatrix, skeleton_graph_cpp>(image, distance);
+}
+SEXP _vasko_thinning_method_names_cpp() {
+  return no_argument_entry<Rcpp::CharacterVector, thinning_method_names_cpp>();
+}
+SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path) {
+  return image_and_three_values_entry<ImageMatrix, std::string, int, std::string,
+                                      thinning_path_cpp>(image, method, max_iter, path);
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, zhang_suen_cpp>(image, max_iter);

@@ -52,16 +52,6 @@ DeletionTable make_deletion_table(Rule rule) {
   return table;
 }
 
-// True when every element is 0 or 1: only then may the fast path run.
-inline bool holds_only_zero_one(const ImageMatrix& image) {
-  const int* data = image.begin();
-  const R_xlen_t size = Rf_xlength(image);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (static_cast<unsigned int>(data[k]) > 1u) return false;
-  }
-  return true;
-}
-
 // The working copy of a 0/1 image for the fast path: one byte per pixel,
 // laid out like the image (offset c * nrow + r), kept in the storage of the
 // call's marker matrix (four bytes per pixel, so a quarter of it is enough).

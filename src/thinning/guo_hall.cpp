@@ -8,6 +8,7 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/thinning_methods.h"
 
 namespace {
 
@@ -46,11 +47,9 @@ const std::array<vasko::DeletionTable, 2> guo_hall_tables = {
     vasko::make_deletion_table(
         [](const vasko::Neighbourhood& n) { return guo_hall_deletable(n, 1); })};
 
-// The same result for 0/1 images, testing only pixels whose neighbourhood
-// changed (image/fast_thinning.h).
-ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, guo_hall_tables);
-}
+}  // namespace
+
+namespace vasko {
 
 // The literal scans: the reference, and the path for images with other
 // values.
@@ -58,9 +57,14 @@ ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
   return vasko::thin_by_two_sub_iterations(image, max_iter, guo_hall_deletable);
 }
 
-}  // namespace
+// The same result for 0/1 images, testing only pixels whose neighbourhood
+// changed (image/fast_thinning.h).
+ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
+  return vasko::thin_zero_one(image, max_iter, guo_hall_tables);
+}
+
+}  // namespace vasko
 
 ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return guo_hall_fast(image, max_iter);
-  return guo_hall_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::guo_hall_literal, vasko::guo_hall_fast, image, max_iter);
 }

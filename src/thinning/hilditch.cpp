@@ -10,6 +10,7 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/thinning_methods.h"
 
 namespace {
 
@@ -68,11 +69,9 @@ const vasko::WindowTable& hilditch_table() {
   return table;
 }
 
-// The same result for 0/1 images, testing again only the pixels whose
-// window holds a deletion (image/fast_thinning.h).
-ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, hilditch_table());
-}
+}  // namespace
+
+namespace vasko {
 
 // The literal scans: the reference, and the path for images with other
 // values.
@@ -87,9 +86,14 @@ ImageMatrix hilditch_literal(ImageMatrix image, int max_iter) {
   });
 }
 
-}  // namespace
+// The same result for 0/1 images, testing again only the pixels whose
+// window holds a deletion (image/fast_thinning.h).
+ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
+  return vasko::thin_zero_one(image, max_iter, hilditch_table());
+}
+
+}  // namespace vasko
 
 ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return hilditch_fast(image, max_iter);
-  return hilditch_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::hilditch_literal, vasko::hilditch_fast, image, max_iter);
 }

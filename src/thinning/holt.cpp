@@ -11,6 +11,7 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/thinning_methods.h"
 
 namespace {
 
@@ -69,11 +70,9 @@ const vasko::WindowTable& holt_table() {
   return table;
 }
 
-// The same result for 0/1 images, testing again only the pixels whose
-// window holds a deletion (image/fast_thinning.h).
-ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, holt_table());
-}
+}  // namespace
+
+namespace vasko {
 
 // The literal scan: the reference, and the path for images with other
 // values.
@@ -88,9 +87,14 @@ ImageMatrix holt_literal(ImageMatrix image, int max_iter) {
   });
 }
 
-}  // namespace
+// The same result for 0/1 images, testing again only the pixels whose
+// window holds a deletion (image/fast_thinning.h).
+ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
+  return vasko::thin_zero_one(image, max_iter, holt_table());
+}
+
+}  // namespace vasko
 
 ImageMatrix holt_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return holt_fast(image, max_iter);
-  return holt_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::holt_literal, vasko::holt_fast, image, max_iter);
 }

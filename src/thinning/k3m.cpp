@@ -9,6 +9,7 @@
 // techniques. International Journal of Applied Mathematics and Computer
 // Science 20(2), 317-335.
 #include "binding/routines.h"
+#include "thinning/thinning_methods.h"
 #include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 
@@ -168,6 +169,63 @@ class K3mFast {
   int ncol_;
 };
 
+}  // namespace
+
+namespace vasko {
+
+// The literal scans: the reference, and the path for images with other
+// values.
+ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
+  // Deletions are written at once, so pixels later in the same scan (to the
+  // east, and in the rows below) see them in their code.
+  const auto iteration = [](vasko::CheckedImage& working, vasko::CheckedImage& border) {
+    const int nrow = working.nrow();
+    const int ncol = working.ncol();
+    border.fill(0);
+    for (int r = 1; r <= nrow - 2; ++r) {
+      for (int c = 1; c <= ncol - 2; ++c) {
+        if (working.get(r, c) == 1 &&
+            k3m_border_table[k3m_weight(working, r, c)]) {
+          border.set(r, c, 1);
+        }
+      }
+    }
+    // The marks stay as phase 0 left them: a pixel exposed by a deletion
+    // waits for the next iteration's phase 0.
+    bool changed = false;
+    for (int phase = 1; phase <= 5; ++phase) {
+      const K3mTable& deletable = k3m_phase_tables[phase - 1];
+      for (int r = 1; r <= nrow - 2; ++r) {
+        for (int c = 1; c <= ncol - 2; ++c) {
+          if (border.get(r, c) != 0 && working.get(r, c) == 1 &&
+              deletable[k3m_weight(working, r, c)]) {
+            working.set(r, c, 0);
+            changed = true;
+          }
+        }
+      }
+    }
+    return changed;
+  };
+  // One-pixel width: its own budget of max_iter passes, marks ignored.
+  const auto final_phase = [max_iter](vasko::CheckedImage& working) {
+    vasko::repeat_while_deleting(max_iter, [&] {
+      bool changed = false;
+      for (int r = 1; r <= working.nrow() - 2; ++r) {
+        for (int c = 1; c <= working.ncol() - 2; ++c) {
+          if (working.get(r, c) == 1 &&
+              k3m_final_table[k3m_weight(working, r, c)]) {
+            working.set(r, c, 0);
+            changed = true;
+          }
+        }
+      }
+      return changed;
+    });
+  };
+  return vasko::thin_iteratively(image, max_iter, iteration, final_phase);
+}
+
 ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
   ImageMatrix result = Rcpp::clone(image);
   ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
@@ -242,62 +300,8 @@ ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
   return result;
 }
 
-// The literal scans: the reference, and the path for images with other
-// values.
-ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
-  // Deletions are written at once, so pixels later in the same scan (to the
-  // east, and in the rows below) see them in their code.
-  const auto iteration = [](vasko::CheckedImage& working, vasko::CheckedImage& border) {
-    const int nrow = working.nrow();
-    const int ncol = working.ncol();
-    border.fill(0);
-    for (int r = 1; r <= nrow - 2; ++r) {
-      for (int c = 1; c <= ncol - 2; ++c) {
-        if (working.get(r, c) == 1 &&
-            k3m_border_table[k3m_weight(working, r, c)]) {
-          border.set(r, c, 1);
-        }
-      }
-    }
-    // The marks stay as phase 0 left them: a pixel exposed by a deletion
-    // waits for the next iteration's phase 0.
-    bool changed = false;
-    for (int phase = 1; phase <= 5; ++phase) {
-      const K3mTable& deletable = k3m_phase_tables[phase - 1];
-      for (int r = 1; r <= nrow - 2; ++r) {
-        for (int c = 1; c <= ncol - 2; ++c) {
-          if (border.get(r, c) != 0 && working.get(r, c) == 1 &&
-              deletable[k3m_weight(working, r, c)]) {
-            working.set(r, c, 0);
-            changed = true;
-          }
-        }
-      }
-    }
-    return changed;
-  };
-  // One-pixel width: its own budget of max_iter passes, marks ignored.
-  const auto final_phase = [max_iter](vasko::CheckedImage& working) {
-    vasko::repeat_while_deleting(max_iter, [&] {
-      bool changed = false;
-      for (int r = 1; r <= working.nrow() - 2; ++r) {
-        for (int c = 1; c <= working.ncol() - 2; ++c) {
-          if (working.get(r, c) == 1 &&
-              k3m_final_table[k3m_weight(working, r, c)]) {
-            working.set(r, c, 0);
-            changed = true;
-          }
-        }
-      }
-      return changed;
-    });
-  };
-  return vasko::thin_iteratively(image, max_iter, iteration, final_phase);
-}
-
-}  // namespace
+}  // namespace vasko
 
 ImageMatrix k3m_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return k3m_fast(image, max_iter);
-  return k3m_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::k3m_literal, vasko::k3m_fast, image, max_iter);
 }

@@ -7,6 +7,7 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/thinning_methods.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ bool lee_deletable(const vasko::Neighbourhood& n) {
 const std::array<vasko::DeletionTable, 4> lee_tables =
     vasko::directional_pass_tables(lee_pass_order, lee_deletable);
 
+}  // namespace
+
+namespace vasko {
+
 // The literal passes: the reference, and the path for images with other
 // values.
 ImageMatrix lee_literal(ImageMatrix image, int max_iter) {
@@ -40,9 +45,8 @@ ImageMatrix lee_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_zero_one(image, max_iter, lee_tables);
 }
 
-}  // namespace
+}  // namespace vasko
 
 ImageMatrix lee_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return lee_fast(image, max_iter);
-  return lee_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::lee_literal, vasko::lee_fast, image, max_iter);
 }

@@ -11,6 +11,7 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/thinning_methods.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ bool opta_deletable(const vasko::Neighbourhood& n) {
 const std::array<vasko::DeletionTable, 4> opta_tables =
     vasko::directional_pass_tables(opta_pass_order, opta_deletable);
 
+}  // namespace
+
+namespace vasko {
+
 // The literal passes: the reference, and the path for images with other
 // values.
 ImageMatrix opta_literal(ImageMatrix image, int max_iter) {
@@ -83,9 +88,8 @@ ImageMatrix opta_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_zero_one(image, max_iter, opta_tables);
 }
 
-}  // namespace
+}  // namespace vasko
 
 ImageMatrix opta_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return opta_fast(image, max_iter);
-  return opta_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::opta_literal, vasko::opta_fast, image, max_iter);
 }

@@ -8,6 +8,7 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/thinning_methods.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ const std::array<vasko::DeletionTable, 2> zhang_suen_tables = {
     vasko::make_deletion_table(
         [](const vasko::Neighbourhood& n) { return zhang_suen_deletable(n, 1); })};
 
+}  // namespace
+
+namespace vasko {
+
 // The literal scheme: every sub-iteration clears all marks and scans the
 // whole interior. The reference, and the path for images with other values.
 ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter) {
@@ -47,9 +52,8 @@ ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_zero_one(image, max_iter, zhang_suen_tables);
 }
 
-}  // namespace
+}  // namespace vasko
 
 ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
-  if (vasko::holds_only_zero_one(image)) return zhang_suen_fast(image, max_iter);
-  return zhang_suen_literal(image, max_iter);
+  return vasko::thin_by_method(vasko::zhang_suen_literal, vasko::zhang_suen_fast, image, max_iter);
 }

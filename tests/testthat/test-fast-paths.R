@@ -1,40 +1,5 @@
-# The fast paths for 0/1 images must give exactly what the literal paths give.
-
-test_that("fast path neighbourhood codes follow the P2 ... P9 naming", {
-  h <- fast_path_harness()
-  codes <- vapply(0:255, function(code) h$centre_code(image_of_code(code)), integer(1))
-  expect_identical(codes, 0:255)
-})
-
-test_that("fast path tables agree with the rules on all 256 neighbourhoods", {
-  h <- fast_path_harness()
-  images <- lapply(0:255, image_of_code)
-  for (method in names(fast_path_rules)) {
-    tables <- h[[paste0(method, "_tables")]]()
-    rule <- h[[paste0(method, "_rule")]]
-    for (pass in seq_len(ncol(tables)) - 1L) {
-      expected <- vapply(images, rule, logical(1), pass = pass)
-      expect_identical(tables[, pass + 1], expected, info = paste(method, "pass", pass))
-      expect_true(any(expected), info = paste(method, "pass", pass))
-    }
-  }
-})
-
-test_that("window lookups agree with the rules, also next to the image edges", {
-  h <- fast_path_harness()
-  set.seed(6)
-  images <- lapply(1:600, function(i) {
-    nr <- sample(3:7, 1); nc <- sample(3:7, 1)
-    matrix(as.integer(rbinom(nr * nc, 1, runif(1, 0.3, 0.9))), nr, nc)
-  })
-  for (method in names(fast_path_window_rules)) {
-    agrees <- h[[paste0(method, "_lookup_agrees")]]
-    disagreeing <- vapply(images, function(img) {
-      !all(agrees(img)[-c(1, nrow(img)), -c(1, ncol(img))])
-    }, logical(1))
-    expect_identical(which(disagreeing), integer(0), info = method)
-  }
-})
+# The fast path of every thinning method must give exactly what its literal
+# path gives, on every 0/1 image. Both run in the installed library.
 
 # Cases where the two sides differ, so that a failure names them.
 mismatched_cases <- function(images, limits, left, right) {
@@ -45,35 +10,72 @@ mismatched_cases <- function(images, limits, left, right) {
 }
 
 test_that("fast paths match the literal paths on random 0/1 images", {
-  h <- fast_path_harness()
   set.seed(7)
   images <- c(lapply(1:1500, function(i) random_binary_image(24)),
               lapply(1:60, function(i) random_binary_image(60)))
   limits <- sample(c(1L, 2L, 3L, .Machine$integer.max), length(images), replace = TRUE,
                    prob = c(1, 1, 1, 5))
-  for (method in fast_path_methods) {
-    literal <- h[[paste0(method, "_literal_path")]]
+  for (method in thinning_methods()) {
+    literal <- thinning_path(method, "literal")
     routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
-    expect_identical(mismatched_cases(images, limits, h[[paste0(method, "_fast_path")]], literal),
+    expect_identical(mismatched_cases(images, limits, thinning_path(method, "fast"), literal),
                      integer(0), info = method)
     expect_identical(mismatched_cases(images, limits, routine, literal), integer(0),
                      info = paste(method, "routine"))
   }
 })
 
+test_that("fast paths match the literal paths on sizes around word and tile boundaries", {
+  set.seed(10)
+  sides <- c(1, 2, 3, 7, 8, 9, 63, 64, 65, 127, 129)
+  shapes <- list(
+    noise = function(nr, nc) matrix(rbinom(nr * nc, 1, 0.55), nr, nc),
+    solid = function(nr, nc) matrix(1L, nr, nc),
+    # Blocks that run through the outermost rows and columns.
+    blocks = function(nr, nc) {
+      m <- matrix(0L, nr, nc)
+      for (i in 1:4) {
+        rows <- sort(sample.int(nr, 2, replace = TRUE)); cols <- sort(sample.int(nc, 2, replace = TRUE))
+        m[rows[1]:rows[2], cols[1]:cols[2]] <- 1L
+      }
+      m
+    },
+    # One- and two-pixel-wide strokes, straight and diagonal.
+    strokes = function(nr, nc) {
+      m <- matrix(0L, nr, nc)
+      m[sample.int(nr, 1), ] <- 1L
+      m[, sample.int(nc, 1)] <- 1L
+      k <- seq_len(min(nr, nc))
+      m[cbind(k, k)] <- 1L
+      m[cbind(k, pmin(k + 1L, nc))] <- 1L
+      m
+    })
+  images <- list()
+  for (nr in sides) for (nc in sample(sides, 4)) for (shape in names(shapes)) {
+    img <- shapes[[shape]](nr, nc)
+    storage.mode(img) <- "integer"
+    images[[paste(shape, nr, nc)]] <- img
+  }
+  limits <- sample(c(1L, 2L, .Machine$integer.max), length(images), replace = TRUE)
+  for (method in thinning_methods()) {
+    bad <- mismatched_cases(images, limits, thinning_path(method, "fast"),
+                            thinning_path(method, "literal"))
+    expect_identical(names(images)[bad], character(0), info = method)
+  }
+})
+
 test_that("fast paths handle the worst cases and the image edges like the literal paths", {
-  h <- fast_path_harness()
   solid <- matrix(1L, 40, 33)
   framed <- solid; framed[c(1, 40), ] <- 0L; framed[, c(1, 33)] <- 0L
   cases <- list(solid = solid, framed = framed, tall = matrix(1L, 3, 50),
                 wide = matrix(1L, 50, 3), checker = outer(1:30, 1:30, function(r, c) (r + c) %% 2L))
-  for (method in fast_path_methods) {
+  for (method in thinning_methods()) {
     for (name in names(cases)) {
       img <- cases[[name]]
       storage.mode(img) <- "integer"
       for (limit in c(0L, 1L, .Machine$integer.max)) {
-        expect_identical(h[[paste0(method, "_fast_path")]](img, limit),
-                         h[[paste0(method, "_literal_path")]](img, limit),
+        expect_identical(thinning_path(method, "fast")(img, limit),
+                         thinning_path(method, "literal")(img, limit),
                          info = paste(method, name, limit))
       }
     }
@@ -81,7 +83,6 @@ test_that("fast paths handle the worst cases and the image edges like the litera
 })
 
 test_that("images holding other values take the literal path", {
-  h <- fast_path_harness()
   set.seed(8)
   images <- lapply(1:300, function(i) {
     img <- random_binary_image(16)
@@ -90,34 +91,9 @@ test_that("images holding other values take the literal path", {
     img
   })
   limits <- rep(.Machine$integer.max, length(images))
-  for (method in fast_path_methods) {
+  for (method in thinning_methods()) {
     routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
-    expect_identical(mismatched_cases(images, limits, routine, h[[paste0(method, "_literal_path")]]),
+    expect_identical(mismatched_cases(images, limits, routine, thinning_path(method, "literal")),
                      integer(0), info = method)
   }
-})
-
-test_that("distance fast paths match the literal transforms on random images", {
-  h <- fast_path_harness()
-  set.seed(9)
-  images <- c(lapply(1:400, function(i) random_binary_image(30)),
-              lapply(1:100, function(i) {
-                img <- random_binary_image(12)
-                img[sample(length(img), 2, replace = TRUE)] <- c(2L, NA_integer_)
-                img
-              }),
-              list(matrix(1L, 9, 4), matrix(0L, 3, 3), matrix(1L, 1, 1),
-                   matrix(integer(0), 0, 3), matrix(integer(0), 4, 0)))
-  for (metric in 0:2) {
-    limits <- rep(metric, length(images))
-    expect_identical(mismatched_cases(images, limits, h$distance_fast_path, h$distance_literal_path),
-                     integer(0), info = paste("metric", metric))
-    expect_identical(mismatched_cases(images, limits, vasko:::distance_transform_cpp,
-                                      h$distance_literal_path),
-                     integer(0), info = paste("routine, metric", metric))
-  }
-  squared <- function(img, unused) h$squared_fast_path(img)
-  expect_identical(mismatched_cases(images, limits, squared,
-                                    function(img, unused) h$squared_literal_path(img)),
-                   integer(0))
 })

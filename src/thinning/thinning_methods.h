@@ -1,0 +1,72 @@
+// The table of thinning methods: each method's name, its literal path and
+// its fast path. The dispatch of every thinning routine, the internal
+// routines that list the methods and run one path on request, and through
+// them R's method list, the tests and the benchmarks all read this table.
+#ifndef VASKO_THINNING_THINNING_METHODS_H
+#define VASKO_THINNING_THINNING_METHODS_H
+
+#include "image/image_matrix.h"
+
+#include <array>
+
+namespace vasko {
+
+// A thinning path: the image and the iteration limit in, the thinned result
+// copy out. The literal path serves every image; the fast path gives the
+// same result and may be called only on images holding nothing but 0 and 1.
+using ThinningPath = ImageMatrix (*)(ImageMatrix, int);
+
+struct ThinningMethod {
+  const char* name;
+  ThinningPath literal;
+  ThinningPath fast;
+};
+
+// Each algorithm file defines its two paths.
+ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter);
+ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter);
+ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter);
+ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter);
+ImageMatrix hilditch_literal(ImageMatrix image, int max_iter);
+ImageMatrix hilditch_fast(ImageMatrix image, int max_iter);
+ImageMatrix k3m_literal(ImageMatrix image, int max_iter);
+ImageMatrix k3m_fast(ImageMatrix image, int max_iter);
+ImageMatrix lee_literal(ImageMatrix image, int max_iter);
+ImageMatrix lee_fast(ImageMatrix image, int max_iter);
+ImageMatrix holt_literal(ImageMatrix image, int max_iter);
+ImageMatrix holt_fast(ImageMatrix image, int max_iter);
+ImageMatrix opta_literal(ImageMatrix image, int max_iter);
+ImageMatrix opta_fast(ImageMatrix image, int max_iter);
+
+// In the order that R lists them, the default first.
+inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
+    {"zhang_suen", zhang_suen_literal, zhang_suen_fast},
+    {"guo_hall",   guo_hall_literal,   guo_hall_fast},
+    {"hilditch",   hilditch_literal,   hilditch_fast},
+    {"k3m",        k3m_literal,        k3m_fast},
+    {"lee",        lee_literal,        lee_fast},
+    {"holt",       holt_literal,       holt_fast},
+    {"opta",       opta_literal,       opta_fast},
+}};
+
+// True when every element is 0 or 1: only then may the fast path run.
+inline bool holds_only_zero_one(const ImageMatrix& image) {
+  const int* data = image.begin();
+  const R_xlen_t size = Rf_xlength(image);
+  for (R_xlen_t k = 0; k < size; ++k) {
+    if (static_cast<unsigned int>(data[k]) > 1u) return false;
+  }
+  return true;
+}
+
+// What every thinning routine does: the fast path for 0/1 images, the
+// literal path for any other.
+inline ImageMatrix thin_by_method(ThinningPath literal, ThinningPath fast,
+                                  ImageMatrix image, int max_iter) {
+  if (holds_only_zero_one(image)) return fast(image, max_iter);
+  return literal(image, max_iter);
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_THINNING_THINNING_METHODS_H

@@ -1,0 +1,40 @@
+// Internal routines over the table of thinning methods: the list of names,
+// and one method's literal or fast path run on request, so that R code and
+// the tests reach both paths of the installed library.
+#include "binding/routines.h"
+#include "thinning/thinning_methods.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const vasko::ThinningMethod& method_named(const std::string& name) {
+  for (const auto& method : vasko::thinning_methods) {
+    if (name == method.name) return method;
+  }
+  Rcpp::stop("Unknown thinning method passed to thinning_path_cpp.");
+}
+
+}  // namespace
+
+Rcpp::CharacterVector thinning_method_names_cpp() {
+  Rcpp::CharacterVector names(vasko::thinning_methods.size());
+  for (std::size_t k = 0; k < vasko::thinning_methods.size(); ++k) {
+    names[k] = vasko::thinning_methods[k].name;
+  }
+  return names;
+}
+
+// `path` is "literal", "fast" or "auto" (what the method's routine does).
+ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
+                              std::string path) {
+  const vasko::ThinningMethod& chosen = method_named(method);
+  if (path == "literal") return chosen.literal(image, max_iter);
+  if (path == "auto") return vasko::thin_by_method(chosen.literal, chosen.fast, image, max_iter);
+  if (path != "fast") Rcpp::stop("Unknown path passed to thinning_path_cpp.");
+  if (!vasko::holds_only_zero_one(image)) {
+    Rcpp::stop("The fast path takes only images of 0 and 1.");
+  }
+  return chosen.fast(image, max_iter);
+}
