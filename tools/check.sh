@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Builds the package and runs R CMD check --as-cran --no-manual on the
-# tarball (tests, examples, documentation). Fails on any ERROR or WARNING
-# and ends with the test totals: "N passed, N failed".
+# Installs what the tests, examples, vignettes and the check need and are
+# missing (tools/setup.R), builds the package and runs R CMD check
+# --as-cran --no-manual on the tarball. Fails on any ERROR or WARNING and
+# ends with the test totals: "N passed, N failed".
 # Run from the repository root: bash tools/check.sh
 set -euo pipefail
+cd "$(dirname "$0")/.."
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+Rscript tools/setup.R check
+# R CMD check validates the HTML help pages with tidy when it is there.
+if ! command -v tidy >/dev/null && command -v apt-get >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  echo "setup: installing tidy"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tidy >/dev/null 2>&1 ||
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tidy >/dev/null; } ||
+    echo "setup: tidy not installed; the check skips HTML validation"
+fi
+# Packages that tools/setup.R installed into ./lib come first.
+export R_LIBS="$root/lib${R_LIBS:+:$R_LIBS}"
+# A suggested package that could not be installed leaves its tests skipped.
+export _R_CHECK_FORCE_SUGGESTS_=false
 
 # The check's remote look-ups need a network this machine may lack.
 export _R_CHECK_CRAN_INCOMING_REMOTE_=false
