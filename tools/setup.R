@@ -26,7 +26,8 @@ packages_in <- function(field) {
   names <- trimws(sub("\\(.*", "", entries))
   setdiff(names[nzchar(names)], c("R", rownames(installed.packages(priority = "base"))))
 }
-required <- unique(c(packages_in("LinkingTo"), packages_in("Imports")))
+required <- unique(c(packages_in("LinkingTo"), packages_in("Imports"),
+                     if (purpose == "check") c("testthat", packages_in("VignetteBuilder"), "markdown")))
 # Reading a user's PNG or JPEG is part of the main job, though suggested.
 wanted <- if (purpose == "run") {
   unique(c(required, intersect(c("png", "jpeg"), packages_in("Suggests"))))
@@ -66,6 +67,8 @@ if (use_apt) {
 }
 
 if (length(missing) > 0) {
+  # fs, which testthat needs, otherwise wants libuv's development files.
+  if (!nzchar(Sys.getenv("USE_BUNDLED_LIBUV"))) Sys.setenv(USE_BUNDLED_LIBUV = "1")
   repos <- getOption("repos")
   if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@")) utils::chooseCRANmirror(ind = 1)
   utils::install.packages(missing, lib = library_dir, quiet = TRUE,
