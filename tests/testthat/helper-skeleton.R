@@ -214,8 +214,9 @@ skeleton_links_shifted <- function(img) {
     if (s[1] != 0 && s[2] != 0) linked <- linked & !at(s[1], 0) & !at(0, s[2])
     p <- which(linked, arr.ind = TRUE)
     data.frame(a = (p[, 2] - 1) * nr + p[, 1], b = (p[, 2] + s[2] - 1) * nr + p[, 1] + s[1],
-               vertical = as.numeric(s[2] == 0), horizontal = as.numeric(s[1] == 0),
-               diagonal = as.numeric(s[1] != 0 && s[2] != 0))
+               vertical = rep(as.numeric(s[2] == 0), nrow(p)),
+               horizontal = rep(as.numeric(s[1] == 0), nrow(p)),
+               diagonal = rep(as.numeric(s[1] != 0 && s[2] != 0), nrow(p)))
   })
   do.call(rbind, links)
 }
@@ -223,7 +224,8 @@ skeleton_links_shifted <- function(img) {
 # The longest shortest path of each skeleton on the pixel graph, by igraph:
 # links weigh their length in units, links between two junction pixels
 # nothing (a junction is one node), and the distances between node pixels
-# are searched exhaustively.
+# are searched exhaustively. The distances between all nodes come along as
+# the attribute "distances".
 longest_paths_brute_force <- function(img, graph, spacing = c(1, 1)) {
   links <- skeleton_links_shifted(img)
   classes <- classify_skeleton(img)
@@ -237,10 +239,11 @@ longest_paths_brute_force <- function(img, graph, spacing = c(1, 1)) {
   nodes <- graph$nodes
   node_pixel <- as.character((nodes$col - 1) * nrow(img) + nodes$row)
   d <- igraph::distances(pixel_graph, v = node_pixel, to = node_pixel)
-  vapply(seq_len(max(c(0, nodes$skeleton))), function(k) {
+  longest <- vapply(seq_len(max(c(0, nodes$skeleton))), function(k) {
     in_k <- nodes$skeleton == k
     max(d[in_k, in_k])
   }, numeric(1))
+  structure(longest, distances = unname(d))
 }
 
 # The smallest skeleton found in thinned photos whose junction has two
