@@ -63,7 +63,12 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     skeleton <- skeleton$skeleton
   }
   check_image(skeleton, "skeleton")
-  if (!is.null(image)) check_same_shape(image, skeleton, "image", "skeleton")
+  if (!is.null(image)) {
+    check_image(image)
+    if (!identical(dim(image), dim(skeleton))) {
+      analysis_abort("`image` must have the same dimensions as `skeleton`.")
+    }
+  }
   if (is.null(graph)) {
     graph <- skeleton_graph(skeleton, distance = distance, spacing = spacing)
   } else if (!inherits(graph, "skeleton_graph")) {
