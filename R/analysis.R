@@ -290,8 +290,9 @@ print.skeleton_graph <- function(x, n = 10, ...) {
   unit <- if (!is.null(x$spacing) && any(x$spacing != 1)) {
     sprintf(", pixel %s x %s", format(x$spacing[[1]]), format(x$spacing[[2]]))
   } else ""
-  cat(sprintf("<skeleton_graph: %d nodes, %d branches, %d skeletons%s>\n",
-              nrow(x$nodes), nrow(x$branches), skeletons, unit))
+  cat(sprintf("<skeleton_graph: %d nodes, %d branches, %d %s%s>\n",
+              nrow(x$nodes), nrow(x$branches), skeletons,
+              if (skeletons == 1) "skeleton" else "skeletons", unit))
   if (nrow(x$branches) > 0) print(x$branches[seq_len(min(n, nrow(x$branches))), ], ...)
   if (nrow(x$branches) > n) cat(sprintf("... and %d more branches\n", nrow(x$branches) - n))
   invisible(x)
