@@ -5,8 +5,9 @@
 // A component that is a tree (one branch fewer than nodes) takes two sweeps:
 // the node farthest from any node is an end of a longest path, and the node
 // farthest from that one is the other end. Any other component takes a
-// shortest-path search (Dijkstra) from each of its nodes, so its cost grows
-// as nodes x branches; skeletons of shapes with many holes pay it.
+// shortest-path search (Dijkstra) from each of its nodes that is not an end
+// point, so its cost grows as nodes x branches; skeletons of shapes with
+// many holes pay it.
 #include "binding/routines.h"
 
 #include <cmath>
@@ -165,18 +166,41 @@ class LongestPaths {
     }
   }
 
-  // Pairs are taken with the lower node first; on a tie the pair that
-  // comes first in node order wins.
+  // An end point hangs on one branch of length l to its neighbour c, so its
+  // distance to any other node t is l + d(c, t): only the nodes that are
+  // not end points need a search of their own. From each such c, a pair is
+  // either (c, t), or (e, t) for an end point e on c and t != e, the
+  // farthest such t being the farthest or the second farthest from c.
   double search_every_source(const std::vector<R_xlen_t>& nodes, R_xlen_t* a, R_xlen_t* c) {
     double longest = 0;
-    for (std::size_t s = 0; s < nodes.size(); ++s) {
-      if (s % 256 == 255) Rcpp::checkUserInterrupt();
-      dijkstra(nodes[s], nodes);
-      for (std::size_t t = s + 1; t < nodes.size(); ++t) {
-        if (distance_[nodes[t]] > longest) {
-          longest = distance_[nodes[t]];
-          *a = nodes[s];
-          *c = nodes[t];
+    std::size_t searched = 0;
+    for (R_xlen_t source : nodes) {
+      if (start_[source + 1] - start_[source] == 1) continue;
+      if (++searched % 256 == 0) Rcpp::checkUserInterrupt();
+      dijkstra(source, nodes);
+      Farthest first{source, 0}, second{source, 0};
+      for (R_xlen_t t : nodes) {
+        const double d = distance_[t];
+        if (d > first.distance) {
+          second = first;
+          first = Farthest{t, d};
+        } else if (d > second.distance) {
+          second = Farthest{t, d};
+        }
+      }
+      if (first.distance > longest) {
+        longest = first.distance;
+        *a = source;
+        *c = first.node;
+      }
+      for (R_xlen_t e = start_[source]; e < start_[source + 1]; ++e) {
+        const Neighbour& end = neighbours_[e];
+        if (start_[end.node + 1] - start_[end.node] != 1) continue;
+        const Farthest& far = first.node != end.node ? first : second;
+        if (end.length + far.distance > longest) {
+          longest = end.length + far.distance;
+          *a = end.node;
+          *c = far.node;
         }
       }
     }

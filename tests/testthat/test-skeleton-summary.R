@@ -39,8 +39,11 @@ test_that("skeleton_summary() gives the hand-worked table", {
 test_that("skeleton_summary() finds the longest shortest path of every skeleton", {
   skip_if_not_installed("igraph")
   set.seed(63)
-  for (i in 1:40) {
-    img <- random_skeleton(sample(3:16, 1), sample(3:16, 1))
+  # Random skeletons, then the bundled plate with holes and the handwriting:
+  # loops with tails, where only searches from every node will do.
+  fixed <- list(thin(holes), thin(handwriting))
+  for (i in 1:42) {
+    img <- if (i <= 40) random_skeleton(sample(3:16, 1), sample(3:16, 1)) else fixed[[i - 40]]
     spacing <- if (i %% 2 == 0) c(1, 1) else c(runif(1, 0.2, 2), runif(1, 0.2, 2))
     g <- skeleton_graph(img, spacing = spacing)
     s <- skeleton_summary(g)
