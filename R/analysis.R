@@ -1,4 +1,5 @@
-# Skeleton analysis: pixel classes, points, the graph of branches, pruning.
+# Skeleton analysis: pixel classes, points, the graph of branches in units
+# of a pixel spacing, the summary by skeleton, pruning.
 
 skeleton_classes_cpp <- function(image) {
   .Call(`_vasko_skeleton_classes_cpp`, image)
@@ -91,9 +92,9 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #'   `skeleton_points()`: a data frame with one row per point and columns
 #'   `row` and `col` (1-based, as the matrix prints; for a junction of
 #'   several pixels, its pixel nearest their centroid, the first in
-#'   column-major order on a tie), `type` (a factor with levels `"end"`,
-#'   `"junction"`, `"isolated"`) and `pixels` (the number of pixels of the
-#'   point: more than 1 only for junctions). Rows come in the column-major
+#'   column-major order on a tie, decided in exact arithmetic), `type` (a
+#'   factor with levels `"end"`, `"junction"`, `"isolated"`) and `pixels`
+#'   (the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
 #'   order of each point's first pixel.
 #' @seealso [skeleton_graph()] for the branches between the points,
 #'   [prune_skeleton()] to remove short spurs.

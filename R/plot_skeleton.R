@@ -104,8 +104,12 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   if (legend) {
     if (scale$continuous) {
       draw_range_bar(scale$palette, scale$range, bar)
+      graphics::text(bar$left, 0.5, colour_by, adj = c(0, -0.6), cex = 0.7, xpd = NA)
     } else {
-      draw_category_legend(scale, bar, marks, junction_col, end_col, cex)
+      shown <- c(end = any(graph$nodes$type == "end"),
+                 junction = any(graph$nodes$type == "junction"))
+      draw_category_legend(scale, bar, if (marks) shown else c(end = FALSE, junction = FALSE),
+                           junction_col, end_col, cex)
     }
   }
   invisible(graph)
@@ -199,17 +203,24 @@ draw_range_bar <- function(palette, range, bar) {
                  xpd = NA)
 }
 
+# Categories, then the marks that the picture shows.
 draw_category_legend <- function(scale, bar, marks, junction_col, end_col, cex) {
   labels <- scale$levels
   fill <- unname(scale$palette)
   pch <- rep(15, length(labels))
   bg <- rep(NA, length(labels))
   outline <- fill
-  if (marks) {
-    labels <- c(labels, "end point", "junction")
-    pch <- c(pch, 21, 22)
-    bg <- c(bg, end_col, junction_col)
-    outline <- c(outline, "black", "black")
+  if (marks[["end"]]) {
+    labels <- c(labels, "end point")
+    pch <- c(pch, 21)
+    bg <- c(bg, end_col)
+    outline <- c(outline, "black")
+  }
+  if (marks[["junction"]]) {
+    labels <- c(labels, "junction")
+    pch <- c(pch, 22)
+    bg <- c(bg, junction_col)
+    outline <- c(outline, "black")
   }
   if (length(labels) == 0) return(invisible())
   graphics::legend(bar$left, 0.5, legend = labels, pch = pch, col = outline, pt.bg = bg,
