@@ -1,4 +1,5 @@
-# Skeleton analysis: pixel classes, points, the graph of branches, pruning.
+# Skeleton analysis: pixel classes, points, the graph of branches in units
+# of a pixel spacing, the summary by skeleton, pruning.
 
 skeleton_classes_cpp <- function(image) {
   .Call(`_vasko_skeleton_classes_cpp`, image)
@@ -10,6 +11,42 @@ skeleton_graph_cpp <- function(image, distance) {
 
 prune_skeleton_cpp <- function(image, min_length, max_iter, drop_components) {
   .Call(`_vasko_prune_skeleton_cpp`, image, min_length, max_iter, drop_components)
+}
+
+skeleton_graph_spacing_cpp <- function(image, distance, spacing) {
+  .Call(`_vasko_skeleton_graph_spacing_cpp`, image, distance, spacing)
+}
+
+prune_skeleton_spacing_cpp <- function(image, min_length, max_iter, drop_components, spacing) {
+  .Call(`_vasko_prune_skeleton_spacing_cpp`, image, min_length, max_iter, drop_components,
+        spacing)
+}
+
+longest_shortest_paths_cpp <- function(from, to, length, node_skeleton) {
+  .Call(`_vasko_longest_shortest_paths_cpp`, from, to, length, node_skeleton)
+}
+
+# A classed error for the analysis functions: class `vasko_error_<type>`,
+# then "vasko_error", "error", "condition".
+analysis_abort <- function(message, type = "argument", call = NULL) {
+  stop(structure(
+    class = c(paste0("vasko_error_", type), "vasko_error", "error", "condition"),
+    list(message = message, call = call)
+  ))
+}
+
+# The pixel size c(row, col) from one number or two: the distance between
+# the centres of pixels in consecutive rows, and in consecutive columns.
+skeleton_spacing <- function(spacing, arg = "spacing") {
+  ok <- is.numeric(spacing) && length(spacing) %in% 1:2 && all(is.finite(spacing)) &&
+    all(spacing > 0)
+  if (!ok) {
+    analysis_abort(sprintf(
+      "`%s` must be one positive number, or two: the pixel size along rows and along columns.",
+      arg))
+  }
+  spacing <- rep_len(as.double(spacing), 2L)
+  c(row = spacing[[1]], col = spacing[[2]])
 }
 
 pixel_classes <- c("end", "path", "junction", "isolated")
@@ -55,9 +92,9 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #'   `skeleton_points()`: a data frame with one row per point and columns
 #'   `row` and `col` (1-based, as the matrix prints; for a junction of
 #'   several pixels, its pixel nearest their centroid, the first in
-#'   column-major order on a tie), `type` (a factor with levels `"end"`,
-#'   `"junction"`, `"isolated"`) and `pixels` (the number of pixels of the
-#'   point: more than 1 only for junctions). Rows come in the column-major
+#'   column-major order on a tie, decided in exact arithmetic), `type` (a
+#'   factor with levels `"end"`, `"junction"`, `"isolated"`) and `pixels`
+#'   (the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
 #'   order of each point's first pixel.
 #' @seealso [skeleton_graph()] for the branches between the points,
 #'   [prune_skeleton()] to remove short spurs.
@@ -88,7 +125,8 @@ skeleton_points <- function(image) {
 #'
 #' Breaks a skeleton into nodes (end points, junctions and isolated points)
 #' and the branches between them, and measures every branch: one row per
-#' branch, like a branch summary table.
+#' branch, like the branch tables of skan's `summarize()` or Fiji's
+#' AnalyzeSkeleton, with lengths in the units of `spacing`.
 #'
 #' Pixels, links and junctions follow the rules of [classify_skeleton()].
 #' Every skeleton pixel is either a pixel of exactly one node or an inner
@@ -100,38 +138,82 @@ skeleton_points <- function(image) {
 #' to itself. A junction with fewer than three branches is possible where a
 #' 2 x 2 block sits at a line end, inside a line or alone.
 #'
+#' @section Where branches start, and their numbers:
 #' A branch runs from the end whose node pixel comes first in column-major
-#' order. Nodes and branches are numbered in the column-major order of their
-#' first pixel; branches leaving the same pixel follow their first step's
-#' direction, clockwise from north.
+#' order. A branch that leaves a junction of several pixels starts on the
+#' junction pixel that is linked to its first inner pixel, not on the
+#' junction's centre; its ends (`from_row`, `from_col`, `to_row`, `to_col`),
+#' its length and its pixels are taken from there. A ring is walked from its
+#' node in the direction of its first link clockwise from north. Nodes and
+#' branches are numbered in the column-major order of their first pixel; a
+#' branch's first pixel is its start node pixel, and branches leaving the
+#' same pixel follow their first step's direction, clockwise from north.
+#' Skeletons (8-connected components) are numbered in the order of their
+#' first node.
+#'
+#' @section Units:
+#' With `spacing = 1` every length is in pixels: 1 per axial step and
+#' `sqrt(2)` per diagonal step. With a pixel size `c(height, width)`, a
+#' vertical step is `height` long, a horizontal one `width` and a diagonal
+#' one `sqrt(height^2 + width^2)`, so lengths are in the unit of `spacing`
+#' (say micrometres). Rows and columns stay pixel indices. The distance map
+#' is taken as it is: give one in the same units, such as
+#' `distance_transform()` with the same pixel size, to have widths in them
+#' too.
+#'
+#' @section Compared with skan:
+#' skan links every pair of 8-neighbours and keeps each junction pixel as a
+#' node of its own, where this graph drops a diagonal link that has a
+#' skeleton pixel beside it and merges adjacent junction pixels into one
+#' junction. On the same skeleton skan's tables therefore show more short
+#' junction-junction branches and a larger total length, by up to about
+#' 20 % on thinned shapes. A line of two straight runs joined by one step
+#' (12 pixels) is here one branch of length 11; with every diagonal linked,
+#' the four pixels at the step become junctions and the links add up to
+#' `11 + 2 * sqrt(2)`, about 13.83. Compare counts and totals with that in
+#' mind.
 #'
 #' @inheritParams classify_skeleton
 #' @param distance `NULL`, or a distance map of the shape of `image`, such
 #'   as the `distance` of [medial_axis()] or a [distance_transform()] of the
 #'   shape the skeleton came from. Its values along each branch give the
 #'   branch's local half-width (the radius of the largest disc centred
-#'   there that fits in the shape).
-#' @return A list of class `skeleton_graph` with three data frames:
-#'   * `nodes`: `node` (its number), `row` and `col` (1-based; for a
-#'     junction of several pixels, its pixel nearest their centroid), `type`
-#'     (a factor: `"end"`, `"junction"`, `"isolated"`, `"cycle"`), `pixels`
-#'     (the node's number of pixels) and `degree` (the number of branch ends
-#'     at the node; a loop counts twice).
-#'   * `branches`: `branch` (its number), `from` and `to` (node numbers),
-#'     `type` (a factor: `"end-end"`, `"end-junction"`,
-#'     `"junction-junction"`, `"cycle"`), `length` (along the path: 1 per
-#'     axial step and `sqrt(2)` per diagonal step, from the first node pixel
-#'     to the last), `pixels` (the number of pixels on the path, both end
-#'     node pixels included, a loop's start pixel once), and `mean_distance` and `min_distance` (the
-#'     mean and minimum of `distance` over those pixels: `NA` without
-#'     `distance`, or where `distance` is `NA` on the branch).
+#'   there that fits in the shape; the width is twice that).
+#' @param spacing The size of a pixel: one positive number, or two, the
+#'   height of a pixel (from one row to the next) and its width (from one
+#'   column to the next). Lengths are in its unit.
+#' @return A list of class `skeleton_graph` with three data frames and the
+#'   pixel size:
+#'   * `nodes`: `node` (its number), `skeleton` (the number of its
+#'     connected component), `row` and `col` (1-based; for a junction of
+#'     several pixels, its pixel nearest their centroid, the first in
+#'     column-major order on a tie, decided exactly), `type` (a factor:
+#'     `"end"`, `"junction"`, `"isolated"`, `"cycle"`), `pixels` (the
+#'     node's number of pixels) and `degree` (the number of branch ends at
+#'     the node; a loop counts twice).
+#'   * `branches`: `branch` (its number), `skeleton`, `from` and `to` (node
+#'     numbers), `type` (a factor: `"end-end"`, `"end-junction"`,
+#'     `"junction-junction"`, `"cycle"`), `length` (along the path, from
+#'     the first node pixel to the last, in the unit of `spacing`),
+#'     `euclidean_distance` (the straight distance between the two end
+#'     pixels, in the same unit; 0 for a loop), `tortuosity` (`length /
+#'     euclidean_distance`, at least 1; `NA` for a loop), `pixels` (the
+#'     number of pixels on the path, both end node pixels included, a
+#'     loop's start pixel once), `from_row`, `from_col`, `to_row` and
+#'     `to_col` (the end pixels), and `mean_distance`, `min_distance` and
+#'     `max_distance` (the mean, minimum and maximum of `distance` over
+#'     the branch's pixels: `NA` without `distance`, or where `distance` is
+#'     `NA` on the branch).
 #'   * `paths`: the pixels of every branch in order, one row per step, with
 #'     columns `branch`, `step`, `row` and `col`. A path starts and ends on a
 #'     node pixel; a cycle's path ends on the pixel it started from.
+#'   * `spacing`: the pixel size, `c(row = , col = )`.
 #'
 #'   Rows and columns are integers; numbers and counts are doubles, which
 #'   hold them exactly also for images of more than 2^31 pixels.
-#' @seealso [skeleton_igraph()] to turn the graph into an igraph object.
+#' @seealso [skeleton_summary()] for one row per skeleton,
+#'   [plot_skeleton()] for a picture, [skeleton_igraph()] to turn the graph
+#'   into an igraph object.
 #' @export
 #' @examples
 #' loop_with_tail <- matrix(c(0, 1, 0, 0, 0,
@@ -140,37 +222,58 @@ skeleton_points <- function(image) {
 #' g <- skeleton_graph(loop_with_tail)
 #' g$nodes
 #' g$branches
-skeleton_graph <- function(image, distance = NULL) {
+#'
+#' # Pixels 0.5 um high and 0.25 um wide: lengths in um.
+#' skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
+skeleton_graph <- function(image, distance = NULL, spacing = 1) {
   check_image(image)
+  spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
   } else {
     ok <- is.matrix(distance) && (is.numeric(distance) || is.logical(distance)) &&
       identical(dim(distance), dim(image))
     if (!ok) {
-      stop("`distance` must be NULL or a numeric matrix of the shape of `image`.",
-           call. = FALSE)
+      analysis_abort("`distance` must be NULL or a numeric matrix of the shape of `image`.")
     }
     if (!is.double(distance)) storage.mode(distance) <- "double"
   }
-  raw <- skeleton_graph_cpp(image, distance)
+  raw <- skeleton_graph_spacing_cpp(image, distance, unname(spacing))
+  node_skeleton <- raw$node_skeleton
   nodes <- data.frame(
     node = as.numeric(seq_along(raw$node_row)),
+    skeleton = node_skeleton,
     row = raw$node_row,
     col = raw$node_col,
     type = factor(node_types[raw$node_type], levels = node_types),
     pixels = raw$node_pixels,
     degree = raw$node_degree
   )
+  first <- !duplicated(raw$path_branch)
+  last <- !duplicated(raw$path_branch, fromLast = TRUE)
+  from_row <- raw$path_row[first]
+  from_col <- raw$path_col[first]
+  to_row <- raw$path_row[last]
+  to_col <- raw$path_col[last]
+  euclidean <- sqrt(((to_row - from_row) * spacing[["row"]])^2 +
+                      ((to_col - from_col) * spacing[["col"]])^2)
   branches <- data.frame(
     branch = as.numeric(seq_along(raw$from)),
+    skeleton = node_skeleton[raw$from],
     from = raw$from,
     to = raw$to,
     type = factor(branch_types[raw$branch_type], levels = branch_types),
     length = raw$length,
+    euclidean_distance = euclidean,
+    tortuosity = ifelse(euclidean > 0, raw$length / euclidean, NA_real_),
     pixels = raw$pixels,
+    from_row = from_row,
+    from_col = from_col,
+    to_row = to_row,
+    to_col = to_col,
     mean_distance = raw$mean_distance,
-    min_distance = raw$min_distance
+    min_distance = raw$min_distance,
+    max_distance = raw$max_distance
   )
   paths <- data.frame(
     branch = raw$path_branch,
@@ -178,14 +281,19 @@ skeleton_graph <- function(image, distance = NULL) {
     row = raw$path_row,
     col = raw$path_col
   )
-  structure(list(nodes = nodes, branches = branches, paths = paths),
+  structure(list(nodes = nodes, branches = branches, paths = paths, spacing = spacing),
             class = "skeleton_graph")
 }
 
 #' @export
 print.skeleton_graph <- function(x, n = 10, ...) {
-  cat(sprintf("<skeleton_graph: %d nodes, %d branches>\n",
-              nrow(x$nodes), nrow(x$branches)))
+  skeletons <- if (nrow(x$nodes) > 0) max(x$nodes$skeleton) else 0
+  unit <- if (!is.null(x$spacing) && any(x$spacing != 1)) {
+    sprintf(", pixel %s x %s", format(x$spacing[[1]]), format(x$spacing[[2]]))
+  } else ""
+  cat(sprintf("<skeleton_graph: %d nodes, %d branches, %d %s%s>\n",
+              nrow(x$nodes), nrow(x$branches), skeletons,
+              if (skeletons == 1) "skeleton" else "skeletons", unit))
   if (nrow(x$branches) > 0) print(x$branches[seq_len(min(n, nrow(x$branches))), ], ...)
   if (nrow(x$branches) > n) cat(sprintf("... and %d more branches\n", nrow(x$branches) - n))
   invisible(x)
@@ -213,10 +321,10 @@ print.skeleton_graph <- function(x, n = 10, ...) {
 #' }
 skeleton_igraph <- function(graph) {
   if (!inherits(graph, "skeleton_graph")) {
-    stop("`graph` must be a skeleton_graph, as skeleton_graph() returns.", call. = FALSE)
+    analysis_abort("`graph` must be a skeleton_graph, as skeleton_graph() returns.")
   }
   if (!requireNamespace("igraph", quietly = TRUE)) {
-    stop("skeleton_igraph() needs the igraph package.", call. = FALSE)
+    analysis_abort("skeleton_igraph() needs the igraph package.", type = "dependency")
   }
   edges <- graph$branches[c("from", "to", setdiff(names(graph$branches), c("from", "to")))]
   names(edges)[names(edges) == "type"] <- "branch_type"
@@ -235,17 +343,33 @@ skeleton_igraph <- function(graph) {
 #' own pixels stay, so pruning never disconnects a component.
 #'
 #' Branches and lengths are those of [skeleton_graph()]: the length runs
-#' from the end point to the junction pixel, 1 per axial and `sqrt(2)` per
-#' diagonal step. All short spurs of one pass are removed together, so the
-#' result does not depend on the order in which they are found; a small
-#' star whose arms are all short shrinks to its junction. Removing spurs can
-#' turn a junction into a path pixel and leave new short spurs behind:
-#' `max_iter` passes repeat the pruning on what remains, and `Inf` repeats
-#' it until no short spur is left.
+#' from the end point to the junction pixel, in the unit of `spacing` (with
+#' `spacing = 1`, 1 per axial and `sqrt(2)` per diagonal step). All short
+#' spurs of one pass are removed together, so the result does not depend on
+#' the order in which they are found; a small star whose arms are all short
+#' shrinks to its junction. Removing spurs can turn a junction into a path
+#' pixel and leave new short spurs behind: `max_iter` passes repeat the
+#' pruning on what remains, and `Inf` repeats it until no short spur is
+#' left. Outside the image is background, as in [skeleton_graph()]: a spur
+#' that runs into the image border is pruned like any other.
 #'
-#' @inheritParams classify_skeleton
+#' @section Corner cases:
+#' * A 2 x 2 block is a junction (see [classify_skeleton()]), so a line
+#'   that ends in a block is a spur from an end point to that junction: it
+#'   is pruned when short, even with `short_components = "keep"`, and the
+#'   block stays.
+#' * `short_components = "drop"` applies on every pass. With `max_iter =
+#'   Inf`, a star whose arms are all short therefore disappears completely:
+#'   the first pass shrinks it to its junction, and the next one drops that
+#'   junction as a short component.
+#' * An isolated point or a lone block has no branch, and counts as shorter
+#'   than any positive `min_length`: `"drop"` removes it for every
+#'   `min_length > 0`.
+#'
+#' @inheritParams skeleton_graph
 #' @param min_length Terminal branches strictly shorter than this are
-#'   removed: a single non-negative number. `0` removes nothing.
+#'   removed: a single non-negative number, in the unit of `spacing`. `0`
+#'   removes nothing.
 #' @param max_iter The number of pruning passes: a single non-negative whole
 #'   number, or `Inf` to prune until nothing changes.
 #' @param short_components What to do with a component that is a single
@@ -261,17 +385,113 @@ skeleton_igraph <- function(graph) {
 #'                  1, 1, 1, 1, 1, 1, 1,
 #'                  0, 0, 0, 0, 0, 0, 0), nrow = 3, byrow = TRUE)
 #' prune_skeleton(spur, min_length = 2)
+#' # The spur is one pixel (3 um) high: kept at min_length = 2 um.
+#' prune_skeleton(spur, min_length = 2, spacing = c(3, 1))
 #' prune_skeleton(matrix(1, 1, 2), min_length = 2, short_components = "drop")
 prune_skeleton <- function(image, min_length, max_iter = 1,
-                           short_components = c("keep", "drop")) {
+                           short_components = c("keep", "drop"), spacing = 1) {
   short_components <- match.arg(short_components)
   check_image(image)
   ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
     min_length >= 0
   if (!ok) {
-    stop("`min_length` must be a single non-negative number.", call. = FALSE)
+    analysis_abort("`min_length` must be a single non-negative number.")
   }
   limit <- as_iteration_limit(max_iter)
-  prune_skeleton_cpp(image, as.double(min_length), limit,
-                     as.integer(short_components == "drop"))
+  spacing <- skeleton_spacing(spacing)
+  prune_skeleton_spacing_cpp(image, as.double(min_length), limit,
+                             as.integer(short_components == "drop"), unname(spacing))
+}
+
+#' One row per skeleton: counts, lengths and the longest shortest path
+#'
+#' Sums up the graph of a skeleton by connected component, as Fiji's
+#' AnalyzeSkeleton results table does: the number of branches, end points
+#' and junctions, the total and mean branch length, and the longest
+#' shortest path.
+#'
+#' The longest shortest path of a skeleton is the largest distance between
+#' two of its nodes when travelling along branches, each weighing its
+#' length (a junction of several pixels is crossed for free). It runs
+#' between two end points unless the skeleton has loops or no end point;
+#' for a skeleton of one node (an isolated point, a ring), it is 0. Where
+#' several pairs of nodes are equally far apart, one of them is given. A
+#' skeleton that is a tree costs time linear in its branches; one with
+#' loops needs a search from every node, so its cost grows as nodes times
+#' branches.
+#'
+#' @param x A [skeleton_graph()], or a skeleton image from which one is
+#'   made.
+#' @param spacing The pixel size, when `x` is an image (see
+#'   [skeleton_graph()]); a graph brings its own.
+#' @param object A [skeleton_graph()].
+#' @param ... Not used.
+#' @return A data frame with one row per skeleton, in the order of
+#'   `graph$nodes$skeleton`: `skeleton` (its number), `branches`,
+#'   `end_points`, `junctions`, `triple_points` and `quadruple_points`
+#'   (junctions with exactly 3 and 4 branch ends), `isolated_points`,
+#'   `pixels` (the skeleton's pixels), `total_length`, `mean_branch_length`
+#'   and `max_branch_length` (in the unit of the graph's spacing; the last
+#'   two `NA` without branches), `longest_path` (the length of the longest
+#'   shortest path) and `longest_path_from` and `longest_path_to` (the
+#'   numbers of the nodes at its ends, as in `graph$nodes`, the lower
+#'   first).
+#' @seealso [skeleton_graph()] for the tables it sums up.
+#' @export
+#' @examples
+#' two <- matrix(c(1, 0, 1, 0, 0, 0,
+#'                 0, 1, 0, 0, 1, 0,
+#'                 0, 1, 0, 0, 1, 0,
+#'                 0, 1, 0, 0, 1, 0), nrow = 4, byrow = TRUE)
+#' skeleton_summary(two)
+#' summary(skeleton_graph(two, spacing = 0.5))
+skeleton_summary <- function(x, spacing = 1) {
+  if (inherits(x, "skeleton_graph")) {
+    if (!missing(spacing)) {
+      analysis_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")
+    }
+    graph <- x
+  } else {
+    graph <- skeleton_graph(x, spacing = spacing)
+  }
+  nodes <- graph$nodes
+  branches <- graph$branches
+  count <- if (nrow(nodes) > 0) max(nodes$skeleton) else 0
+  per_node <- function(keep) as.numeric(tabulate(nodes$skeleton[keep], count))
+  per_branch <- function(values, f, empty) {
+    out <- vapply(split(values, factor(branches$skeleton, levels = seq_len(count))),
+                  function(v) if (length(v) > 0) f(v) else empty, numeric(1))
+    unname(out)
+  }
+  junction <- nodes$type == "junction"
+  closed <- branches$from_row == branches$to_row & branches$from_col == branches$to_col
+  inner_pixels <- branches$pixels - ifelse(closed, 1, 2)
+  longest <- longest_shortest_paths_cpp(branches$from, branches$to, branches$length,
+                                        nodes$skeleton)
+  totals <- per_branch(branches$length, sum, 0)
+  per_node_pixels <- unname(vapply(split(nodes$pixels, factor(nodes$skeleton, levels = seq_len(count))),
+                                   sum, numeric(1)))
+  branch_count <- as.numeric(tabulate(branches$skeleton, count))
+  data.frame(
+    skeleton = as.numeric(seq_len(count)),
+    branches = branch_count,
+    end_points = per_node(nodes$type == "end"),
+    junctions = per_node(junction),
+    triple_points = per_node(junction & nodes$degree == 3),
+    quadruple_points = per_node(junction & nodes$degree == 4),
+    isolated_points = per_node(nodes$type == "isolated"),
+    pixels = per_node_pixels + per_branch(inner_pixels, sum, 0),
+    total_length = totals,
+    mean_branch_length = ifelse(branch_count > 0, totals / branch_count, NA_real_),
+    max_branch_length = per_branch(branches$length, max, NA_real_),
+    longest_path = longest$length,
+    longest_path_from = longest$from,
+    longest_path_to = longest$to
+  )
+}
+
+#' @rdname skeleton_summary
+#' @export
+summary.skeleton_graph <- function(object, ...) {
+  skeleton_summary(object)
 }

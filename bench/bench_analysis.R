@@ -59,3 +59,18 @@ for (rows in c(n / 4, n / 2)) {
   time_it(sprintf("graph construction, %d x %d (%d pixels)", rows, n, sum(part)),
           function() vasko:::skeleton_graph_cpp(part, matrix(NA_real_, 0, 0)))
 }
+
+# Units and the summary. The graph with a spacing costs the same walk; the
+# summary's longest shortest path is linear for a tree and a search from
+# every node for a skeleton with loops, so the blobs' skeleton (many loops
+# round holes) is its hard case.
+time_it("skeleton_graph(spacing = c(0.5, 0.25))", function() skeleton_graph(skeleton, spacing = c(0.5, 0.25)))
+time_it("prune_skeleton(10, spacing = c(0.5, 0.25))", function() prune_skeleton(skeleton, 10, spacing = c(0.5, 0.25)))
+summary_table <- skeleton_summary(graph)
+loops <- summary_table$branches - (table(factor(graph$nodes$skeleton, levels = summary_table$skeleton)) - 1)
+cat(sprintf("summary: %d skeletons, %d of them with loops; the largest has %d nodes and %d branches\n",
+            nrow(summary_table), sum(loops > 0), max(table(graph$nodes$skeleton)), max(summary_table$branches)))
+time_it("skeleton_summary() of the graph", function() skeleton_summary(graph), runs = 3)
+tree <- thin(vessels)
+tree_graph <- skeleton_graph(tree)
+time_it("skeleton_summary(), vessels (a tree)", function() skeleton_summary(tree_graph))

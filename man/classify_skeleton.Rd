@@ -22,9 +22,9 @@ for path pixels, 3 for junction pixels and 4 for isolated points.
 \code{skeleton_points()}: a data frame with one row per point and columns
 \code{row} and \code{col} (1-based, as the matrix prints; for a junction of
 several pixels, its pixel nearest their centroid, the first in
-column-major order on a tie), \code{type} (a factor with levels \code{"end"},
-\code{"junction"}, \code{"isolated"}) and \code{pixels} (the number of pixels of the
-point: more than 1 only for junctions). Rows come in the column-major
+column-major order on a tie, decided in exact arithmetic), \code{type} (a
+factor with levels \code{"end"}, \code{"junction"}, \code{"isolated"}) and \code{pixels}
+(the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
 order of each point's first pixel.
 }
 \description{

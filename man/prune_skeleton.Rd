@@ -8,7 +8,8 @@ prune_skeleton(
   image,
   min_length,
   max_iter = 1,
-  short_components = c("keep", "drop")
+  short_components = c("keep", "drop"),
+  spacing = 1
 )
 }
 \arguments{
@@ -17,7 +18,8 @@ skeleton, such as the result of \code{\link[=thin]{thin()}} or the \code{skeleto
 \code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works.}
 
 \item{min_length}{Terminal branches strictly shorter than this are
-removed: a single non-negative number. \code{0} removes nothing.}
+removed: a single non-negative number, in the unit of \code{spacing}. \code{0}
+removes nothing.}
 
 \item{max_iter}{The number of pruning passes: a single non-negative whole
 number, or \code{Inf} to prune until nothing changes.}
@@ -26,6 +28,10 @@ number, or \code{Inf} to prune until nothing changes.}
 short branch or a single node: a line between two end points or a ring
 shorter than \code{min_length}, an isolated point, a lone junction (a 2 x 2
 block). \code{"keep"} (the default) leaves it, \code{"drop"} removes it.}
+
+\item{spacing}{The size of a pixel: one positive number, or two, the
+height of a pixel (from one row to the next) and its width (from one
+column to the next). Lengths are in its unit.}
 }
 \value{
 An integer matrix of the shape and with the attributes of
@@ -39,19 +45,39 @@ own pixels stay, so pruning never disconnects a component.
 }
 \details{
 Branches and lengths are those of \code{\link[=skeleton_graph]{skeleton_graph()}}: the length runs
-from the end point to the junction pixel, 1 per axial and \code{sqrt(2)} per
-diagonal step. All short spurs of one pass are removed together, so the
-result does not depend on the order in which they are found; a small
-star whose arms are all short shrinks to its junction. Removing spurs can
-turn a junction into a path pixel and leave new short spurs behind:
-\code{max_iter} passes repeat the pruning on what remains, and \code{Inf} repeats
-it until no short spur is left.
+from the end point to the junction pixel, in the unit of \code{spacing} (with
+\code{spacing = 1}, 1 per axial and \code{sqrt(2)} per diagonal step). All short
+spurs of one pass are removed together, so the result does not depend on
+the order in which they are found; a small star whose arms are all short
+shrinks to its junction. Removing spurs can turn a junction into a path
+pixel and leave new short spurs behind: \code{max_iter} passes repeat the
+pruning on what remains, and \code{Inf} repeats it until no short spur is
+left. Outside the image is background, as in \code{\link[=skeleton_graph]{skeleton_graph()}}: a spur
+that runs into the image border is pruned like any other.
 }
+\section{Corner cases}{
+
+\itemize{
+\item A 2 x 2 block is a junction (see \code{\link[=classify_skeleton]{classify_skeleton()}}), so a line
+that ends in a block is a spur from an end point to that junction: it
+is pruned when short, even with \code{short_components = "keep"}, and the
+block stays.
+\item \code{short_components = "drop"} applies on every pass. With \code{max_iter = Inf}, a star whose arms are all short therefore disappears completely:
+the first pass shrinks it to its junction, and the next one drops that
+junction as a short component.
+\item An isolated point or a lone block has no branch, and counts as shorter
+than any positive \code{min_length}: \code{"drop"} removes it for every
+\code{min_length > 0}.
+}
+}
+
 \examples{
 spur <- matrix(c(0, 0, 0, 1, 0, 0, 0,
                  1, 1, 1, 1, 1, 1, 1,
                  0, 0, 0, 0, 0, 0, 0), nrow = 3, byrow = TRUE)
 prune_skeleton(spur, min_length = 2)
+# The spur is one pixel (3 um) high: kept at min_length = 2 um.
+prune_skeleton(spur, min_length = 2, spacing = c(3, 1))
 prune_skeleton(matrix(1, 1, 2), min_length = 2, short_components = "drop")
 }
 \seealso{

@@ -4,7 +4,7 @@
 \alias{skeleton_graph}
 \title{The skeleton as a graph of branches}
 \usage{
-skeleton_graph(image, distance = NULL)
+skeleton_graph(image, distance = NULL, spacing = 1)
 }
 \arguments{
 \item{image}{A skeleton: a numeric or logical matrix, non-zero on the
@@ -15,27 +15,39 @@ skeleton, such as the result of \code{\link[=thin]{thin()}} or the \code{skeleto
 as the \code{distance} of \code{\link[=medial_axis]{medial_axis()}} or a \code{\link[=distance_transform]{distance_transform()}} of the
 shape the skeleton came from. Its values along each branch give the
 branch's local half-width (the radius of the largest disc centred
-there that fits in the shape).}
+there that fits in the shape; the width is twice that).}
+
+\item{spacing}{The size of a pixel: one positive number, or two, the
+height of a pixel (from one row to the next) and its width (from one
+column to the next). Lengths are in its unit.}
 }
 \value{
-A list of class \code{skeleton_graph} with three data frames:
+A list of class \code{skeleton_graph} with three data frames and the
+pixel size:
 \itemize{
-\item \code{nodes}: \code{node} (its number), \code{row} and \code{col} (1-based; for a
-junction of several pixels, its pixel nearest their centroid), \code{type}
-(a factor: \code{"end"}, \code{"junction"}, \code{"isolated"}, \code{"cycle"}), \code{pixels}
-(the node's number of pixels) and \code{degree} (the number of branch ends
-at the node; a loop counts twice).
-\item \code{branches}: \code{branch} (its number), \code{from} and \code{to} (node numbers),
-\code{type} (a factor: \code{"end-end"}, \code{"end-junction"},
-\code{"junction-junction"}, \code{"cycle"}), \code{length} (along the path: 1 per
-axial step and \code{sqrt(2)} per diagonal step, from the first node pixel
-to the last), \code{pixels} (the number of pixels on the path, both end
-node pixels included, a loop's start pixel once), and \code{mean_distance} and \code{min_distance} (the
-mean and minimum of \code{distance} over those pixels: \code{NA} without
-\code{distance}, or where \code{distance} is \code{NA} on the branch).
+\item \code{nodes}: \code{node} (its number), \code{skeleton} (the number of its
+connected component), \code{row} and \code{col} (1-based; for a junction of
+several pixels, its pixel nearest their centroid, the first in
+column-major order on a tie, decided exactly), \code{type} (a factor:
+\code{"end"}, \code{"junction"}, \code{"isolated"}, \code{"cycle"}), \code{pixels} (the
+node's number of pixels) and \code{degree} (the number of branch ends at
+the node; a loop counts twice).
+\item \code{branches}: \code{branch} (its number), \code{skeleton}, \code{from} and \code{to} (node
+numbers), \code{type} (a factor: \code{"end-end"}, \code{"end-junction"},
+\code{"junction-junction"}, \code{"cycle"}), \code{length} (along the path, from
+the first node pixel to the last, in the unit of \code{spacing}),
+\code{euclidean_distance} (the straight distance between the two end
+pixels, in the same unit; 0 for a loop), \code{tortuosity} (\code{length / euclidean_distance}, at least 1; \code{NA} for a loop), \code{pixels} (the
+number of pixels on the path, both end node pixels included, a
+loop's start pixel once), \code{from_row}, \code{from_col}, \code{to_row} and
+\code{to_col} (the end pixels), and \code{mean_distance}, \code{min_distance} and
+\code{max_distance} (the mean, minimum and maximum of \code{distance} over
+the branch's pixels: \code{NA} without \code{distance}, or where \code{distance} is
+\code{NA} on the branch).
 \item \code{paths}: the pixels of every branch in order, one row per step, with
 columns \code{branch}, \code{step}, \code{row} and \code{col}. A path starts and ends on a
 node pixel; a cycle's path ends on the pixel it started from.
+\item \code{spacing}: the pixel size, \code{c(row = , col = )}.
 }
 
 Rows and columns are integers; numbers and counts are doubles, which
@@ -44,7 +56,8 @@ hold them exactly also for images of more than 2^31 pixels.
 \description{
 Breaks a skeleton into nodes (end points, junctions and isolated points)
 and the branches between them, and measures every branch: one row per
-branch, like a branch summary table.
+branch, like the branch tables of skan's \code{summarize()} or Fiji's
+AnalyzeSkeleton, with lengths in the units of \code{spacing}.
 }
 \details{
 Pixels, links and junctions follow the rules of \code{\link[=classify_skeleton]{classify_skeleton()}}.
@@ -56,12 +69,48 @@ node back to itself. A loop that leaves a junction and comes back to it
 (a loop with a tail) is a \code{"junction-junction"} branch from the junction
 to itself. A junction with fewer than three branches is possible where a
 2 x 2 block sits at a line end, inside a line or alone.
+}
+\section{Where branches start, and their numbers}{
 
 A branch runs from the end whose node pixel comes first in column-major
-order. Nodes and branches are numbered in the column-major order of their
-first pixel; branches leaving the same pixel follow their first step's
-direction, clockwise from north.
+order. A branch that leaves a junction of several pixels starts on the
+junction pixel that is linked to its first inner pixel, not on the
+junction's centre; its ends (\code{from_row}, \code{from_col}, \code{to_row}, \code{to_col}),
+its length and its pixels are taken from there. A ring is walked from its
+node in the direction of its first link clockwise from north. Nodes and
+branches are numbered in the column-major order of their first pixel; a
+branch's first pixel is its start node pixel, and branches leaving the
+same pixel follow their first step's direction, clockwise from north.
+Skeletons (8-connected components) are numbered in the order of their
+first node.
 }
+
+\section{Units}{
+
+With \code{spacing = 1} every length is in pixels: 1 per axial step and
+\code{sqrt(2)} per diagonal step. With a pixel size \code{c(height, width)}, a
+vertical step is \code{height} long, a horizontal one \code{width} and a diagonal
+one \code{sqrt(height^2 + width^2)}, so lengths are in the unit of \code{spacing}
+(say micrometres). Rows and columns stay pixel indices. The distance map
+is taken as it is: give one in the same units, such as
+\code{distance_transform()} with the same pixel size, to have widths in them
+too.
+}
+
+\section{Compared with skan}{
+
+skan links every pair of 8-neighbours and keeps each junction pixel as a
+node of its own, where this graph drops a diagonal link that has a
+skeleton pixel beside it and merges adjacent junction pixels into one
+junction. On the same skeleton skan's tables therefore show more short
+junction-junction branches and a larger total length, by up to about
+20 \% on thinned shapes. A line of two straight runs joined by one step
+(12 pixels) is here one branch of length 11; with every diagonal linked,
+the four pixels at the step become junctions and the links add up to
+\code{11 + 2 * sqrt(2)}, about 13.83. Compare counts and totals with that in
+mind.
+}
+
 \examples{
 loop_with_tail <- matrix(c(0, 1, 0, 0, 0,
                            1, 0, 1, 1, 1,
@@ -69,7 +118,12 @@ loop_with_tail <- matrix(c(0, 1, 0, 0, 0,
 g <- skeleton_graph(loop_with_tail)
 g$nodes
 g$branches
+
+# Pixels 0.5 um high and 0.25 um wide: lengths in um.
+skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
 }
 \seealso{
-\code{\link[=skeleton_igraph]{skeleton_igraph()}} to turn the graph into an igraph object.
+\code{\link[=skeleton_summary]{skeleton_summary()}} for one row per skeleton,
+\code{\link[=plot_skeleton]{plot_skeleton()}} for a picture, \code{\link[=skeleton_igraph]{skeleton_igraph()}} to turn the graph
+into an igraph object.
 }

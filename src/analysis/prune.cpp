@@ -13,10 +13,11 @@ namespace {
 
 // Marks the pixels that one pass removes; returns whether there are any.
 bool mark_short_branches(const vasko::SkeletonGraph& graph, double min_length,
-                         bool drop_components, std::vector<R_xlen_t>& removed) {
+                         const vasko::PixelSpacing& spacing, bool drop_components,
+                         std::vector<R_xlen_t>& removed) {
   removed.clear();
   for (R_xlen_t b = 0; b < graph.branch_count(); ++b) {
-    if (!(graph.branch_length(b) < min_length)) continue;
+    if (!(graph.branch_length(b, spacing) < min_length)) continue;
     const int type = graph.branch_type[b];
     const bool terminal = type == vasko::kEndJunction;
     const bool whole = type == vasko::kEndEnd || type == vasko::kCycle;
@@ -36,17 +37,30 @@ bool mark_short_branches(const vasko::SkeletonGraph& graph, double min_length,
   return !removed.empty();
 }
 
-}  // namespace
-
-ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_iter,
-                               int drop_components) {
+ImageMatrix prune_with_spacing(ImageMatrix image, double min_length, int max_iter,
+                               int drop_components, const vasko::PixelSpacing& spacing) {
   ImageMatrix result = Rcpp::clone(image);
   vasko::CheckedImage working(result);
   std::vector<R_xlen_t> removed;
   for (int pass = 0; pass < max_iter; ++pass) {
     const vasko::SkeletonGraph graph = vasko::build_skeleton_graph(working);
-    if (!mark_short_branches(graph, min_length, drop_components != 0, removed)) break;
+    if (!mark_short_branches(graph, min_length, spacing, drop_components != 0, removed)) break;
     for (R_xlen_t p : removed) working.set(p, 0);
   }
   return result;
+}
+
+}  // namespace
+
+ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_iter,
+                               int drop_components) {
+  return prune_with_spacing(image, min_length, max_iter, drop_components,
+                            vasko::PixelSpacing());
+}
+
+// The same with lengths in units of a pixel spacing c(row, col).
+ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int max_iter,
+                                       int drop_components, Rcpp::NumericVector spacing) {
+  return prune_with_spacing(image, min_length, max_iter, drop_components,
+                            vasko::pixel_spacing(spacing));
 }

@@ -5,6 +5,7 @@
 #include "binding/routines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -19,6 +20,34 @@ int lowest_direction(std::uint8_t mask) {
     if ((mask >> k) & 1u) return k;
   }
   return -1;
+}
+
+// An unsigned 128-bit integer, enough for the sum of two squares of 64-bit
+// integers, built from 64-bit halves so that it needs no compiler extension.
+struct WideUnsigned {
+  std::uint64_t high;
+  std::uint64_t low;
+  bool operator<(const WideUnsigned& other) const {
+    return high != other.high ? high < other.high : low < other.low;
+  }
+};
+
+WideUnsigned square(std::int64_t value) {
+  const std::uint64_t x = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                    : static_cast<std::uint64_t>(value);
+  const std::uint64_t x_high = x >> 32, x_low = x & 0xffffffffu;
+  // x^2 = x_high^2 2^64 + 2 x_high x_low 2^32 + x_low^2.
+  const std::uint64_t cross = x_high * x_low;
+  const std::uint64_t low_square = x_low * x_low;
+  const std::uint64_t low = (cross << 33) + low_square;
+  const std::uint64_t carry = low < low_square ? 1 : 0;
+  return WideUnsigned{x_high * x_high + (cross >> 31) + carry, low};
+}
+
+WideUnsigned sum_of_squares(std::int64_t a, std::int64_t b) {
+  const WideUnsigned x = square(a), y = square(b);
+  const std::uint64_t low = x.low + y.low;
+  return WideUnsigned{x.high + y.high + (low < x.low ? 1 : 0), low};
 }
 
 // Where a branch starts, for numbering: its first pixel, then the direction
@@ -76,23 +105,27 @@ class GraphBuilder {
   }
 
   // The cluster's pixel nearest its centroid; ties go to the first in
-  // column-major order.
+  // column-major order. The comparison is exact: with n pixels and S the sum
+  // of their coordinates, n^2 times the squared distance of p to the
+  // centroid is |n p - S|^2, an integer. Coordinates are taken relative to
+  // the first pixel, and a cluster is connected, so each of them is below n
+  // and each component of n p - S below 2 n^2 in magnitude.
   R_xlen_t anchor_of(std::vector<R_xlen_t>& cluster) const {
     std::sort(cluster.begin(), cluster.end());
     const R_xlen_t nrow = skeleton().nrow;
-    double row_sum = 0, col_sum = 0;
+    const std::int64_t n = static_cast<std::int64_t>(cluster.size());
+    const std::int64_t row0 = cluster.front() % nrow, col0 = cluster.front() / nrow;
+    std::int64_t row_sum = 0, col_sum = 0;
     for (R_xlen_t p : cluster) {
-      row_sum += static_cast<double>(p % nrow);
-      col_sum += static_cast<double>(p / nrow);
+      row_sum += p % nrow - row0;
+      col_sum += p / nrow - col0;
     }
-    const double n = static_cast<double>(cluster.size());
-    const double row_mean = row_sum / n, col_mean = col_sum / n;
     R_xlen_t best = cluster.front();
-    double best_distance = INFINITY;
+    WideUnsigned best_distance{UINT64_MAX, UINT64_MAX};
     for (R_xlen_t p : cluster) {
-      const double dr = static_cast<double>(p % nrow) - row_mean;
-      const double dc = static_cast<double>(p / nrow) - col_mean;
-      const double d = dr * dr + dc * dc;
+      const std::int64_t dr = n * (p % nrow - row0) - row_sum;
+      const std::int64_t dc = n * (p / nrow - col0) - col_sum;
+      const WideUnsigned d = sum_of_squares(dr, dc);
       if (d < best_distance) {
         best_distance = d;
         best = p;
@@ -128,7 +161,8 @@ class GraphBuilder {
   void start_branch(R_xlen_t from, R_xlen_t first_pixel, int direction) {
     graph_.branch_from.push_back(from);
     graph_.branch_to.push_back(-1);
-    graph_.branch_axial_steps.push_back(0);
+    graph_.branch_vertical_steps.push_back(0);
+    graph_.branch_horizontal_steps.push_back(0);
     graph_.branch_diagonal_steps.push_back(0);
     graph_.path_start.push_back(static_cast<R_xlen_t>(graph_.path.size()));
     graph_.path.push_back(first_pixel);
@@ -138,8 +172,10 @@ class GraphBuilder {
   void step(int direction, R_xlen_t to_pixel) {
     if (vasko::is_diagonal(direction)) {
       ++graph_.branch_diagonal_steps.back();
+    } else if (vasko::direction_col[direction] == 0) {
+      ++graph_.branch_vertical_steps.back();
     } else {
-      ++graph_.branch_axial_steps.back();
+      ++graph_.branch_horizontal_steps.back();
     }
     graph_.path.push_back(to_pixel);
   }
@@ -258,7 +294,8 @@ class GraphBuilder {
     graph_.path_start = std::move(path_start);
     graph_.branch_from = permuted(graph_.branch_from, branch_order);
     graph_.branch_to = permuted(graph_.branch_to, branch_order);
-    graph_.branch_axial_steps = permuted(graph_.branch_axial_steps, branch_order);
+    graph_.branch_vertical_steps = permuted(graph_.branch_vertical_steps, branch_order);
+    graph_.branch_horizontal_steps = permuted(graph_.branch_horizontal_steps, branch_order);
     graph_.branch_diagonal_steps = permuted(graph_.branch_diagonal_steps, branch_order);
   }
 
@@ -306,21 +343,61 @@ R_xlen_t SkeletonGraph::node_at(R_xlen_t offset) const {
   return node_of_pixel[it - node_pixel.begin()];
 }
 
-double SkeletonGraph::branch_length(R_xlen_t b) const {
-  return static_cast<double>(branch_axial_steps[b]) +
-         std::sqrt(2.0) * static_cast<double>(branch_diagonal_steps[b]);
+double SkeletonGraph::branch_length(R_xlen_t b, const PixelSpacing& spacing) const {
+  const double axial = static_cast<double>(branch_vertical_steps[b]) * spacing.row +
+                       static_cast<double>(branch_horizontal_steps[b]) * spacing.col;
+  return axial + spacing.diagonal() * static_cast<double>(branch_diagonal_steps[b]);
+}
+
+std::vector<R_xlen_t> SkeletonGraph::node_components(R_xlen_t* count) const {
+  // Union-find over the branches; a component is numbered by its first node.
+  std::vector<R_xlen_t> parent(node_count());
+  std::iota(parent.begin(), parent.end(), 0);
+  auto root = [&parent](R_xlen_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  for (R_xlen_t b = 0; b < branch_count(); ++b) {
+    const R_xlen_t a = root(branch_from[b]), c = root(branch_to[b]);
+    if (a != c) parent[std::max(a, c)] = std::min(a, c);
+  }
+  std::vector<R_xlen_t> component(node_count(), -1);
+  R_xlen_t next = 0;
+  for (R_xlen_t i = 0; i < node_count(); ++i) {
+    const R_xlen_t r = root(i);
+    if (component[r] < 0) component[r] = next++;
+    component[i] = component[r];
+  }
+  if (count != nullptr) *count = next;
+  return component;
 }
 
 SkeletonGraph build_skeleton_graph(const CheckedImage& image) {
   return GraphBuilder(image).build();
 }
 
+PixelSpacing pixel_spacing(const Rcpp::NumericVector& spacing) {
+  if (spacing.size() != 2) Rcpp::stop("The spacing must hold two values: rows, columns.");
+  PixelSpacing out;
+  out.row = spacing[0];
+  out.col = spacing[1];
+  const bool ok = std::isfinite(out.row) && std::isfinite(out.col) && out.row > 0 &&
+                  out.col > 0;
+  if (!ok) Rcpp::stop("The spacing must be finite and positive.");
+  return out;
+}
+
 }  // namespace vasko
 
 // The graph as plain vectors for the R side: 1-based ids, rows and columns.
-// `distance` is either the shape of `image` or empty; mean and minimum run
-// over a branch's pixels, end nodes' pixels included, each pixel once.
-Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
+// `distance` is either the shape of `image` or empty; mean, minimum and
+// maximum run over a branch's pixels, end nodes' pixels included, each
+// pixel once. The routine with unit spacing returns the fields it always
+// has; the one with a spacing adds the maxima and the components.
+namespace {
+
+Rcpp::List graph_table(ImageMatrix image, DistanceMatrix distance,
+                       const vasko::PixelSpacing& spacing, bool extended) {
   vasko::CheckedImage input(image);
   const vasko::SkeletonGraph graph = vasko::build_skeleton_graph(input);
   const R_xlen_t nrow = input.nrow();
@@ -343,6 +420,7 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
   const R_xlen_t steps = static_cast<R_xlen_t>(graph.path.size());
   Rcpp::NumericVector from(branches), to(branches), length(branches), pixels(branches);
   Rcpp::NumericVector mean_distance(branches, NA_REAL), min_distance(branches, NA_REAL);
+  Rcpp::NumericVector max_distance(branches, NA_REAL);
   Rcpp::IntegerVector branch_type(branches);
   Rcpp::NumericVector path_branch(steps), path_step(steps);
   Rcpp::IntegerVector path_row(steps), path_col(steps);
@@ -350,7 +428,7 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
     from[b] = static_cast<double>(graph.branch_from[b] + 1);
     to[b] = static_cast<double>(graph.branch_to[b] + 1);
     branch_type[b] = graph.branch_type[b];
-    length[b] = graph.branch_length(b);
+    length[b] = graph.branch_length(b, spacing);
     const R_xlen_t first = graph.path_start[b], end = graph.path_start[b + 1];
     for (R_xlen_t s = first; s < end; ++s) {
       path_branch[s] = static_cast<double>(b + 1);
@@ -363,18 +441,20 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
     const R_xlen_t distinct_end = closed ? end - 1 : end;
     pixels[b] = static_cast<double>(distinct_end - first);
     if (!has_distance) continue;
-    double sum = 0, lowest = R_PosInf;
+    double sum = 0, lowest = R_PosInf, highest = R_NegInf;
     for (R_xlen_t s = first; s < distinct_end; ++s) {
       const double d = distances.get(graph.path[s]);
       sum += d;
-      // An NA or NaN on the branch makes the minimum NA, as it does the mean.
+      // An NA or NaN on the branch makes the extremes NA, as it does the mean.
       if (!std::isnan(lowest) && (std::isnan(d) || d < lowest)) lowest = d;
+      if (!std::isnan(highest) && (std::isnan(d) || d > highest)) highest = d;
     }
     mean_distance[b] = sum / static_cast<double>(distinct_end - first);
     min_distance[b] = lowest;
+    max_distance[b] = highest;
   }
 
-  return Rcpp::List::create(
+  Rcpp::List table = Rcpp::List::create(
       Rcpp::Named("node_row") = node_row, Rcpp::Named("node_col") = node_col,
       Rcpp::Named("node_type") = node_type, Rcpp::Named("node_pixels") = node_pixels,
       Rcpp::Named("node_degree") = node_degree, Rcpp::Named("from") = from,
@@ -384,4 +464,24 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
       Rcpp::Named("min_distance") = min_distance,
       Rcpp::Named("path_branch") = path_branch, Rcpp::Named("path_step") = path_step,
       Rcpp::Named("path_row") = path_row, Rcpp::Named("path_col") = path_col);
+  if (!extended) return table;
+
+  R_xlen_t components = 0;
+  const std::vector<R_xlen_t> component = graph.node_components(&components);
+  Rcpp::NumericVector node_skeleton(nodes);
+  for (R_xlen_t i = 0; i < nodes; ++i) node_skeleton[i] = static_cast<double>(component[i] + 1);
+  table["max_distance"] = max_distance;
+  table["node_skeleton"] = node_skeleton;
+  return table;
+}
+
+}  // namespace
+
+Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
+  return graph_table(image, distance, vasko::PixelSpacing(), false);
+}
+
+Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
+                                      Rcpp::NumericVector spacing) {
+  return graph_table(image, distance, vasko::pixel_spacing(spacing), true);
 }

@@ -14,9 +14,18 @@
 
 #include "analysis/skeleton_pixels.h"
 
+#include <cmath>
 #include <vector>
 
 namespace vasko {
+
+// The size of a pixel: the distance between the centres of two pixels in
+// consecutive rows (a vertical step) and in consecutive columns.
+struct PixelSpacing {
+  double row = 1.0;
+  double col = 1.0;
+  double diagonal() const { return std::sqrt(row * row + col * col); }
+};
 
 // Codes as the R side names them.
 enum NodeType : int { kEndNode = 1, kJunctionNode = 2, kIsolatedNode = 3, kCycleNode = 4 };
@@ -37,7 +46,8 @@ struct SkeletonGraph {
   std::vector<R_xlen_t> branch_from;
   std::vector<R_xlen_t> branch_to;
   std::vector<int> branch_type;
-  std::vector<R_xlen_t> branch_axial_steps;
+  std::vector<R_xlen_t> branch_vertical_steps;
+  std::vector<R_xlen_t> branch_horizontal_steps;
   std::vector<R_xlen_t> branch_diagonal_steps;
   // Branch b's pixels are path[path_start[b]] ... path[path_start[b + 1] - 1],
   // end nodes' pixels included; a loop ends on the pixel it started from.
@@ -48,11 +58,18 @@ struct SkeletonGraph {
   R_xlen_t branch_count() const { return static_cast<R_xlen_t>(branch_from.size()); }
   // The node that the pixel belongs to, or -1 for an inner branch pixel.
   R_xlen_t node_at(R_xlen_t offset) const;
-  // 1 per axial step, sqrt(2) per diagonal step.
-  double branch_length(R_xlen_t b) const;
+  // spacing.row per vertical step, spacing.col per horizontal step and
+  // spacing.diagonal() per diagonal step: with unit spacing 1 per axial and
+  // sqrt(2) per diagonal step.
+  double branch_length(R_xlen_t b, const PixelSpacing& spacing) const;
+  // Each node's connected component, 0, 1, ... in the order of the nodes.
+  std::vector<R_xlen_t> node_components(R_xlen_t* count) const;
 };
 
 SkeletonGraph build_skeleton_graph(const CheckedImage& image);
+
+// c(row, col) from R, each finite and positive.
+PixelSpacing pixel_spacing(const Rcpp::NumericVector& spacing);
 
 }  // namespace vasko
 

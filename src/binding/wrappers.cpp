@@ -81,6 +81,43 @@ SEXP no_argument_entry() {
   END_RCPP
 }
 
+template <typename Result, typename Second, typename Third,
+          Result (*algorithm)(ImageMatrix, Second, Third)>
+SEXP image_and_two_values_entry(SEXP image_sexp, SEXP second_sexp, SEXP third_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(
+      refuse_long_single_value<Second>(second_sexp));
+  typename Rcpp::traits::input_parameter<Third>::type third(
+      refuse_long_single_value<Third>(third_sexp));
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second, third));
+  return result;
+  END_RCPP
+}
+
+template <typename Result, typename Second, typename Third, typename Fourth, typename Fifth,
+          Result (*algorithm)(ImageMatrix, Second, Third, Fourth, Fifth)>
+SEXP image_and_four_values_entry(SEXP image_sexp, SEXP second_sexp, SEXP third_sexp,
+                                 SEXP fourth_sexp, SEXP fifth_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(
+      refuse_long_single_value<Second>(second_sexp));
+  typename Rcpp::traits::input_parameter<Third>::type third(
+      refuse_long_single_value<Third>(third_sexp));
+  typename Rcpp::traits::input_parameter<Fourth>::type fourth(
+      refuse_long_single_value<Fourth>(fourth_sexp));
+  typename Rcpp::traits::input_parameter<Fifth>::type fifth(
+      refuse_long_single_value<Fifth>(fifth_sexp));
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second, third, fourth, fifth));
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
@@ -103,6 +140,19 @@ SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, lee_cpp>(image, max_iter);
 }
+SEXP _vasko_longest_shortest_paths_cpp(SEXP from_sexp, SEXP to_sexp, SEXP length_sexp,
+                                       SEXP node_skeleton_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<Rcpp::NumericVector>::type from(from_sexp);
+  Rcpp::traits::input_parameter<Rcpp::NumericVector>::type to(to_sexp);
+  Rcpp::traits::input_parameter<Rcpp::NumericVector>::type length(length_sexp);
+  Rcpp::traits::input_parameter<Rcpp::NumericVector>::type node_skeleton(node_skeleton_sexp);
+  result = Rcpp::wrap(longest_shortest_paths_cpp(from, to, length, node_skeleton));
+  return result;
+  END_RCPP
+}
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
 }
@@ -113,6 +163,12 @@ SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components) {
   return image_and_three_values_entry<ImageMatrix, double, int, int, prune_skeleton_cpp>(
       image, min_length, max_iter, drop_components);
+}
+SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_iter,
+                                       SEXP drop_components, SEXP spacing) {
+  return image_and_four_values_entry<ImageMatrix, double, int, int, Rcpp::NumericVector,
+                                     prune_skeleton_spacing_cpp>(
+      image, min_length, max_iter, drop_components, spacing);
 }
 SEXP _vasko_skeleton_classes_cpp(SEXP image) {
   return image_entry<ImageMatrix, skeleton_classes_cpp>(image);
@@ -126,6 +182,10 @@ SEXP _vasko_thinning_method_names_cpp() {
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path) {
   return image_and_three_values_entry<ImageMatrix, std::string, int, std::string,
                                       thinning_path_cpp>(image, method, max_iter, path);
+}
+SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing) {
+  return image_and_two_values_entry<Rcpp::List, DistanceMatrix, Rcpp::NumericVector,
+                                    skeleton_graph_spacing_cpp>(image, distance, spacing);
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, zhang_suen_cpp>(image, max_iter);

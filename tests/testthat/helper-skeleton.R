@@ -153,3 +153,110 @@ skeleton_fixtures <- list(
     image_rows(c(2, 1, 0), c(NA, 1, 0), c(0, -1, 1)),
     image_rows(c(3, 3, 0), c(3, 3, 0), c(0, 2, 1)))
 )
+
+# The junction position written out: in each cluster of linked junction
+# pixels, the pixel that minimises n^2 times the squared distance to the
+# centroid, |n p - S|^2, in exact integers; the first in column-major order
+# on a tie. One row per cluster, in the order of its first pixel.
+junction_positions_reference <- function(img) {
+  classes <- skeleton_classes_reference(img)
+  junction <- which(classes == 3L, arr.ind = TRUE)
+  key <- function(r, c) (c - 1) * nrow(img) + r
+  cluster <- integer(0)
+  cluster[key(junction[, 1], junction[, 2])] <- NA
+  label <- 0L
+  out <- data.frame(row = integer(0), col = integer(0))
+  for (i in order(key(junction[, 1], junction[, 2]))) {
+    start <- junction[i, ]
+    if (!is.na(cluster[key(start[1], start[2])])) next
+    label <- label + 1L
+    members <- list(start)
+    cluster[key(start[1], start[2])] <- label
+    j <- 1
+    while (j <= length(members)) {
+      p <- members[[j]]
+      for (k in linked_directions(img, p[1], p[2])) {
+        q <- p + c(direction_dr[k], direction_dc[k])
+        if (classes[q[1], q[2]] == 3L && is.na(cluster[key(q[1], q[2])])) {
+          cluster[key(q[1], q[2])] <- label
+          members[[length(members) + 1]] <- q
+        }
+      }
+      j <- j + 1
+    }
+    m <- do.call(rbind, members)
+    m <- m[order(key(m[, 1], m[, 2])), , drop = FALSE]
+    n <- nrow(m)
+    score <- (n * m[, 1] - sum(m[, 1]))^2 + (n * m[, 2] - sum(m[, 2]))^2
+    best <- which.min(score)
+    out[label, ] <- list(as.integer(m[best, 1]), as.integer(m[best, 2]))
+  }
+  out
+}
+
+# Links of a whole image at once, by shifting it: every 8-neighbour pair,
+# less each diagonal pair with a skeleton pixel beside both. One row per
+# link with the two pixels' offsets and the numbers of vertical,
+# horizontal and diagonal steps (one of them 1).
+skeleton_links_shifted <- function(img) {
+  on <- is.na(img) | img != 0
+  nr <- nrow(img); nc <- ncol(img)
+  at <- function(dr, dc) {
+    out <- matrix(FALSE, nr, nc)
+    rows <- seq_len(nr) + dr; cols <- seq_len(nc) + dc
+    keep_r <- rows >= 1 & rows <= nr; keep_c <- cols >= 1 & cols <= nc
+    out[keep_r, keep_c] <- on[rows[keep_r], cols[keep_c]]
+    out
+  }
+  steps <- list(c(0, 1), c(1, 0), c(1, 1), c(1, -1))
+  links <- lapply(steps, function(s) {
+    linked <- on & at(s[1], s[2])
+    if (s[1] != 0 && s[2] != 0) linked <- linked & !at(s[1], 0) & !at(0, s[2])
+    p <- which(linked, arr.ind = TRUE)
+    data.frame(a = (p[, 2] - 1) * nr + p[, 1], b = (p[, 2] + s[2] - 1) * nr + p[, 1] + s[1],
+               vertical = rep(as.numeric(s[2] == 0), nrow(p)),
+               horizontal = rep(as.numeric(s[1] == 0), nrow(p)),
+               diagonal = rep(as.numeric(s[1] != 0 && s[2] != 0), nrow(p)))
+  })
+  do.call(rbind, links)
+}
+
+# The longest shortest path of each skeleton on the pixel graph, by igraph:
+# links weigh their length in units, links between two junction pixels
+# nothing (a junction is one node), and the distances between node pixels
+# are searched exhaustively. The distances between all nodes come along as
+# the attribute "distances".
+longest_paths_brute_force <- function(img, graph, spacing = c(1, 1)) {
+  links <- skeleton_links_shifted(img)
+  classes <- classify_skeleton(img)
+  weight <- links$vertical * spacing[1] + links$horizontal * spacing[2] +
+    links$diagonal * sqrt(sum(spacing^2))
+  weight[classes[links$a] == 3L & classes[links$b] == 3L] <- 0
+  pixels <- which(is.na(img) | img != 0)
+  pixel_graph <- igraph::graph_from_data_frame(
+    data.frame(from = as.character(links$a), to = as.character(links$b), weight = weight),
+    directed = FALSE, vertices = data.frame(name = as.character(pixels)))
+  nodes <- graph$nodes
+  node_pixel <- as.character((nodes$col - 1) * nrow(img) + nodes$row)
+  d <- igraph::distances(pixel_graph, v = node_pixel, to = node_pixel)
+  longest <- vapply(seq_len(max(c(0, nodes$skeleton))), function(k) {
+    in_k <- nodes$skeleton == k
+    max(d[in_k, in_k])
+  }, numeric(1))
+  structure(longest, distances = unname(d))
+}
+
+# The smallest skeleton found in thinned photos whose junction has two
+# pixels exactly equally near its centroid, (4, 5) and (5, 6), 13/25 away:
+# a floating-point comparison of the squared distances picks the later one.
+tied_junction <- image_rows(
+  c(0, 0, 0, 0, 1, 0, 0, 0, 0),
+  c(0, 0, 0, 0, 1, 0, 0, 0, 0),
+  c(0, 0, 0, 0, 0, 1, 0, 0, 0),
+  c(0, 0, 0, 0, 1, 0, 1, 0, 0),
+  c(0, 0, 0, 1, 0, 1, 0, 0, 0),
+  c(0, 0, 1, 0, 1, 1, 0, 0, 0),
+  c(0, 1, 0, 0, 0, 0, 1, 0, 0),
+  c(0, 0, 0, 0, 0, 0, 0, 1, 0),
+  c(0, 0, 0, 0, 0, 0, 0, 0, 0)
+)

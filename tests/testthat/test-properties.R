@@ -25,7 +25,13 @@ routine_arguments <- list(
   medial_axis = list(image = good_image),
   skeleton_classes = list(image = good_image),
   skeleton_graph = list(image = good_image, distance = good_image * 1.5),
-  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L)
+  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L),
+  skeleton_graph_spacing = list(image = good_image, distance = good_image * 1.5,
+                                spacing = c(1, 0.5)),
+  prune_skeleton_spacing = list(image = good_image, double = 2, int = 3L, int = 0L,
+                                spacing = c(0.5, 2)),
+  longest_shortest_paths = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
+                                branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1))
 )
 
 # Internal routines left out of the probe, with the reason: their arguments
@@ -34,6 +40,30 @@ unprobed_routines <- c(
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method"
 )
+
+# The analysis routines' own checks of values that pass the boundary, in
+# the order the routine makes them: NULL when the call should succeed.
+analysis_message <- function(name, args) {
+  values <- unname(Map(as_converted, args, names(args)))
+  if (name %in% c("skeleton_graph_spacing", "prune_skeleton_spacing")) {
+    spacing <- values[[length(values)]]
+    if (length(spacing) != 2) return("The spacing must hold two values: rows, columns.")
+    if (!all(is.finite(spacing) & spacing > 0)) return("The spacing must be finite and positive.")
+    return(NULL)
+  }
+  if (name != "longest_shortest_paths") return(NULL)
+  from <- values[[1]]; to <- values[[2]]; len <- values[[3]]; skeleton <- values[[4]]
+  if (length(from) != length(to) || length(from) != length(len)) {
+    return("`from`, `to` and `length` must have one value per branch.")
+  }
+  n <- length(skeleton)
+  node_ok <- function(v) !is.na(v) & v >= 1 & v <= n & v == floor(v)
+  ok <- node_ok(from) & node_ok(to) & !is.na(len) & len >= 0 & is.finite(len)
+  if (!all(ok)) return(sprintf("Branch %d has a bad node number or length.", which(!ok)[1]))
+  bad_node <- !node_ok(skeleton)
+  if (any(bad_node)) return(sprintf("Node %d has a bad skeleton number.", which(bad_node)[1]))
+  NULL
+}
 
 routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
 
@@ -164,7 +194,11 @@ library_messages <- c(
   "^Expecting a single value: \\[extent=[0-9]+\\]\\.$",
   "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
-  "^Unknown metric code passed to distance_transform_cpp\\.$"
+  "^Unknown metric code passed to distance_transform_cpp\\.$",
+  "^The spacing must (hold two values: rows, columns|be finite and positive)\\.$",
+  "^`from`, `to` and `length` must have one value per branch\\.$",
+  "^Branch [0-9]+ has a bad node number or length\\.$",
+  "^Node [0-9]+ has a bad skeleton number\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -234,11 +268,14 @@ result_problems <- function(name, image, result) {
       if (!all(unclass(result) %in% 0:4) ||
           !all((unclass(result) == 0L) == (!is.na(pixels) & pixels == 0L))) "classes"
     ),
-    skeleton_graph = c(
+    skeleton_graph = ,
+    skeleton_graph_spacing = ,
+    longest_shortest_paths = c(
       if (!is.list(result) || is.object(result)) "not a plain list",
       if (!all(vapply(result, is.atomic, logical(1)))) "not a list of vectors"
     ),
-    prune_skeleton = cleared_only(is.na(pixels) | pixels != 0L),
+    prune_skeleton = ,
+    prune_skeleton_spacing = cleared_only(is.na(pixels) | pixels != 0L),
     cleared_only(!is.na(pixels) & pixels == 1L)
   )
 }
@@ -259,6 +296,7 @@ call_problems <- function(name, args, position) {
       !(as_converted(value, kind) %in% 0:2)) {
     expected <- "Unknown metric code passed to distance_transform_cpp."
   }
+  if (is.null(expected)) expected <- analysis_message(name, args)
   if (is.null(expected)) {
     if (!is.null(outcome$error)) {
       return(c(problems, paste("failed:", conditionMessage(outcome$error))))

@@ -149,3 +149,98 @@ test_that("skeleton_igraph() keeps every node and branch, loops and all", {
   expect_false(igraph::is_bipartite(ig))
   expect_error(skeleton_igraph(list()), "`graph` must be a skeleton_graph")
 })
+
+test_that("skeleton_graph() places a junction on its pixel nearest the centroid, ties decided exactly", {
+  nodes <- skeleton_graph(tied_junction)$nodes
+  junction <- nodes[nodes$type == "junction", ]
+  expect_identical(c(junction$row, junction$col, junction$pixels), c(4L, 5L, 5))
+  expect_identical(junction_positions_reference(tied_junction), data.frame(row = 4L, col = 5L))
+  # The same cluster moved far from the origin, where coordinates are large.
+  far <- matrix(0L, 9, 40000)
+  far[, 39990:39998] <- tied_junction
+  nodes <- skeleton_graph(far)$nodes
+  expect_identical(nodes[nodes$type == "junction", c("row", "col")],
+                   data.frame(row = 4L, col = 39994L), ignore_attr = TRUE)
+
+  set.seed(17)
+  for (i in 1:60) {
+    img <- random_skeleton(sample(3:14, 1), sample(3:14, 1))
+    nodes <- skeleton_graph(img)$nodes
+    found <- nodes[nodes$type == "junction", c("row", "col")]
+    rownames(found) <- NULL
+    expect_identical(found, junction_positions_reference(img), info = paste("case", i))
+  }
+})
+
+test_that("skeleton_graph() with unit spacing gives the compiled routine's tables bit for bit", {
+  set.seed(8)
+  for (i in 1:40) {
+    img <- random_skeleton(sample(1:16, 1), sample(1:16, 1))
+    distance <- matrix(runif(length(img)), nrow(img))
+    raw <- vasko:::skeleton_graph_cpp(img, distance)
+    g <- skeleton_graph(img, distance, spacing = c(1, 1))
+    expect_identical(g$branches$length, raw$length, info = i)
+    expect_identical(g$branches$mean_distance, raw$mean_distance, info = i)
+    expect_identical(g$branches$min_distance, raw$min_distance, info = i)
+    expect_identical(c(g$nodes$row, g$nodes$col), c(raw$node_row, raw$node_col), info = i)
+    expect_identical(g$paths$row, raw$path_row, info = i)
+  }
+})
+
+test_that("skeleton_graph() measures in units of the pixel spacing", {
+  # Per branch, the steps along its path counted by kind, times their length.
+  set.seed(41)
+  for (i in 1:40) {
+    img <- random_skeleton(sample(2:14, 1), sample(2:14, 1))
+    spacing <- c(runif(1, 0.1, 3), runif(1, 0.1, 3))
+    g <- skeleton_graph(img, spacing = spacing)
+    p <- g$paths
+    same <- c(p$branch[-1] == p$branch[-nrow(p)], logical(0))
+    dr <- abs(diff(p$row))[same]; dc <- abs(diff(p$col))[same]
+    step <- ifelse(dr == 1 & dc == 1, sqrt(sum(spacing^2)), dr * spacing[1] + dc * spacing[2])
+    by_branch <- as.numeric(tapply(step, factor(p$branch[-nrow(p)][same], levels = g$branches$branch), sum))
+    expect_equal(g$branches$length, by_branch, tolerance = 1e-12, info = i)
+    chord <- sqrt(((g$branches$to_row - g$branches$from_row) * spacing[1])^2 +
+                    ((g$branches$to_col - g$branches$from_col) * spacing[2])^2)
+    expect_equal(g$branches$euclidean_distance, chord, info = i)
+    expect_true(all(is.na(g$branches$tortuosity) | g$branches$tortuosity >= 1 - 1e-12), info = i)
+  }
+  # A vertical line of 4 pixels, pixels 2 high and 0.5 wide; then transposed.
+  line <- matrix(1L, 4, 1)
+  expect_identical(skeleton_graph(line, spacing = c(2, 0.5))$branches$length, 6)
+  expect_identical(skeleton_graph(t(line), spacing = c(2, 0.5))$branches$length, 1.5)
+  expect_identical(skeleton_graph(diag(3), spacing = 3)$branches$length, 2 * sqrt(18))
+  bad <- list(0, -1, c(1, 2, 3), NA, Inf, "1", numeric(0))
+  for (spacing in bad) {
+    expect_error(skeleton_graph(line, spacing = spacing), class = "vasko_error_argument")
+  }
+  expect_error(skeleton_graph(line, spacing = 0), "`spacing` must be one positive number")
+})
+
+test_that("skeleton_graph() gives each branch its skeleton, ends, straight distance and widths", {
+  img <- skeleton_fixtures$loop_with_tail[[1]]
+  img <- cbind(img, 0L, image_rows(1, 1, 1, 0))
+  distance <- matrix(seq_along(img) / 4, nrow(img))
+  g <- skeleton_graph(img, distance)
+  b <- g$branches
+  expect_identical(b$skeleton, c(1, 1, 2))
+  expect_identical(g$nodes$skeleton, c(1, 1, 2, 2))
+  expect_identical(as.character(b$type), c("end-junction", "junction-junction", "end-end"))
+  expect_identical(cbind(b$from_row, b$from_col, b$to_row, b$to_col),
+                   rbind(c(2L, 4L, 2L, 6L), c(2L, 4L, 2L, 4L), c(1L, 8L, 3L, 8L)))
+  expect_identical(b$euclidean_distance, c(2, 0, 2))
+  expect_identical(b$tortuosity, c(1, NA, 1))
+  on_path <- function(k) unique(distance[as.matrix(g$paths[g$paths$branch == k, c("row", "col")])])
+  expect_identical(b$max_distance, vapply(1:3, function(k) max(on_path(k)), numeric(1)))
+  expect_identical(skeleton_graph(img)$branches$max_distance, rep(NA_real_, 3))
+  distance[2, 5] <- NA
+  expect_identical(skeleton_graph(img, distance)$branches$max_distance[1], NA_real_)
+  # Every component of the image is one skeleton.
+  set.seed(12)
+  for (i in 1:30) {
+    img <- random_skeleton(sample(1:14, 1), sample(1:14, 1))
+    nodes <- skeleton_graph(img)$nodes
+    expect_identical(length(unique(nodes$skeleton)), component_count(img), info = i)
+    expect_identical(unique(nodes$skeleton), as.numeric(seq_len(component_count(img))), info = i)
+  }
+})

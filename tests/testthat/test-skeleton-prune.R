@@ -121,3 +121,70 @@ test_that("prune_skeleton() removes exactly the short spurs of one pass, and nev
     if (min_length == 0) expect_identical(pruned, img, info = info)
   }
 })
+
+test_that("prune_skeleton() measures min_length in units of the pixel spacing", {
+  # A T: arms of 3 horizontal steps, a stem of 1 vertical step.
+  spur <- image_rows(c(0, 0, 0, 1, 0, 0, 0), c(1, 1, 1, 1, 1, 1, 1), c(0, 0, 0, 0, 0, 0, 0))
+  line <- replace(spur, cbind(1, 4), 0L)
+  stem <- replace(0L * spur, cbind(1:2, 4), 1L)
+  junction <- replace(0L * spur, cbind(2, 4), 1L)
+  # Pixels 3 high and 0.5 wide: arms of 1.5, a stem of 3.
+  expect_identical(prune_skeleton(spur, 2, spacing = c(3, 0.5)), stem)
+  # Pixels 0.5 high and 3 wide: arms of 9, a stem of 0.5.
+  expect_identical(prune_skeleton(spur, 2, spacing = c(0.5, 3)), line)
+  expect_identical(prune_skeleton(t(spur), 2, spacing = c(3, 0.5)), t(line))
+  expect_identical(prune_skeleton(spur, 2, spacing = 0.5), junction)
+  expect_error(prune_skeleton(spur, 2, spacing = c(1, -1)), class = "vasko_error_argument")
+
+  set.seed(77)
+  for (i in 1:40) {
+    img <- random_skeleton(sample(3:14, 1), sample(3:14, 1))
+    min_length <- sample(c(1.5, 3, 6), 1)
+    drop <- sample(c("keep", "drop"), 1)
+    # Unit spacing is the compiled routine of old, bit for bit; an isotropic
+    # spacing s is min_length / s in pixels; an anisotropic one follows the
+    # branch table in units.
+    expect_identical(prune_skeleton(img, min_length, Inf, drop, spacing = c(1, 1)),
+                     vasko:::prune_skeleton_cpp(img, min_length, .Machine$integer.max,
+                                                as.integer(drop == "drop")), info = i)
+    expect_identical(prune_skeleton(img, min_length * 0.25, 3, drop, spacing = 0.25),
+                     prune_skeleton(img, min_length, 3, drop), info = i)
+    spacing <- c(runif(1, 0.2, 2), runif(1, 0.2, 2))
+    g <- skeleton_graph(img, spacing = spacing)
+    short <- g$branches$branch[g$branches$type == "end-junction" & g$branches$length < min_length]
+    on_short <- as.matrix(g$paths[g$paths$branch %in% short, c("row", "col")])
+    on_short <- on_short[classify_skeleton(img)[on_short] != 3L, , drop = FALSE]
+    expect_identical(prune_skeleton(img, min_length, spacing = spacing), replace(img, on_short, 0L),
+                     info = i)
+  }
+})
+
+test_that("prune_skeleton() treats outside the image as background and prunes spurs at the border", {
+  # The spur runs into the top edge; the line lies along the bottom edge.
+  img <- image_rows(c(0, 0, 0, 1, 0, 0, 0, 0),
+                    c(0, 0, 0, 1, 0, 0, 0, 0),
+                    c(1, 1, 1, 1, 1, 1, 1, 1))
+  line <- replace(img, cbind(1:2, 4), 0L)
+  expect_identical(prune_skeleton(img, 2.5), line)
+  expect_identical(prune_skeleton(img[3:1, ], 2.5), line[3:1, ])
+  expect_identical(prune_skeleton(t(img), 2.5), t(line))
+})
+
+test_that("prune_skeleton() corner cases: a line into a block, drop on every pass, lone points", {
+  # A line ending in a 2 x 2 block is a spur of the block's junction, even
+  # when short components are kept; the block stays.
+  line_block <- image_rows(c(0, 0, 0, 0, 1, 1),
+                           c(1, 1, 1, 1, 1, 1))
+  expect_identical(prune_skeleton(line_block, 10, short_components = "keep"),
+                   image_rows(c(0, 0, 0, 0, 1, 1), c(0, 0, 0, 0, 1, 1)))
+  # With "drop" and Inf passes, a star of short arms shrinks to its
+  # junction, which the next pass drops; one pass leaves the junction.
+  y <- skeleton_fixtures$y[[1]]
+  expect_identical(sum(prune_skeleton(y, 3, max_iter = 1, short_components = "drop")), 1L)
+  expect_identical(prune_skeleton(y, 3, max_iter = Inf, short_components = "drop"), 0L * y)
+  expect_identical(prune_skeleton(y, 3, max_iter = Inf, short_components = "keep"),
+                   prune_skeleton(y, 3, max_iter = 1))
+  # A lone point or block is shorter than any positive min_length.
+  lone <- image_rows(c(1, 0, 0, 1, 1), c(0, 0, 0, 1, 1))
+  expect_identical(prune_skeleton(lone, 1e-9, short_components = "drop"), 0L * lone)
+})

@@ -1,0 +1,96 @@
+# plot_skeleton(): the colours drawn at known pixels, read back from a PNG.
+
+# The colour of the device pixel at the centre of each image pixel, laid out
+# like the image, after `draw` on a PNG device.
+colours_at_pixels <- function(size, draw, width = 400, height = 300) {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = width, height = height)
+  graphics::par(mar = c(0, 0, 0, 0))
+  draw()
+  x <- graphics::grconvertX(seq_len(size[[2]]), "user", "device")
+  y <- graphics::grconvertY(seq_len(size[[1]]), "user", "device")
+  grDevices::dev.off()
+  pixels <- png::readPNG(file)
+  at <- as.matrix(expand.grid(row = round(y), col = round(x)))
+  colours <- grDevices::rgb(pixels[cbind(at, 1)], pixels[cbind(at, 2)], pixels[cbind(at, 3)])
+  matrix(colours, size[[1]], size[[2]])
+}
+
+test_that("plot_skeleton() colours branches by type, right way up, over the image", {
+  # A T whose stem points down, on a shape, and an isolated point.
+  skeleton <- image_rows(c(0, 0, 0, 0, 0, 0),
+                         c(1, 1, 1, 1, 1, 0),
+                         c(0, 0, 1, 0, 0, 0),
+                         c(0, 0, 1, 0, 0, 1))
+  image <- skeleton
+  image[1, 1:5] <- 1L
+  col <- c("end-end" = "#00FF00", "end-junction" = "#0000FF",
+           "junction-junction" = "#FF00FF", cycle = "#FFFF00")
+  shown <- colours_at_pixels(dim(skeleton), function() {
+    plot_skeleton(skeleton, image, col = col, image_col = c("#FFFFFF", "#CCCCCC"),
+                  junction_col = "#000000", isolated_col = "#FF0000", marks = FALSE,
+                  legend = FALSE)
+  })
+  W <- "#FFFFFF"; G <- "#CCCCCC"; B <- "#0000FF"; K <- "#000000"; R <- "#FF0000"
+  expect_identical(shown, matrix(c(G, G, G, G, G, W,
+                                   B, B, K, B, B, W,
+                                   W, W, B, W, W, W,
+                                   W, W, B, W, W, R), 4, 6, byrow = TRUE))
+})
+
+test_that("plot_skeleton() colours by a column of numbers or of categories, and marks points", {
+  # Two separate lines: a short one and a long one.
+  skeleton <- image_rows(c(1, 1, 0, 0, 0, 0, 0),
+                         c(0, 0, 0, 0, 0, 0, 0),
+                         c(1, 1, 1, 1, 1, 1, 1))
+  scale <- c("#000000", "#FFFFFF")
+  shown <- colours_at_pixels(dim(skeleton), function() {
+    plot_skeleton(skeleton, colour_by = "length", col = scale, marks = FALSE, legend = FALSE,
+                  image_col = c("#808080", "#808080"))
+  })
+  expect_identical(shown[1, 1:2], rep("#000000", 2))
+  expect_identical(shown[3, ], rep("#FFFFFF", 7))
+  expect_identical(shown[2, 4], "#808080")
+
+  # A column of one's own, through `graph`.
+  g <- skeleton_graph(skeleton)
+  g$branches$kind <- c("twig", "root")
+  shown <- colours_at_pixels(dim(skeleton), function() {
+    plot_skeleton(skeleton, graph = g, colour_by = "kind", col = c(twig = "#00FF00", root = "#FF0000"),
+                  marks = FALSE, legend = TRUE)
+  })
+  expect_identical(shown[1, 2], "#00FF00")
+  expect_identical(shown[3, 5], "#FF0000")
+
+  # Marks: the end point's circle is filled with end_col at its centre.
+  shown <- colours_at_pixels(dim(skeleton), function() {
+    plot_skeleton(skeleton, end_col = "#00FFFF", cex = 2, legend = FALSE, col = scale,
+                  colour_by = "length")
+  })
+  expect_identical(shown[3, 1], "#00FFFF")
+  expect_identical(shown[3, 4], "#FFFFFF")
+})
+
+test_that("plot_skeleton() returns the graph and checks its arguments", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit(grDevices::dev.off())
+  skeleton <- thin(vessels)
+  g <- plot_skeleton(medial_axis(vessels), vessels, colour_by = "mean_distance", lwd = 1)
+  expect_s3_class(g, "skeleton_graph")
+  expect_false(anyNA(g$branches$mean_distance))
+  expect_silent(plot_skeleton(matrix(0L, 3, 3)))
+  expect_silent(plot_skeleton(matrix(0L, 0, 3)))
+  bad <- list(
+    quote(plot_skeleton(skeleton, colour_by = "nope")),
+    quote(plot_skeleton(skeleton, vessels[-1, ])),
+    quote(plot_skeleton(skeleton, graph = list())),
+    quote(plot_skeleton(skeleton[1:5, 1:5], graph = skeleton_graph(skeleton))),
+    quote(plot_skeleton(skeleton, col = c(a = "red"))),
+    quote(plot_skeleton(skeleton, lwd = -1))
+  )
+  for (call in bad) expect_error(eval(call), class = "vasko_error", info = deparse(call))
+  expect_error(plot_skeleton(skeleton, colour_by = "nope"), "`colour_by` must be")
+})

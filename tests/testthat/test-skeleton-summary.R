@@ -1,0 +1,83 @@
+# The per-skeleton summary: a hand-worked table, then the longest shortest
+# path against an exhaustive search on the pixel graph.
+
+test_that("skeleton_summary() gives the hand-worked table", {
+  # A Y with a stem of 2 and arms of 2 sqrt(2); a ring; an isolated point; a
+  # plus with arms of 1.
+  img <- matrix(0L, 9, 16)
+  img[1:4, 1:5] <- skeleton_fixtures$y[[1]]
+  img[1:4, 7:10] <- skeleton_fixtures$loop[[1]]
+  img[7, 2] <- 1L
+  img[6:8, 13:15] <- image_rows(c(0, 1, 0), c(1, 1, 1), c(0, 1, 0))
+  s <- skeleton_summary(img, spacing = 2)
+  arm <- 2 * sqrt(8)
+  expect_identical(s$skeleton, c(1, 2, 3, 4))
+  expect_identical(s$branches, c(3, 0, 1, 4))
+  expect_identical(s$end_points, c(3, 0, 0, 4))
+  expect_identical(s$junctions, c(1, 0, 0, 1))
+  expect_identical(s$triple_points, c(1, 0, 0, 0))
+  expect_identical(s$quadruple_points, c(0, 0, 0, 1))
+  expect_identical(s$isolated_points, c(0, 1, 0, 0))
+  expect_identical(s$pixels, c(6, 1, 8, 5))
+  expect_equal(s$total_length, c(2 * arm + 2, 0, 8 + 8 * sqrt(2), 8))
+  expect_equal(s$mean_branch_length, c((2 * arm + 2) / 3, NA, 8 + 8 * sqrt(2), 2))
+  expect_equal(s$max_branch_length, c(arm, NA, 8 + 8 * sqrt(2), 2))
+  # Across the Y: from one arm's tip to the other; a ring and a point: 0.
+  expect_equal(s$longest_path, c(2 * arm, 0, 0, 4))
+  nodes <- skeleton_graph(img)$nodes
+  expect_identical(nodes$type[s$longest_path_from], factor(c("end", "isolated", "cycle", "end"),
+                                                           levels = levels(nodes$type)))
+  expect_identical(s$longest_path_from == s$longest_path_to, c(FALSE, TRUE, TRUE, FALSE))
+  expect_identical(summary(skeleton_graph(img, spacing = 2)), s)
+  expect_error(skeleton_summary(skeleton_graph(img), spacing = 2), class = "vasko_error_argument")
+
+  empty <- skeleton_summary(matrix(0L, 3, 3))
+  expect_identical(nrow(empty), 0L)
+  expect_identical(names(empty), names(s))
+})
+
+test_that("skeleton_summary() finds the longest shortest path of every skeleton", {
+  skip_if_not_installed("igraph")
+  set.seed(63)
+  # Random skeletons, then the bundled plate with holes and the handwriting:
+  # loops with tails, where only searches from every node will do.
+  fixed <- list(thin(holes), thin(handwriting))
+  for (i in 1:42) {
+    img <- if (i <= 40) random_skeleton(sample(3:16, 1), sample(3:16, 1)) else fixed[[i - 40]]
+    spacing <- if (i %% 2 == 0) c(1, 1) else c(runif(1, 0.2, 2), runif(1, 0.2, 2))
+    g <- skeleton_graph(img, spacing = spacing)
+    s <- skeleton_summary(g)
+    expected <- longest_paths_brute_force(img, g, spacing)
+    expect_equal(s$longest_path, as.vector(expected), tolerance = 1e-10, info = i)
+    # The two nodes reported are that far apart.
+    apart <- attr(expected, "distances")[cbind(s$longest_path_from, s$longest_path_to)]
+    expect_equal(apart, s$longest_path, tolerance = 1e-10, info = i)
+    expect_true(all(g$nodes$skeleton[s$longest_path_from] == s$skeleton), info = i)
+    expect_true(all(g$nodes$skeleton[s$longest_path_to] == s$skeleton), info = i)
+    expect_true(all(s$longest_path_from <= s$longest_path_to), info = i)
+  }
+})
+
+test_that("the vessels of the vignette measure as the vignette says", {
+  skip_if_not_installed("igraph")
+  # Pixels 2.5 um square, as in the vignette.
+  skeleton <- thin(vessels)
+  g <- skeleton_graph(skeleton, distance_transform(vessels), spacing = 2.5)
+  s <- skeleton_summary(g)
+  expect_identical(s[c("skeleton", "branches", "end_points", "junctions", "triple_points",
+                       "quadruple_points", "isolated_points", "pixels")],
+                   data.frame(skeleton = 1, branches = 63, end_points = 33, junctions = 31,
+                              triple_points = 31, quadruple_points = 0, isolated_points = 0,
+                              pixels = 894))
+  # The total against every link of the skeleton, in units.
+  links <- skeleton_links_shifted(skeleton)
+  classes <- classify_skeleton(skeleton)
+  inside_junction <- classes[links$a] == 3L & classes[links$b] == 3L
+  step <- 2.5 * (links$vertical + links$horizontal) + 2.5 * sqrt(2) * links$diagonal
+  expect_equal(s$total_length, sum(step[!inside_junction]))
+  expect_equal(s$total_length, 2487.24, tolerance = 1e-6)
+  expect_equal(s$longest_path, as.vector(longest_paths_brute_force(skeleton, g, c(2.5, 2.5))))
+  expect_equal(s$longest_path, 683.09, tolerance = 1e-5)
+  expect_identical(as.character(g$nodes$type[c(s$longest_path_from, s$longest_path_to)]),
+                   c("end", "end"))
+})
