@@ -141,7 +141,7 @@ test_that("skeleton_igraph() keeps every node and branch, loops and all", {
   skip_if_not_installed("igraph")
   g <- skeleton_graph(graph_fixture("loop_with_tail"))
   ig <- skeleton_igraph(g)
-  expect_identical(igraph::vcount(ig), 2L)
+  expect_identical(as.integer(igraph::vcount(ig)), 2L)
   expect_identical(as.integer(igraph::ecount(ig)), 2L)
   expect_identical(igraph::V(ig)$node_type, c("junction", "end"))
   expect_identical(igraph::E(ig)$length, g$branches$length)
