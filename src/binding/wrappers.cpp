@@ -71,12 +71,35 @@ SEXP image_and_three_values_entry(SEXP image_sexp, SEXP second_sexp,
   END_RCPP
 }
 
+template <typename Result, typename Second, typename Third,
+          Result (*algorithm)(ImageMatrix, Second, Third)>
+SEXP image_and_two_values_entry(SEXP image_sexp, SEXP second_sexp,
+                                SEXP third_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  typename Rcpp::traits::input_parameter<Second>::type second(
+      refuse_long_single_value<Second>(second_sexp));
+  typename Rcpp::traits::input_parameter<Third>::type third(
+      refuse_long_single_value<Third>(third_sexp));
+  Rcpp::traits::input_parameter<ImageMatrix>::type image(image_sexp);
+  result = Rcpp::wrap(algorithm(image, second, third));
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
 
+SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
+  return image_entry<Rcpp::List, connected_medial_axis_cpp>(image);
+}
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
   return image_and_value_entry<DistanceMatrix, int, distance_transform_cpp>(image, metric);
+}
+SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity) {
+  return image_and_value_entry<ImageMatrix, int, fill_holes_cpp>(image, connectivity);
 }
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, guo_hall_cpp>(image, max_iter);
@@ -90,8 +113,36 @@ SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, k3m_cpp>(image, max_iter);
 }
+SEXP _vasko_label_components_cpp(SEXP image, SEXP connectivity, SEXP background) {
+  return image_and_two_values_entry<ImageMatrix, int, int, label_components_cpp>(
+      image, connectivity, background);
+}
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, lee_cpp>(image, max_iter);
+}
+// The grey image is a double matrix; the six settings are converted first,
+// in order, as for the other routines.
+SEXP _vasko_local_threshold_cpp(SEXP grey_sexp, SEXP window_rows_sexp,
+                                SEXP window_cols_sexp, SEXP method_sexp,
+                                SEXP k_sexp, SEXP r_sexp, SEXP offset_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<int>::type window_rows(
+      refuse_long_single_value<int>(window_rows_sexp));
+  Rcpp::traits::input_parameter<int>::type window_cols(
+      refuse_long_single_value<int>(window_cols_sexp));
+  Rcpp::traits::input_parameter<int>::type method(
+      refuse_long_single_value<int>(method_sexp));
+  Rcpp::traits::input_parameter<double>::type k(refuse_long_single_value<double>(k_sexp));
+  Rcpp::traits::input_parameter<double>::type r(refuse_long_single_value<double>(r_sexp));
+  Rcpp::traits::input_parameter<double>::type offset(
+      refuse_long_single_value<double>(offset_sexp));
+  Rcpp::traits::input_parameter<DistanceMatrix>::type grey(grey_sexp);
+  result = Rcpp::wrap(
+      local_threshold_cpp(grey, window_rows, window_cols, method, k, r, offset));
+  return result;
+  END_RCPP
 }
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
@@ -103,6 +154,10 @@ SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components) {
   return image_and_three_values_entry<ImageMatrix, double, int, int, prune_skeleton_cpp>(
       image, min_length, max_iter, drop_components);
+}
+SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
+  return image_and_two_values_entry<ImageMatrix, double, int, remove_small_objects_cpp>(
+      image, min_size, connectivity);
 }
 SEXP _vasko_skeleton_classes_cpp(SEXP image) {
   return image_entry<ImageMatrix, skeleton_classes_cpp>(image);
