@@ -215,7 +215,11 @@ threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0
   if (!is.matrix(x) || !(is.numeric(x) || is.logical(x))) {
     stop_cleanup("grey", "`x` must be a numeric matrix of grey values.")
   }
-  if (length(x) > 0L && !all(is.finite(x))) {
+  # min() and max() scan without copying; they are finite only when every
+  # value is (NA and NaN make them NA).
+  lowest <- if (length(x) > 0L) min(x) else 0
+  highest <- if (length(x) > 0L) max(x) else 1
+  if (!is.finite(lowest) || !is.finite(highest)) {
     bad <- which(!is.finite(x))[[1L]]
     stop_cleanup("grey", sprintf(
       "`x` must hold finite values; found %s at row %d, column %d. Replace them first.",
@@ -236,9 +240,8 @@ threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0
   k <- number(k, "k")
   offset <- number(offset, "offset")
   if (is.null(r)) {
-    range <- if (length(x) > 0L) range(x) else c(0, 1)
-    r <- if (range[[1L]] >= 0 && range[[2L]] <= 1) 0.5 else (range[[2L]] - range[[1L]]) / 2
-    if (r == 0) r <- 1
+    r <- if (lowest >= 0 && highest <= 1) 0.5 else (highest - lowest) / 2
+    if (r == 0) r <- 1  # a flat image: s is 0 and any r gives m (1 - k)
   } else {
     r <- number(r, "r")
     if (r <= 0) stop_cleanup("r", "`r` must be a single positive number.")
