@@ -33,8 +33,11 @@ nearest the background are visited first, and each is deleted when
 that keeps every piece and hole (a simple point) and it does not end a
 line. Among pixels at the same distance, those with more foreground
 around them go first, so that corners go last and keep their branch.
-The axis is connected like the shape and one pixel wide, and it runs
-along the ridges of the distance map.
+The axis has the pieces and holes of the shape and runs along the
+ridges of the distance map. It is one pixel wide on the bundled images
+and on scikit-image's horse; each pixel is visited once, so on very
+noisy shapes a few pixels that only a later deletion made removable
+stay (as in scikit-image).
 \item \code{"ridge"} keeps every foreground pixel that lies on a ridge of the
 Euclidean distance map: along at least one of the four directions
 through the pixel (horizontal, vertical, the two diagonals) its
