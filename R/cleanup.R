@@ -1,11 +1,13 @@
 # Clean-up of binary images before thinning: components, holes, small
 # objects, and a local threshold for grey images.
 
-# A classed error of this file's functions: `vasko_error_<kind>`.
+# A classed error of this file's functions: `vasko_error_<kind>`. Without a
+# call, as the package's other argument errors: the message names the
+# argument.
 stop_cleanup <- function(kind, message) {
   stop(structure(
     class = c(paste0("vasko_error_", kind), "vasko_error", "error", "condition"),
-    list(message = message, call = sys.call(-1L))
+    list(message = message, call = NULL)
   ))
 }
 
