@@ -97,12 +97,25 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
   // Per row, the sums over the window's columns around the current column.
   std::vector<long double> row_sum(nrow, 0.0L);
   std::vector<long double> row_sum_sq(sauvola ? nrow : 0, 0.0L);
-  const auto add_column = [&](long long c, long double weight) {
+  const auto add_column = [&](long long c, long long times) {
     const double* column = x + c * n;
     for (int i = 0; i < nrow; ++i) {
       const long double v = column[i] - centre;
-      row_sum[i] += weight * v;
-      if (sauvola) row_sum_sq[i] += weight * v * v;
+      row_sum[i] += times * v;
+      if (sauvola) row_sum_sq[i] += times * (v * v);
+    }
+  };
+  // One column in, one out: the same column in both leaves the sums as
+  // they are, which keeps them from drifting.
+  const auto slide_column = [&](long long in, long long out) {
+    if (in == out) return;
+    const double* added = x + in * n;
+    const double* removed = x + out * n;
+    for (int i = 0; i < nrow; ++i) {
+      const long double a = added[i] - centre;
+      const long double b = removed[i] - centre;
+      row_sum[i] += a - b;
+      if (sauvola) row_sum_sq[i] += a * a - b * b;
     }
   };
   const std::vector<long long> col_counts = window_counts(cols, half_cols);
@@ -110,12 +123,19 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
     if (col_counts[c] > 0) add_column(c, col_counts[c]);
   }
   const std::vector<long long> row_counts = window_counts(rows, half_rows);
+  const double centre_value = static_cast<double>(centre);
+  const long double per_pixel = 1.0L / pixels;
+  // The rows that enter and leave the window when it moves down to row i,
+  // the same for every column.
+  std::vector<int> row_in(nrow);
+  std::vector<int> row_out(nrow);
+  for (int i = 1; i < nrow; ++i) {
+    row_in[i] = static_cast<int>(rows(i + half_rows));
+    row_out[i] = static_cast<int>(rows(i - 1 - half_rows));
+  }
 
   for (int c = 0; c < ncol; ++c) {
-    if (c > 0) {
-      add_column(cols(c + half_cols), 1.0L);
-      add_column(cols(c - 1 - half_cols), -1.0L);
-    }
+    if (c > 0) slide_column(cols(c + half_cols), cols(c - 1 - half_cols));
     long double sum = 0.0L;
     long double sum_sq = 0.0L;
     for (int i = 0; i < nrow; ++i) {
@@ -126,21 +146,21 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
     double* column = out + c * n;
     for (int i = 0; i < nrow; ++i) {
       if (i > 0) {
-        const long long in = rows(i + half_rows);
-        const long long gone = rows(i - 1 - half_rows);
-        sum += row_sum[in] - row_sum[gone];
-        if (sauvola) sum_sq += row_sum_sq[in] - row_sum_sq[gone];
+        sum += row_sum[row_in[i]] - row_sum[row_out[i]];
+        if (sauvola) sum_sq += row_sum_sq[row_in[i]] - row_sum_sq[row_out[i]];
       }
-      const long double shifted_mean = sum / pixels;
-      const long double mean = centre + shifted_mean;
+      const long double shifted_mean = sum * per_pixel;
+      const double mean = centre_value + static_cast<double>(shifted_mean);
       if (!sauvola) {
-        column[i] = static_cast<double>(mean - offset);
+        column[i] = mean - offset;
         continue;
       }
-      const long double variance =
-          std::max(0.0L, sum_sq / pixels - shifted_mean * shifted_mean);
-      const long double sd = std::sqrt(variance);
-      column[i] = static_cast<double>(mean * (1.0L + k * (sd / r - 1.0L)) - offset);
+      // The difference cancels, so it is taken in long double; what is left
+      // is a small positive number that double holds well.
+      const double variance =
+          static_cast<double>(sum_sq * per_pixel - shifted_mean * shifted_mean);
+      const double sd = std::sqrt(std::max(0.0, variance));
+      column[i] = mean * (1.0 + k * (sd / r - 1.0)) - offset;
     }
   }
   return threshold;
