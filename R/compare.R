@@ -69,7 +69,8 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
 #'
 #' @inheritParams thin
 #' @return A single integer.
-#' @seealso [compare_methods()].
+#' @seealso [compare_methods()]; [label_components()] numbers the pieces,
+#'   [fill_holes()] fills the holes.
 #' @export
 #' @examples
 #' ring <- matrix(1L, 5, 5)
@@ -78,66 +79,22 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
 #' count_holes(ring)
 #' count_pieces(diag(3))  # one piece: diagonal neighbours touch
 count_pieces <- function(image) {
-  check_image(image)
-  count_groups(is.na(image) | image != 0, diagonal = TRUE)
+  image <- check_image(image)
+  check_labelling_size(image)
+  if (length(image) == 0L) return(0L)
+  max(label_components_cpp(image, 8L, 0L))
 }
 
 #' @rdname count_pieces
 #' @export
 count_holes <- function(image) {
-  check_image(image)
+  image <- check_image(image)
+  check_labelling_size(image)
   if (length(image) == 0L) return(0L)
-  groups <- connected_runs(!is.na(image) & image == 0, diagonal = FALSE)
-  on_border <- groups$column == 1L | groups$column == ncol(image) |
-    groups$first == 1L | groups$last == nrow(image)
-  length(setdiff(unique(groups$label), groups$label[on_border]))
-}
-
-count_groups <- function(mask, diagonal) {
-  length(unique(connected_runs(mask, diagonal)$label))
-}
-
-# The vertical runs of TRUE pixels (column, first and last row), each with
-# the label of its connected group. Runs in neighbouring columns touch when
-# their rows overlap, or come within one row of each other with diagonal
-# steps. Groups are found by taking the smallest label over touching runs
-# and following labels to their own labels (pointer jumping) until nothing
-# changes; the work grows with the number of runs, not of pixels.
-connected_runs <- function(mask, diagonal) {
-  height <- nrow(mask) + 2L
-  padded <- c(rbind(FALSE, mask, FALSE))
-  change <- diff(c(padded, FALSE))
-  first <- which(change == 1L) + 1L
-  last <- which(change == -1L)
-  column <- (first - 1L) %/% height + 1L
-  runs <- list(column = column, first = first - (column - 1L) * height - 1L,
-               last = last - (column - 1L) * height - 1L)
-  count <- length(first)
-  if (count == 0L) return(c(runs, list(label = integer(0))))
-  reach <- if (diagonal) 1L else 0L
-  # For each run, the runs of the next column that touch it: a contiguous
-  # range in the column-major order of the runs.
-  lowest <- findInterval(first + height - reach - 1L, last) + 1L
-  highest <- findInterval(last + height + reach, first)
-  size <- pmax(0L, highest - lowest + 1L)
-  from <- rep(seq_len(count), size)
-  to <- sequence(size, from = lowest)
-  label <- seq_len(count)
-  repeat {
-    smaller <- pmin(label[from], label[to])
-    next_label <- label
-    order_down <- order(smaller, decreasing = TRUE)
-    next_label[from[order_down]] <- pmin(next_label[from[order_down]], smaller[order_down])
-    next_label[to[order_down]] <- pmin(next_label[to[order_down]], smaller[order_down])
-    repeat {
-      jumped <- next_label[next_label]
-      if (identical(jumped, next_label)) break
-      next_label <- jumped
-    }
-    if (identical(next_label, label)) break
-    label <- next_label
-  }
-  c(runs, list(label = label))
+  groups <- label_components_cpp(image, 4L, 1L)
+  n <- nrow(groups); m <- ncol(groups)
+  on_border <- unique(c(groups[c(1L, n), ], groups[, c(1L, m)]))
+  max(groups) - sum(on_border != 0L)
 }
 
 # Pixels with at least two of eight neighbours whose 8-connectivity number

@@ -69,24 +69,44 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 
 #' Medial axis of a binary image
 #'
-#' The medial axis is the set of foreground pixels that lie on a ridge of the
-#' Euclidean distance map: along at least one of the four directions through
-#' the pixel (horizontal, vertical, the two diagonals) its distance is not
-#' lower than either neighbour's and higher than at least one. One scan
-#' decides every pixel; there is no thinning and no pruning. Unlike [thin()],
-#' it comes with the distance of every pixel to the nearest background
-#' pixel, which on the axis is the local half-width of the shape; but it is
-#' not always connected and not always one pixel wide.
+#' The medial axis is the set of centres of the largest discs that fit in
+#' the shape; with it comes the distance of every pixel to the nearest
+#' background pixel, which on the axis is the local half-width of the shape.
+#' Two digital versions are offered:
+#'
+#' * `"connected"` (the default) thins the shape in order of increasing
+#'   Euclidean distance, as scikit-image's `medial_axis()` does: pixels
+#'   nearest the background are visited first, and each is deleted when
+#'   that keeps every piece and hole (a simple point) and it does not end a
+#'   line. Among pixels at the same distance, those with more foreground
+#'   around them go first, so that corners go last and keep their branch.
+#'   The axis has the pieces and holes of the shape and runs along the
+#'   ridges of the distance map. It is one pixel wide on the bundled images
+#'   and on scikit-image's horse; each pixel is visited once, so on very
+#'   noisy shapes a few pixels that only a later deletion made removable
+#'   stay (as in scikit-image).
+#' * `"ridge"` keeps every foreground pixel that lies on a ridge of the
+#'   Euclidean distance map: along at least one of the four directions
+#'   through the pixel (horizontal, vertical, the two diagonals) its
+#'   distance is not lower than either neighbour's and higher than at least
+#'   one. One scan decides every pixel; there is no thinning and no pruning.
+#'   It holds every centre of a maximal disc, but it is not always connected
+#'   and not always one pixel wide, and a ragged outline gives it hairs: on
+#'   scikit-image's horse silhouette it has 4373 pixels in 259 pieces, where
+#'   the connected axis has one piece.
 #'
 #' Pixels are measured as in [distance_transform()] with the Euclidean
 #' metric: background is exactly 0, every other value (`NA` too) is
-#' foreground, and only pixels inside the image count as background. In the
-#' ridge test, positions outside the image count below every pixel, so
-#' foreground touching the border is on the axis along the directions that
-#' leave the image. An image without background has distance `Inf`
-#' everywhere, and its axis is then exactly its outermost rows and columns.
+#' foreground, and only pixels inside the image count as background. For the
+#' connected axis, positions outside the image are background when deciding
+#' whether a pixel may go. In the ridge test, positions outside the image
+#' count below every pixel, so foreground touching the border is on the axis
+#' along the directions that leave the image; an image without background
+#' has distance `Inf` everywhere, and its ridge set is then exactly its
+#' outermost rows and columns.
 #'
 #' @inheritParams thin
+#' @param method `"connected"` (the default) or `"ridge"`; see Details.
 #' @return A list of two matrices of the shape of `image`, with its dimnames
 #'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
 #'   0 elsewhere (whatever the foreground values were), and `distance`, the
@@ -100,14 +120,25 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 #' sampled functions. *Theory of Computing*, 8, 415–428.
 #' \doi{10.4086/toc.2012.v008a019}
+#'
+#' Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of
+#' topological properties of digitized binary pictures using local
+#' features. *Computer Graphics and Image Processing*, 4(1), 63–73.
+#' \doi{10.1016/0146-664X(75)90022-7}
 #' @seealso [distance_transform()], [thin()].
 #' @export
 #' @examples
 #' block <- matrix(0L, 5, 7)
 #' block[2:4, 2:6] <- 1L
 #' block
-#' medial_axis(block)
-medial_axis <- function(image) {
+#' medial_axis(block)$skeleton
+#' medial_axis(block, "ridge")
+medial_axis <- function(image, method = c("connected", "ridge")) {
+  method <- match.arg(method)
   check_image(image)
-  lapply(medial_axis_cpp(image), with_dimnames_of, image)
+  axis <- switch(method,
+    connected = connected_medial_axis_cpp(image),
+    ridge = medial_axis_cpp(image)
+  )
+  lapply(axis, with_dimnames_of, image)
 }

@@ -46,3 +46,23 @@ thinning_method_names_cpp <- function() {
 thinning_path_cpp <- function(image, method, max_iter, path) {
   .Call(`_vasko_thinning_path_cpp`, image, method, max_iter, path)
 }
+
+connected_medial_axis_cpp <- function(image) {
+  .Call(`_vasko_connected_medial_axis_cpp`, image)
+}
+
+label_components_cpp <- function(image, connectivity, background) {
+  .Call(`_vasko_label_components_cpp`, image, connectivity, background)
+}
+
+fill_holes_cpp <- function(image, connectivity) {
+  .Call(`_vasko_fill_holes_cpp`, image, connectivity)
+}
+
+remove_small_objects_cpp <- function(image, min_size, connectivity) {
+  .Call(`_vasko_remove_small_objects_cpp`, image, min_size, connectivity)
+}
+
+local_threshold_cpp <- function(grey, window_rows, window_cols, method, k, r, offset) {
+  .Call(`_vasko_local_threshold_cpp`, grey, window_rows, window_cols, method, k, r, offset)
+}

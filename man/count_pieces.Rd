@@ -31,5 +31,6 @@ count_holes(ring)
 count_pieces(diag(3))  # one piece: diagonal neighbours touch
 }
 \seealso{
-\code{\link[=compare_methods]{compare_methods()}}.
+\code{\link[=compare_methods]{compare_methods()}}; \code{\link[=label_components]{label_components()}} numbers the pieces,
+\code{\link[=fill_holes]{fill_holes()}} fills the holes.
 }

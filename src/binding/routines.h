@@ -1,5 +1,5 @@
 // The algorithm functions that the registered routines call, one per source
-// file under thinning/, distance/ and analysis/.
+// file under thinning/, distance/, analysis/ and cleanup/.
 #ifndef VASKO_BINDING_ROUTINES_H
 #define VASKO_BINDING_ROUTINES_H
 
@@ -17,6 +17,7 @@ ImageMatrix opta_cpp(ImageMatrix image, int max_iter);
 
 DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric);
 Rcpp::List medial_axis_cpp(ImageMatrix image);
+Rcpp::List connected_medial_axis_cpp(ImageMatrix image);
 
 ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);
@@ -35,5 +36,11 @@ Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVec
 Rcpp::CharacterVector thinning_method_names_cpp();
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
+
+ImageMatrix label_components_cpp(ImageMatrix image, int connectivity, int background);
+ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity);
+ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size, int connectivity);
+DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int window_cols,
+                                   int method, double k, double r, double offset);
 
 #endif  // VASKO_BINDING_ROUTINES_H

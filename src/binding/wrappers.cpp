@@ -122,8 +122,14 @@ SEXP image_and_four_values_entry(SEXP image_sexp, SEXP second_sexp, SEXP third_s
 
 extern "C" {
 
+SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
+  return image_entry<Rcpp::List, connected_medial_axis_cpp>(image);
+}
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
   return image_and_value_entry<DistanceMatrix, int, distance_transform_cpp>(image, metric);
+}
+SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity) {
+  return image_and_value_entry<ImageMatrix, int, fill_holes_cpp>(image, connectivity);
 }
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, guo_hall_cpp>(image, max_iter);
@@ -136,6 +142,10 @@ SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter) {
 }
 SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, k3m_cpp>(image, max_iter);
+}
+SEXP _vasko_label_components_cpp(SEXP image, SEXP connectivity, SEXP background) {
+  return image_and_two_values_entry<ImageMatrix, int, int, label_components_cpp>(
+      image, connectivity, background);
 }
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, lee_cpp>(image, max_iter);
@@ -150,6 +160,30 @@ SEXP _vasko_longest_shortest_paths_cpp(SEXP from_sexp, SEXP to_sexp, SEXP length
   Rcpp::traits::input_parameter<Rcpp::NumericVector>::type length(length_sexp);
   Rcpp::traits::input_parameter<Rcpp::NumericVector>::type node_skeleton(node_skeleton_sexp);
   result = Rcpp::wrap(longest_shortest_paths_cpp(from, to, length, node_skeleton));
+  return result;
+  END_RCPP
+}
+// The grey image is a double matrix; the six settings are converted first,
+// in order, as for the other routines.
+SEXP _vasko_local_threshold_cpp(SEXP grey_sexp, SEXP window_rows_sexp,
+                                SEXP window_cols_sexp, SEXP method_sexp,
+                                SEXP k_sexp, SEXP r_sexp, SEXP offset_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<int>::type window_rows(
+      refuse_long_single_value<int>(window_rows_sexp));
+  Rcpp::traits::input_parameter<int>::type window_cols(
+      refuse_long_single_value<int>(window_cols_sexp));
+  Rcpp::traits::input_parameter<int>::type method(
+      refuse_long_single_value<int>(method_sexp));
+  Rcpp::traits::input_parameter<double>::type k(refuse_long_single_value<double>(k_sexp));
+  Rcpp::traits::input_parameter<double>::type r(refuse_long_single_value<double>(r_sexp));
+  Rcpp::traits::input_parameter<double>::type offset(
+      refuse_long_single_value<double>(offset_sexp));
+  Rcpp::traits::input_parameter<DistanceMatrix>::type grey(grey_sexp);
+  result = Rcpp::wrap(
+      local_threshold_cpp(grey, window_rows, window_cols, method, k, r, offset));
   return result;
   END_RCPP
 }
@@ -169,6 +203,11 @@ SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_ite
   return image_and_four_values_entry<ImageMatrix, double, int, int, Rcpp::NumericVector,
                                      prune_skeleton_spacing_cpp>(
       image, min_length, max_iter, drop_components, spacing);
+
+}
+SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
+  return image_and_two_values_entry<ImageMatrix, double, int, remove_small_objects_cpp>(
+      image, min_size, connectivity);
 }
 SEXP _vasko_skeleton_classes_cpp(SEXP image) {
   return image_entry<ImageMatrix, skeleton_classes_cpp>(image);

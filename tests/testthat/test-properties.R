@@ -32,6 +32,13 @@ routine_arguments <- list(
                                 spacing = c(0.5, 2)),
   longest_shortest_paths = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
                                 branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1))
+,
+  connected_medial_axis = list(image = good_image),
+  label_components = list(image = good_image, int = 8L, int = 0L),
+  fill_holes = list(image = good_image, int = 8L),
+  remove_small_objects = list(image = good_image, double = 2, int = 8L),
+  local_threshold = list(distance = good_image * 0.5, int = 3L, int = 3L, int = 1L,
+                         double = 0.2, double = 0.5, double = 0)
 )
 
 # Internal routines left out of the probe, with the reason: their arguments
@@ -199,6 +206,10 @@ library_messages <- c(
   "^`from`, `to` and `length` must have one value per branch\\.$",
   "^Branch [0-9]+ has a bad node number or length\\.$",
   "^Node [0-9]+ has a bad skeleton number\\.$"
+,
+  "^Connectivity must be 4 or 8\\.$",
+  "^Unknown local threshold method\\.$",
+  "^The window must have an odd number of rows and of columns\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -250,7 +261,17 @@ result_problems <- function(name, image, result) {
       if (!identical(attributes(result), attributes(image))) "attributes",
       if (!all(kept | cleared)) "a pixel changed in a way the routine never changes one")
   }
+  plain_map <- function(type, values_ok) c(
+    if (typeof(result) != type) "type",
+    if (!identical(attributes(result), shape)) "attributes",
+    if (!values_ok(as.vector(result))) "values"
+  )
   switch(name,
+    label_components = plain_map("integer", function(v) all(v >= 0L)),
+    fill_holes = plain_map("integer", function(v) all(v %in% 0:1)),
+    remove_small_objects = plain_map("integer", function(v) all(v %in% 0:1)),
+    local_threshold = plain_map("double", function(v) TRUE),
+    connected_medial_axis = ,
     medial_axis = c(
       if (!identical(names(result), c("skeleton", "distance"))) "list names",
       if (!identical(attributes(result$skeleton), shape)) "skeleton attributes",
@@ -297,6 +318,20 @@ call_problems <- function(name, args, position) {
     expected <- "Unknown metric code passed to distance_transform_cpp."
   }
   if (is.null(expected)) expected <- analysis_message(name, args)
+  # The settings each routine checks, in the order it checks them.
+  connectivity_at <- c(label_components = 2L, fill_holes = 2L, remove_small_objects = 3L)
+  if (is.null(expected) && identical(position, connectivity_at[name][[1]]) &&
+      !(as_converted(value, kind) %in% c(4L, 8L))) {
+    expected <- "Connectivity must be 4 or 8."
+  }
+  if (is.null(expected) && name == "local_threshold" && position %in% 2:4) {
+    converted <- as_converted(value, kind)
+    if (position == 4L && !(converted %in% 0:1)) {
+      expected <- "Unknown local threshold method."
+    } else if (position %in% 2:3 && (is.na(converted) || converted < 1L || converted %% 2L == 0L)) {
+      expected <- "The window must have an odd number of rows and of columns."
+    }
+  }
   if (is.null(expected)) {
     if (!is.null(outcome$error)) {
       return(c(problems, paste("failed:", conditionMessage(outcome$error))))

@@ -1,0 +1,64 @@
+pad <- function(image) {
+  out <- matrix(0L, nrow(image) + 2, ncol(image) + 2)
+  out[2:(nrow(image) + 1), 2:(ncol(image) + 1)] <- image
+  out
+}
+
+test_that("the connected medial axis equals a literal thinning in order of distance", {
+  set.seed(181)
+  for (trial in 1:70) {
+    size <- sample(1:14, 2, replace = TRUE)
+    image <- random_image(size[[1]], size[[2]], sample(c("noise", "blobs", "bars"), 1))
+    axis <- medial_axis(image)
+    expect_identical(axis$skeleton, connected_axis_reference(image), info = paste("trial", trial))
+    expect_identical(axis$distance, distance_transform(image))
+  }
+  # Large distances in a small image take the sorted-buckets order.
+  for (size in c(12, 30)) {
+    image <- matrix(1L, size, size + 3)
+    image[sample.int(length(image), 2)] <- 0L
+    expect_identical(medial_axis(image)$skeleton, connected_axis_reference(image))
+  }
+  odd <- random_image(9, 11, "blobs", odd_values = c(2L, -1L, NA))
+  expect_identical(vasko:::connected_medial_axis_cpp(odd)$skeleton, connected_axis_reference(odd))
+})
+
+test_that("the connected medial axis keeps pieces and holes, and lies on the foreground", {
+  set.seed(182)
+  for (trial in 1:40) {
+    size <- sample(4:20, 2, replace = TRUE)
+    image <- random_image(size[[1]], size[[2]], sample(c("blobs", "bars", "noise"), 1))
+    skeleton <- medial_axis(image)$skeleton
+    expect_true(all(skeleton <= image))
+    # Outside the image is background to the thinning.
+    expect_identical(c(count_pieces(skeleton), count_holes(pad(skeleton))),
+                     c(count_pieces(image), count_holes(pad(image))))
+  }
+})
+
+test_that("the connected medial axis of hand-worked shapes", {
+  # A 3 x 5 block: corners go last and keep short branches.
+  block <- matrix(0L, 5, 7)
+  block[2:4, 2:6] <- 1L
+  expect_identical(medial_axis(block)$skeleton,
+                   image_rows(c(0, 0, 0, 0, 0, 0, 0),
+                              c(0, 1, 0, 0, 0, 1, 0),
+                              c(0, 0, 1, 1, 1, 0, 0),
+                              c(0, 1, 0, 0, 0, 1, 0),
+                              c(0, 0, 0, 0, 0, 0, 0)))
+  # A ring keeps its hole; a line is already its own axis.
+  ring <- matrix(1L, 9, 9)
+  ring[4:6, 4:6] <- 0L
+  expect_identical(count_holes(medial_axis(ring)$skeleton), 1L)
+  line <- matrix(0L, 3, 8)
+  line[2, 2:7] <- 1L
+  expect_identical(medial_axis(line)$skeleton, line)
+  for (empty in list(matrix(0L, 0, 3), matrix(0L, 3, 0), matrix(0L, 4, 4))) {
+    expect_identical(medial_axis(empty), list(skeleton = empty, distance = empty * 0))
+  }
+  # No background: every distance is Inf and the thinning still runs.
+  full <- medial_axis(matrix(1L, 5, 6))
+  expect_true(all(is.infinite(full$distance)))
+  expect_identical(full$skeleton, connected_axis_reference(matrix(1L, 5, 6)))
+  expect_error(medial_axis(block, "skeleton"), "should be one of")
+})
