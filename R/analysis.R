@@ -70,7 +70,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' classify_skeleton(y)
 #' skeleton_points(y)
 classify_skeleton <- function(image) {
-  check_image(image)
+  image <- check_image(image)
   skeleton_classes_cpp(image)
 }
 
@@ -141,7 +141,7 @@ skeleton_points <- function(image) {
 #' g$nodes
 #' g$branches
 skeleton_graph <- function(image, distance = NULL) {
-  check_image(image)
+  image <- check_image(image)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
   } else {
@@ -265,7 +265,7 @@ skeleton_igraph <- function(graph) {
 prune_skeleton <- function(image, min_length, max_iter = 1,
                            short_components = c("keep", "drop")) {
   short_components <- match.arg(short_components)
-  check_image(image)
+  image <- check_image(image)
   ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
     min_length >= 0
   if (!ok) {

@@ -110,13 +110,6 @@ check_threshold <- function(threshold) {
   invisible(threshold)
 }
 
-check_flag <- function(flag, arg) {
-  if (!is.logical(flag) || length(flag) != 1L || is.na(flag)) {
-    stop(sprintf("`%s` must be TRUE or FALSE.", arg), call. = FALSE)
-  }
-  invisible(flag)
-}
-
 # Grey values (or luminance) of an image as a double matrix.
 image_values <- function(x) {
   if (inherits(x, "nativeRaster")) return(native_luminance(x))

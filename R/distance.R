@@ -62,7 +62,7 @@
 #' distance_transform(matrix(1L, 2, 2))
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard")) {
   metric <- match.arg(metric)
-  check_image(image)
+  image <- check_image(image)
   code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
   with_dimnames_of(distance_transform_cpp(image, code), image)
 }
@@ -108,6 +108,6 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' block
 #' medial_axis(block)
 medial_axis <- function(image) {
-  check_image(image)
+  image <- check_image(image)
   lapply(medial_axis_cpp(image), with_dimnames_of, image)
 }

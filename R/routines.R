@@ -36,3 +36,15 @@ distance_transform_cpp <- function(image, metric) {
 medial_axis_cpp <- function(image) {
   .Call(`_vasko_medial_axis_cpp`, image)
 }
+
+pixel_values_cpp <- function(image) {
+  .Call(`_vasko_pixel_values_cpp`, image)
+}
+
+otsu_threshold_cpp <- function(values) {
+  .Call(`_vasko_otsu_threshold_cpp`, values)
+}
+
+threshold_cpp <- function(values, cut, invert) {
+  .Call(`_vasko_threshold_cpp`, values, cut, invert)
+}

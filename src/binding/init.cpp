@@ -14,10 +14,13 @@ SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_medial_axis_cpp(SEXP image);
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter);
+SEXP _vasko_otsu_threshold_cpp(SEXP values);
+SEXP _vasko_pixel_values_cpp(SEXP image);
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components);
 SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
+SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
@@ -29,9 +32,12 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_lee_cpp",                (DL_FUNC)&_vasko_lee_cpp,                2},
     {"_vasko_medial_axis_cpp",        (DL_FUNC)&_vasko_medial_axis_cpp,        1},
     {"_vasko_opta_cpp",               (DL_FUNC)&_vasko_opta_cpp,               2},
+    {"_vasko_otsu_threshold_cpp",     (DL_FUNC)&_vasko_otsu_threshold_cpp,     1},
+    {"_vasko_pixel_values_cpp",       (DL_FUNC)&_vasko_pixel_values_cpp,       1},
     {"_vasko_prune_skeleton_cpp",     (DL_FUNC)&_vasko_prune_skeleton_cpp,     4},
     {"_vasko_skeleton_classes_cpp",   (DL_FUNC)&_vasko_skeleton_classes_cpp,   1},
     {"_vasko_skeleton_graph_cpp",     (DL_FUNC)&_vasko_skeleton_graph_cpp,     2},
+    {"_vasko_threshold_cpp",          (DL_FUNC)&_vasko_threshold_cpp,          3},
     {"_vasko_zhang_suen_cpp",         (DL_FUNC)&_vasko_zhang_suen_cpp,         2},
     {NULL, NULL, 0}};
 

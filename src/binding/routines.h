@@ -1,5 +1,5 @@
 // The algorithm functions that the registered routines call, one per source
-// file under thinning/, distance/ and analysis/.
+// file under thinning/, distance/, analysis/ and input/.
 #ifndef VASKO_BINDING_ROUTINES_H
 #define VASKO_BINDING_ROUTINES_H
 
@@ -20,5 +20,9 @@ ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);
 ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_iter,
                                int drop_components);
+
+Rcpp::NumericVector pixel_values_cpp(SEXP image);
+double otsu_threshold_cpp(SEXP values);
+ImageMatrix threshold_cpp(SEXP values, double cut, int invert);
 
 #endif  // VASKO_BINDING_ROUTINES_H

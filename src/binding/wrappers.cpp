@@ -71,6 +71,17 @@ SEXP image_and_three_values_entry(SEXP image_sexp, SEXP second_sexp,
   END_RCPP
 }
 
+// Routines that read a vector as it is, without coercing it to an image.
+template <typename Result, Result (*routine)(SEXP)>
+SEXP values_entry(SEXP values_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  result = Rcpp::wrap(routine(values_sexp));
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
@@ -99,6 +110,12 @@ SEXP _vasko_medial_axis_cpp(SEXP image) {
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, opta_cpp>(image, max_iter);
 }
+SEXP _vasko_otsu_threshold_cpp(SEXP values) {
+  return values_entry<double, otsu_threshold_cpp>(values);
+}
+SEXP _vasko_pixel_values_cpp(SEXP image) {
+  return values_entry<Rcpp::NumericVector, pixel_values_cpp>(image);
+}
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components) {
   return image_and_three_values_entry<ImageMatrix, double, int, int, prune_skeleton_cpp>(
@@ -109,6 +126,18 @@ SEXP _vasko_skeleton_classes_cpp(SEXP image) {
 }
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
   return image_and_value_entry<Rcpp::List, DistanceMatrix, skeleton_graph_cpp>(image, distance);
+}
+SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<double>::type cut_value(
+      refuse_long_single_value<double>(cut));
+  Rcpp::traits::input_parameter<int>::type invert_value(
+      refuse_long_single_value<int>(invert));
+  result = Rcpp::wrap(threshold_cpp(values, cut_value, invert_value));
+  return result;
+  END_RCPP
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, zhang_suen_cpp>(image, max_iter);
