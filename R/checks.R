@@ -144,15 +144,15 @@ check_number <- function(x, arg, lower = -Inf, upper = Inf, whole = FALSE,
     } else {
       paste0(if (infinite) " " else " finite ", kind)
     }
-    vasko_abort(sprintf("`%s` must be a single%s%s, not %s.", arg, range,
-                        if (infinite) " or `Inf`" else "", describe_value(x)), "number")
+    vasko_abort(sprintf("`%s` must be a single%s%s.", arg, range,
+                        if (infinite) " or `Inf`" else ""), "number")
   }
   x
 }
 
 check_flag <- function(x, arg) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    vasko_abort(sprintf("`%s` must be TRUE or FALSE, not %s.", arg, describe_value(x)), "flag")
+    vasko_abort(sprintf("`%s` must be TRUE or FALSE.", arg), "flag")
   }
   x
 }

@@ -6,14 +6,21 @@
 
 namespace {
 
-template <typename T>
-void threshold_into(const T* value, R_xlen_t size, double cut, bool invert,
+// NaN compares false either way, so a missing value gives 0 whichever side
+// is foreground; an integer NA is made to do the same.
+void threshold_into(const int* value, R_xlen_t size, double cut, bool invert,
                     int* out) {
-  // NaN compares false either way: the R side refuses NA before this.
+  for (R_xlen_t k = 0; k < size; ++k) {
+    out[k] = value[k] != NA_INTEGER && ((value[k] > cut) != invert);
+  }
+}
+
+void threshold_into(const double* value, R_xlen_t size, double cut, bool invert,
+                    int* out) {
   if (invert) {
-    for (R_xlen_t k = 0; k < size; ++k) out[k] = static_cast<double>(value[k]) <= cut;
+    for (R_xlen_t k = 0; k < size; ++k) out[k] = value[k] <= cut;
   } else {
-    for (R_xlen_t k = 0; k < size; ++k) out[k] = static_cast<double>(value[k]) > cut;
+    for (R_xlen_t k = 0; k < size; ++k) out[k] = value[k] > cut;
   }
 }
 

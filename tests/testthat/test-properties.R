@@ -25,7 +25,10 @@ routine_arguments <- list(
   medial_axis = list(image = good_image),
   skeleton_classes = list(image = good_image),
   skeleton_graph = list(image = good_image, distance = good_image * 1.5),
-  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L)
+  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L),
+  pixel_values = list(values = good_image),
+  otsu_threshold = list(values = good_image * 0.5),
+  threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L)
 )
 
 routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
@@ -145,6 +148,13 @@ boundary_message <- function(value, kind) {
                   is.symbol(value)) length(value) else length(unclass(value))
     if (extent != 1) return(sprintf("Expecting a single value: [extent=%d].", extent))
   }
+  if (kind %in% c("values", "matrix")) {
+    if (!typeof(value) %in% c("logical", "integer", "double")) {
+      return(sprintf("Expecting a logical, integer or double vector: [type=%s].", typeof(value)))
+    }
+    if (kind == "matrix" && length(dim(value)) != 2) return("Not a matrix.")
+    return(NULL)
+  }
   if (!typeof(value) %in% coercible) {
     return(sprintf("Not compatible with requested type: [type=%s; target=%s].",
                    typeof(value), target))
@@ -157,6 +167,7 @@ library_messages <- c(
   "^Expecting a single value: \\[extent=[0-9]+\\]\\.$",
   "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
+  "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
   "^Unknown metric code passed to distance_transform_cpp\\.$"
 )
 
@@ -232,6 +243,12 @@ result_problems <- function(name, image, result) {
       if (!all(vapply(result, is.atomic, logical(1)))) "not a list of vectors"
     ),
     prune_skeleton = cleared_only(is.na(pixels) | pixels != 0L),
+    pixel_values = if (typeof(result) != "double" || length(result) != 5L) "summary",
+    otsu_threshold = if (typeof(result) != "double" || length(result) != 1L) "cut",
+    threshold = c(
+      if (!identical(attributes(result), shape)) "attributes",
+      if (typeof(result) != "integer" || !all(result %in% 0:1)) "values"
+    ),
     cleared_only(!is.na(pixels) & pixels == 1L)
   )
 }
