@@ -7,8 +7,8 @@
 medial_axis(image)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 }
 \value{
 A list of two matrices of the shape of \code{image}, with its dimnames
