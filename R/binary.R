@@ -344,7 +344,7 @@ image_header <- function(file) {
   if (!nzchar(file)) vasko_abort("`file` is \"\", not a file path.", "file")
   name <- sprintf("\"%s\"", file)
   if (dir.exists(file)) vasko_abort(sprintf("%s is a folder, not an image file.", name), "file")
-  if (!file.exists(file)) vasko_abort(sprintf("%s does not exist.", name), "file")
+  if (!file.exists(file)) vasko_abort(sprintf("`file` does not exist: %s.", name), "file")
   size <- file.size(file)
   if (is.na(size)) vasko_abort(sprintf("%s cannot be read.", name), "file")
   if (size == 0) vasko_abort(sprintf("%s is empty (0 bytes).", name), "file")
