@@ -125,7 +125,8 @@ test_that("as_binary() takes the image objects of magick, imager and EBImage", {
   expect_identical(as_binary(magick::image_data(bitmap, "gray"), 0.3),
                    as_binary(as.integer(magick::image_data(bitmap, "gray"))[, , 1] / 255, 0.3))
   skip_if_not_installed("EBImage")
-  ebi <- EBImage::Image(aperm(rgb, c(2, 1, 3)), colormode = "Color")
+  make_image <- getExportedValue("EBImage", "Image")
+  ebi <- make_image(aperm(rgb, c(2, 1, 3)), colormode = "Color")
   expect_identical(as_binary(ebi, 0.3), expected)
 })
 
