@@ -30,14 +30,15 @@ double otsu_of(const T* value, R_xlen_t size) {
   if (lowest == highest) return lowest;
 
   // Halved so that the span of the widest finite range does not overflow.
-  const double span = highest * 0.5 - lowest * 0.5;
+  const double scale = bin_count / (highest * 0.5 - lowest * 0.5);
+  const double offset = lowest * 0.5;
   std::vector<double> count(bin_count, 0.0), sum(bin_count, 0.0),
       top(bin_count, R_NegInf);
   for (R_xlen_t k = 0; k < size; ++k) {
     double v = static_cast<double>(value[k]);
     if (!std::isfinite(v)) continue;
-    int bin = static_cast<int>(std::floor((v * 0.5 - lowest * 0.5) / span * bin_count));
-    if (bin < 0) bin = 0;
+    // Any monotone binning will do: the cut is taken from the values.
+    int bin = static_cast<int>((v * 0.5 - offset) * scale);
     if (bin >= bin_count) bin = bin_count - 1;
     count[bin] += 1;
     sum[bin] += v;
