@@ -195,13 +195,10 @@ image_values <- function(x) {
   channel_luminance(x)
 }
 
-channel_luminance <- function(x) {
-  channels <- dim(x)[[3]]
-  channel <- function(k) matrix(as.numeric(x[, , k]), dim(x)[[1]], dim(x)[[2]])
-  grey <- if (channels <= 2L) channel(1L) else rgb_luminance(channel(1L), channel(2L), channel(3L))
-  alpha <- switch(as.character(channels), "2" = channel(2L), "4" = channel(4L), NULL)
-  if (is.null(alpha)) grey else over_white(grey, alpha)
-}
+# Grey values of a height x width x 1 to 4 channel array: channel 1 for
+# grey, rgb_luminance() for colour, laid over_white() where there is alpha.
+# Compiled, so that the channels are not copied one by one.
+channel_luminance <- function(x) luminance_cpp(x)
 
 rgb_luminance <- function(red, green, blue) 0.2126 * red + 0.7152 * green + 0.0722 * blue
 

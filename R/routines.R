@@ -41,6 +41,10 @@ pixel_values_cpp <- function(image) {
   .Call(`_vasko_pixel_values_cpp`, image)
 }
 
+luminance_cpp <- function(pixels) {
+  .Call(`_vasko_luminance_cpp`, pixels)
+}
+
 otsu_threshold_cpp <- function(values) {
   .Call(`_vasko_otsu_threshold_cpp`, values)
 }

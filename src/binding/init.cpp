@@ -12,6 +12,7 @@ SEXP _vasko_hilditch_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter);
+SEXP _vasko_luminance_cpp(SEXP pixels);
 SEXP _vasko_medial_axis_cpp(SEXP image);
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_otsu_threshold_cpp(SEXP values);
@@ -30,6 +31,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_holt_cpp",               (DL_FUNC)&_vasko_holt_cpp,               2},
     {"_vasko_k3m_cpp",                (DL_FUNC)&_vasko_k3m_cpp,                2},
     {"_vasko_lee_cpp",                (DL_FUNC)&_vasko_lee_cpp,                2},
+    {"_vasko_luminance_cpp",          (DL_FUNC)&_vasko_luminance_cpp,          1},
     {"_vasko_medial_axis_cpp",        (DL_FUNC)&_vasko_medial_axis_cpp,        1},
     {"_vasko_opta_cpp",               (DL_FUNC)&_vasko_opta_cpp,               2},
     {"_vasko_otsu_threshold_cpp",     (DL_FUNC)&_vasko_otsu_threshold_cpp,     1},

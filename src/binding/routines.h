@@ -22,6 +22,7 @@ ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_ite
                                int drop_components);
 
 Rcpp::NumericVector pixel_values_cpp(SEXP image);
+DistanceMatrix luminance_cpp(SEXP pixels);
 double otsu_threshold_cpp(SEXP values);
 ImageMatrix threshold_cpp(SEXP values, double cut, int invert);
 

@@ -104,6 +104,9 @@ SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, lee_cpp>(image, max_iter);
 }
+SEXP _vasko_luminance_cpp(SEXP pixels) {
+  return values_entry<DistanceMatrix, luminance_cpp>(pixels);
+}
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
 }

@@ -44,6 +44,23 @@ test_that("as_binary() turns colours into luminance", {
   }
 })
 
+test_that("colour arrays become the luminance that the R formulas give", {
+  set.seed(63)
+  for (channels in 1:4) {
+    for (type in c("double", "integer", "logical")) {
+      size <- c(sample(0:6, 2), channels)
+      x <- array(switch(type, double = runif(prod(size)), integer = sample(0:2, prod(size), TRUE),
+                        logical = runif(prod(size)) > 0.5), size)
+      channel <- function(k) matrix(as.numeric(x[, , k]), size[[1]], size[[2]])
+      grey <- if (channels <= 2) channel(1) else 0.2126 * channel(1) + 0.7152 * channel(2) + 0.0722 * channel(3)
+      if (channels %in% c(2, 4)) grey <- grey * channel(channels) + (1 - channel(channels))
+      expect_identical(vasko:::luminance_cpp(x), grey, info = paste(channels, type))
+    }
+  }
+  with_na <- array(c(1L, NA, 0L, 1L), c(1, 2, 2))
+  expect_identical(vasko:::luminance_cpp(with_na), matrix(c(1, NA), 1))
+})
+
 test_that("as_binary() lays transparent pixels over white", {
   grey_alpha <- array(c(0, 0, 0, 1,     # grey
                         1, 0.5, 0, 0),  # alpha: opaque, half, clear, clear

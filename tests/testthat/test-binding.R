@@ -64,7 +64,7 @@ test_that("only registered names reach the library", {
                "Incorrect number of arguments")
   routines <- getDLLRegisteredRoutines("vasko")$.Call
   expected <- c(distance_transform_cpp = 2L, guo_hall_cpp = 2L, hilditch_cpp = 2L,
-                holt_cpp = 2L, k3m_cpp = 2L, lee_cpp = 2L, medial_axis_cpp = 1L,
+                holt_cpp = 2L, k3m_cpp = 2L, lee_cpp = 2L, luminance_cpp = 1L, medial_axis_cpp = 1L,
                 opta_cpp = 2L, otsu_threshold_cpp = 1L, pixel_values_cpp = 1L,
                 prune_skeleton_cpp = 4L, skeleton_classes_cpp = 1L,
                 skeleton_graph_cpp = 2L, threshold_cpp = 3L, zhang_suen_cpp = 2L)

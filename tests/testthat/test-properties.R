@@ -28,6 +28,7 @@ routine_arguments <- list(
   prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L),
   pixel_values = list(values = good_image),
   otsu_threshold = list(values = good_image * 0.5),
+  luminance = list(channels = array(good_image * 0.5, c(dim(good_image), 3))),
   threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L)
 )
 
@@ -148,9 +149,12 @@ boundary_message <- function(value, kind) {
                   is.symbol(value)) length(value) else length(unclass(value))
     if (extent != 1) return(sprintf("Expecting a single value: [extent=%d].", extent))
   }
-  if (kind %in% c("values", "matrix")) {
+  if (kind %in% c("values", "matrix", "channels")) {
     if (!typeof(value) %in% c("logical", "integer", "double")) {
       return(sprintf("Expecting a logical, integer or double vector: [type=%s].", typeof(value)))
+    }
+    if (kind == "channels" && (length(dim(value)) != 3 || !dim(value)[3] %in% 1:4)) {
+      return("Expecting an array of height x width x 1 to 4 channels.")
     }
     if (kind == "matrix" && length(dim(value)) != 2) return("Not a matrix.")
     return(NULL)
@@ -168,6 +172,7 @@ library_messages <- c(
   "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
   "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
+  "^Expecting an array of height x width x 1 to 4 channels\\.$",
   "^Unknown metric code passed to distance_transform_cpp\\.$"
 )
 
@@ -245,6 +250,7 @@ result_problems <- function(name, image, result) {
     prune_skeleton = cleared_only(is.na(pixels) | pixels != 0L),
     pixel_values = if (typeof(result) != "double" || length(result) != 5L) "summary",
     otsu_threshold = if (typeof(result) != "double" || length(result) != 1L) "cut",
+    luminance = if (typeof(result) != "double" || !identical(attributes(result), list(dim = dim(image)[1:2]))) "grey",
     threshold = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "integer" || !all(result %in% 0:1)) "values"
