@@ -107,7 +107,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' classify_skeleton(y)
 #' skeleton_points(y)
 classify_skeleton <- function(image) {
-  check_image(image)
+  image <- check_image(image)
   skeleton_classes_cpp(image)
 }
 
@@ -226,7 +226,7 @@ skeleton_points <- function(image) {
 #' # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 #' skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
 skeleton_graph <- function(image, distance = NULL, spacing = 1) {
-  check_image(image)
+  image <- check_image(image)
   spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
@@ -391,7 +391,7 @@ skeleton_igraph <- function(graph) {
 prune_skeleton <- function(image, min_length, max_iter = 1,
                            short_components = c("keep", "drop"), spacing = 1) {
   short_components <- match.arg(short_components)
-  check_image(image)
+  image <- check_image(image)
   ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
     min_length >= 0
   if (!ok) {

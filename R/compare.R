@@ -33,11 +33,11 @@
 #' @examples
 #' compare_methods(holes, c("zhang_suen", "guo_hall"))
 compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf) {
-  check_image(image)
+  image <- check_image(image)
   if (!is.character(methods) || length(methods) == 0L ||
       !all(methods %in% thinning_methods())) {
-    stop(sprintf("`methods` must be a character vector of thinning methods: %s.",
-                 paste(sprintf("\"%s\"", thinning_methods()), collapse = ", ")), call. = FALSE)
+    vasko_abort(sprintf("`methods` must be a character vector of thinning methods: %s.",
+                        paste(sprintf("\"%s\"", thinning_methods()), collapse = ", ")), "choice")
   }
   foreground <- is.na(image) | image != 0
   input <- c(pixels = sum(foreground), pieces = count_pieces(image),

@@ -62,7 +62,7 @@
 #' distance_transform(matrix(1L, 2, 2))
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard")) {
   metric <- match.arg(metric)
-  check_image(image)
+  image <- check_image(image)
   code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
   with_dimnames_of(distance_transform_cpp(image, code), image)
 }
@@ -135,7 +135,7 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' medial_axis(block, "ridge")
 medial_axis <- function(image, method = c("connected", "ridge")) {
   method <- match.arg(method)
-  check_image(image)
+  image <- check_image(image)
   axis <- switch(method,
     connected = connected_medial_axis_cpp(image),
     ridge = medial_axis_cpp(image)

@@ -29,7 +29,7 @@ plot_binary <- function(image, skeleton = NULL,
                         main = NULL, frame = TRUE) {
   level <- pixel_levels(image, skeleton)
   if (!is.character(col) || length(col) != 3L) {
-    stop("`col` must be three colours: background, foreground, skeleton.", call. = FALSE)
+    vasko_abort("`col` must be three colours: background, foreground, skeleton.")
   }
   colours <- matrix(col[level], nrow(image), ncol(image))
   pixel_window(dim(image), main = main)
@@ -68,11 +68,11 @@ plot_distance <- function(distance, col = grDevices::hcl.colors(64, "viridis"),
     distance <- distance$distance
   }
   if (!is.matrix(distance) || !is.numeric(distance)) {
-    stop("`distance` must be a numeric matrix or the result of `medial_axis()`.", call. = FALSE)
+    vasko_abort("`distance` must be a numeric matrix or the result of `medial_axis()`.", "image")
   }
   if (!is.null(skeleton)) check_same_shape(skeleton, distance, "skeleton", "distance")
   if (!is.character(col) || length(col) < 2L) {
-    stop("`col` must be at least two colours.", call. = FALSE)
+    vasko_abort("`col` must be at least two colours.")
   }
   check_flag(legend, "legend")
   finite <- distance[is.finite(distance)]
@@ -93,21 +93,22 @@ plot_distance <- function(distance, col = grDevices::hcl.colors(64, "viridis"),
 # 1 for background, 2 for foreground and 3 for the skeleton drawn over it;
 # `skeleton` may be NULL, a matrix or a medial_axis() result.
 pixel_levels <- function(image, skeleton) {
-  check_image(image)
+  image <- check_image(image)
   if (is.list(skeleton) && !is.null(skeleton$skeleton)) skeleton <- skeleton$skeleton
   level <- matrix(ifelse(is.na(image) | image != 0, 2L, 1L), nrow(image), ncol(image))
   if (!is.null(skeleton)) {
-    check_same_shape(skeleton, image, "skeleton", "image")
+    skeleton <- check_same_shape(skeleton, image, "skeleton", "image")
     level[is.na(skeleton) | skeleton != 0] <- 3L
   }
   level
 }
 
 check_same_shape <- function(x, like, arg, like_arg) {
-  check_image(x, arg)
+  x <- check_image(x, arg)
   if (!identical(dim(x), dim(like))) {
-    stop(sprintf("`%s` must have the same dimensions as `%s`.", arg, like_arg), call. = FALSE)
+    vasko_abort(sprintf("`%s` must have the same dimensions as `%s`.", arg, like_arg), "image")
   }
+  x
 }
 
 # A fresh plot whose coordinates are those of the matrix, row 1 at the top.
@@ -177,12 +178,9 @@ sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
                    width = getOption("width", 80)) {
   level <- pixel_levels(image, skeleton)
   if (!is.character(chars) || length(chars) != 3L || any(nchar(chars) != 1L)) {
-    stop("`chars` must be three single characters: background, foreground, skeleton.",
-         call. = FALSE)
+    vasko_abort("`chars` must be three single characters: background, foreground, skeleton.")
   }
-  if (!is.numeric(width) || length(width) != 1L || !is.finite(width) || width < 1) {
-    stop("`width` must be a single positive number.", call. = FALSE)
-  }
+  check_number(width, "width", lower = 1)
   factor <- max(1L, as.integer(ceiling(ncol(image) / floor(width))))
   if (factor > 1L) {
     level <- block_max(level, factor)

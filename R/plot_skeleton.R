@@ -64,7 +64,7 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   }
   check_image(skeleton, "skeleton")
   if (!is.null(image)) {
-    check_image(image)
+    image <- check_image(image)
     if (!identical(dim(image), dim(skeleton))) {
       analysis_abort("`image` must have the same dimensions as `skeleton`.")
     }

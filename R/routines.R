@@ -66,3 +66,19 @@ remove_small_objects_cpp <- function(image, min_size, connectivity) {
 local_threshold_cpp <- function(grey, window_rows, window_cols, method, k, r, offset) {
   .Call(`_vasko_local_threshold_cpp`, grey, window_rows, window_cols, method, k, r, offset)
 }
+
+pixel_values_cpp <- function(image) {
+  .Call(`_vasko_pixel_values_cpp`, image)
+}
+
+luminance_cpp <- function(pixels) {
+  .Call(`_vasko_luminance_cpp`, pixels)
+}
+
+otsu_threshold_cpp <- function(values) {
+  .Call(`_vasko_otsu_threshold_cpp`, values)
+}
+
+threshold_cpp <- function(values, cut, invert) {
+  .Call(`_vasko_threshold_cpp`, values, cut, invert)
+}

@@ -45,20 +45,31 @@
 #'   three direct neighbours are foreground, so corners are never removed:
 #'   a square thins to its two diagonals and diagonal strokes stay thick.
 #'
-#' @section Pixels and borders:
-#' Pixels holding exactly 1 are foreground and may be deleted; deleting
-#' writes 0. Any other non-zero value (2, -1, `NA`) is never deleted; how it
-#' counts as a neighbour depends on the method. The outermost rows and
-#' columns are never changed but are read as neighbours, so give a shape a
-#' margin of background if it should be thinned right up to its edge.
+#' @section Borders:
+#' With `border = "background"` (the default) the image is taken to lie on
+#' an endless background: it is padded with one row or column of 0 on every
+#' side, thinned and cropped back, so that a shape cut by the image's edge
+#' (a root leaving the field of view, a letter touching the page's margin)
+#' is thinned right up to the edge, like any other shape.
 #'
-#' `"k3m"` builds its 8-bit neighbourhood code from which neighbours are not
-#' 0: a neighbour holding 2, -1 or `NA` counts as foreground, exactly like a
-#' 1 that is never removed. So every neighbourhood has one of the 256 codes
-#' the method's pattern tables cover.
+#' With `border = "keep"` the algorithms run on the image as it is. They
+#' never change the outermost rows and columns (they only read them as
+#' neighbours), so a shape touching the edge keeps a thick frame along it,
+#' often with a comb of short spurs hanging from it. This is the literal
+#' behaviour of the published algorithms on a finite image. On an image
+#' whose outermost rows and columns are all background the two give the
+#' same skeleton.
 #'
-#' A logical or double image is converted to integer first, with R's usual
-#' coercion (`TRUE` is 1; `NA` stays `NA`).
+#' @section Pixels:
+#' Pixels holding 1 are foreground and may be deleted; deleting writes 0.
+#' The image must be binary (see [binary_images]): a 0/1 or logical
+#' matrix, or a 0/255 mask. With `.raw = TRUE` any numeric matrix goes to
+#' the compiled routine as it is, converted to integer by R's coercion
+#' (doubles are truncated): then a non-zero value other than 1 (2, -1,
+#' `NA`) is never deleted, and how it counts as a neighbour depends on the
+#' method. `"k3m"` builds its 8-bit neighbourhood code from which
+#' neighbours are not 0, so such a value counts as foreground, exactly like
+#' a 1 that is never removed.
 #'
 #' @section Iterations:
 #' `max_iter` bounds the number of iterations that delete something; an
@@ -68,15 +79,21 @@
 #' runs after the iterations with a budget of its own: at most `max_iter`
 #' passes, each over the whole image.
 #'
-#' @param image A binary image: a numeric or logical matrix, 1 for
-#'   foreground, 0 for background.
+#' @param image A binary image: a logical matrix, or a numeric matrix of 0
+#'   (background) and 1 (foreground); see [binary_images].
 #' @param method The thinning algorithm; see Methods.
 #' @param max_iter The largest number of iterations that may delete pixels:
 #'   a single non-negative whole number, or `Inf` (the default) to run until
 #'   nothing changes.
-#' @return An integer matrix of the same shape and with the same attributes
-#'   (dimnames and others) as `image`, in which deleted pixels are 0. The
-#'   input is not modified.
+#' @param border `"background"` (the default) to thin shapes right up to
+#'   the image's edge, as if the image were surrounded by background;
+#'   `"keep"` to leave the outermost rows and columns as they are, as the
+#'   algorithms do on their own. See Borders.
+#' @param .raw If `TRUE`, `image` is passed to the compiled routine without
+#'   the check that it is binary; see Pixels. With `border = "keep"` the
+#'   result is then the routine's own, with all the attributes of `image`.
+#' @return An integer 0/1 matrix of the shape and with the dimnames of
+#'   `image`, in which deleted pixels are 0. The input is not modified.
 #' @references
 #' Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
 #' thinning digital patterns. *Communications of the ACM*, 27(3), 236–239.
@@ -106,12 +123,20 @@
 #' bar
 #' thin(bar)
 #' thin(bar, method = "zhang_suen", max_iter = 1)
+#'
+#' # A bar cut by the image's left edge: thinned up to the edge, or kept
+#' # thick along it.
+#' cut <- bar[, -1]
+#' thin(cut)
+#' thin(cut, border = "keep")
 thin <- function(image,
                  method = c("zhang_suen", "guo_hall", "hilditch", "k3m",
                             "lee", "holt", "opta"),
-                 max_iter = Inf) {
-  method <- match.arg(method)
-  check_image(image)
+                 max_iter = Inf, border = c("background", "keep"), .raw = FALSE) {
+  method <- check_choice(method)
+  border <- check_choice(border)
+  check_flag(.raw, ".raw")
+  image <- check_image(image, raw = .raw)
   limit <- as_iteration_limit(max_iter)
   routine <- switch(method,
     zhang_suen = zhang_suen_cpp,
@@ -122,7 +147,23 @@ thin <- function(image,
     holt = holt_cpp,
     opta = opta_cpp
   )
-  routine(image, limit)
+  if (border == "keep") {
+    result <- routine(image, limit)
+    return(if (.raw) result else with_dimnames_of(result, image))
+  }
+  with_dimnames_of(on_background(image, function(padded) routine(padded, limit)), image)
+}
+
+# Runs `transform` on the image laid on a one-pixel margin of background and
+# crops its result back: the outside of the image then reads as background.
+on_background <- function(image, transform) {
+  size <- dim(image)
+  if (any(size == 0L)) return(transform(image))
+  padded <- matrix(0L, size[[1]] + 2L, size[[2]] + 2L)
+  rows <- seq_len(size[[1]]) + 1L
+  columns <- seq_len(size[[2]]) + 1L
+  padded[rows, columns] <- image
+  transform(padded)[rows, columns, drop = FALSE]
 }
 
 #' The names of the thinning methods

@@ -7,11 +7,12 @@
 \usage{
 as_binary(x, threshold = 0.5, invert = FALSE)
 
-read_binary(file, threshold = 0.5, invert = FALSE)
+read_binary(file, threshold = 0.5, invert = FALSE, page = 1)
 }
 \arguments{
-\item{x}{The image: a numeric or logical matrix, a raster, or a 3-D
-array of height x width x 1 to 4 channels. See "What is accepted".}
+\item{x}{The image: a numeric or logical matrix, a raster, a 3-D array of
+height x width x 1 to 4 channels, or an image of magick, imager or
+EBImage. See "What is accepted".}
 
 \item{threshold}{Pixels whose value (or luminance) is above \code{threshold}
 are foreground: a single number, or \code{"otsu"} to choose it from the
@@ -20,8 +21,11 @@ image's histogram with Otsu's method.}
 \item{invert}{If \code{TRUE}, pixels at or below the threshold are foreground
 instead.}
 
-\item{file}{Path of a PNG or JPEG file (by extension: \code{.png}, \code{.jpg},
-\code{.jpeg}). Needs the package png or jpeg, whichever the file calls for.}
+\item{file}{Path of a PNG, JPEG or TIFF file. Needs the package png, jpeg
+or tiff, whichever the file calls for.}
+
+\item{page}{For a TIFF file, the page to read (1 for the first); must be 1
+for PNG and JPEG files.}
 }
 \value{
 An integer matrix of 0 and 1 with the height and width of the
@@ -31,7 +35,7 @@ image (and, for a matrix, its dimnames).
 \code{as_binary()} turns what R holds as an image into the integer 0/1 matrix
 that \code{\link[=thin]{thin()}}, \code{\link[=distance_transform]{distance_transform()}} and \code{\link[=medial_axis]{medial_axis()}} expect: 1 for
 foreground, 0 for background, row 1 at the top. \code{read_binary()} reads a
-PNG or JPEG file and does the same.
+PNG, JPEG or TIFF file and does the same.
 }
 \section{What is accepted}{
 
@@ -41,17 +45,64 @@ PNG or JPEG file and does the same.
 \item A raster (from \code{\link[grDevices:as.raster]{grDevices::as.raster()}}) or a \code{nativeRaster} (from
 \code{png::readPNG(native = TRUE)}): colours are turned into luminance in
 0 to 1, then thresholded.
-\item A 3-D array of height x width x channels, as \code{png::readPNG()} and
-\code{jpeg::readJPEG()} return it, with 1 (grey), 2 (grey and alpha), 3
-(RGB) or 4 (RGBA) channels. RGB is turned into luminance with the
-Rec. 709 weights 0.2126, 0.7152 and 0.0722.
+\item A 3-D array of height x width x channels, as \code{png::readPNG()},
+\code{jpeg::readJPEG()} and \code{tiff::readTIFF()} return it, with 1 (grey), 2
+(grey and alpha), 3 (RGB) or 4 (RGBA) channels. RGB is turned into
+luminance with the Rec. 709 weights 0.2126, 0.7152 and 0.0722.
+\item A magick image (from \code{magick::image_read()}; its first frame) or the
+bitmap of \code{magick::image_data()}, an imager \code{cimg} (its first depth
+slice) and an EBImage \code{Image} (its first frame). Their pixels are
+taken as 0 to 1 (magick's bytes are divided by 255) and laid out with
+row 1 at the top.
 }
 
 Transparent pixels are laid over white first, as the image looks on a
-white page: a fully transparent pixel has luminance 1.
+white page: a fully transparent pixel has luminance 1. \code{NA} pixels are
+refused; infinite values are allowed (\code{Inf} is above every threshold).
 
 By default bright pixels are foreground, which suits masks (white shapes
-on black). For a dark drawing on white paper use \code{invert = TRUE}.
+on black) and fluorescence images. For a dark drawing on white paper,
+or dark roots on a light scan, use \code{invert = TRUE}.
+}
+
+\section{Otsu's threshold}{
+
+\code{threshold = "otsu"} chooses the cut that maximises the between-class
+variance of a 256-bin histogram spread over the range of the image's
+finite values. Class sizes and means are counted in doubles from the
+values themselves, so the result is right for images of any size. The
+cut is the largest value of the lower class: pixels above it are
+foreground. Infinite values take no part in choosing the cut (they
+would stretch the bins over an infinite range) but are thresholded like
+the others. An image whose finite values are all equal has no
+foreground (an all-infinite image: \code{Inf} is foreground). For 8-bit
+images this is the cut that \code{skimage.filters.threshold_otsu()} finds.
+}
+
+\section{Reading files}{
+
+\code{read_binary()} finds the format from the file's first bytes, not its
+extension, and reads the image's size from its header before decoding
+it: an image of more pixels than the option \code{vasko.max_pixels} (by
+default 2^28, about 268 million, e.g. 16384 x 16384) is refused before
+any memory is spent on it. Reading a grey image takes about 12 bytes per
+pixel at its peak (the decoded grey values and the 0/1 result); raise
+the limit with \code{options(vasko.max_pixels = 5e8)} if you have the memory.
+\itemize{
+\item PNG needs the package png; 16-bit images are read at full depth.
+\item JPEG needs the package jpeg. CMYK JPEGs (as printers' and some
+scanners' software writes them) are converted to RGB first, with the
+inverted channels that an Adobe marker declares.
+\item TIFF needs the package tiff; 8-, 16- and 32-bit images, one image per
+call: \code{page} chooses the page of a multi-page file (a stack from a
+microscope), and \code{\link[=count_pages]{count_pages()}} says how many there are.
+}
+
+A file that cannot be read gives an error of class \code{"vasko_error_file"}
+that names the file and the likely cause (a folder, an empty or
+truncated file, a file that is not an image of a known format). A
+decoder's warning (a JPEG that ends early) is passed on as a warning
+that names the file.
 }
 
 \examples{
@@ -59,6 +110,7 @@ grey <- matrix(c(0.1, 0.9, 0.4,
                  0.8, 0.2, 0.7), nrow = 2, byrow = TRUE)
 as_binary(grey)
 as_binary(grey, threshold = 0.3, invert = TRUE)
+as_binary(grey, threshold = "otsu")
 
 # An RGB array as png::readPNG() returns it: a red square on white.
 rgb <- array(1, c(4, 4, 3))
@@ -71,6 +123,11 @@ if (requireNamespace("png", quietly = TRUE)) {
   back <- read_binary(file, invert = TRUE)
   identical(back, word)
 }
+
+coins <- system.file("extdata", "coins.png", package = "vasko")
+if (requireNamespace("png", quietly = TRUE)) {
+  dim(read_binary(coins, threshold = "otsu"))
+}
 }
 \references{
 Otsu, N. (1979). A threshold selection method from gray-level
@@ -78,5 +135,6 @@ histograms. \emph{IEEE Transactions on Systems, Man, and Cybernetics}, 9(1),
 62–66. \doi{10.1109/TSMC.1979.4310076}
 }
 \seealso{
-\code{\link[=plot_binary]{plot_binary()}} to look at the result.
+\code{\link[=plot_binary]{plot_binary()}} to look at the result, \link{binary_images} for what
+the other functions take.
 }

@@ -7,8 +7,8 @@
 compare_methods(image, methods = thinning_methods(), max_iter = Inf)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 
 \item{methods}{The methods to compare, by default all of
 \code{\link[=thinning_methods]{thinning_methods()}}.}

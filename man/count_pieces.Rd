@@ -10,8 +10,8 @@ count_pieces(image)
 count_holes(image)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 }
 \value{
 A single integer.

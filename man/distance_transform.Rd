@@ -7,8 +7,8 @@
 distance_transform(image, metric = c("euclidean", "cityblock", "chessboard"))
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 
 \item{metric}{The distance: \code{"euclidean"} (exact), \code{"cityblock"} or
 \code{"chessboard"}.}

@@ -7,8 +7,8 @@
 fill_holes(image, connectivity = 8)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 
 \item{connectivity}{The connectivity of the objects: 8 (the default) or
 4.}

@@ -7,8 +7,8 @@
 remove_small_objects(image, min_size = 64, connectivity = 8)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 
 \item{min_size}{The smallest number of pixels an object keeps: a single
 non-negative number (64 by default, as in scikit-image).}

@@ -7,23 +7,33 @@
 thin(
   image,
   method = c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta"),
-  max_iter = Inf
+  max_iter = Inf,
+  border = c("background", "keep"),
+  .raw = FALSE
 )
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 
 \item{method}{The thinning algorithm; see Methods.}
 
 \item{max_iter}{The largest number of iterations that may delete pixels:
 a single non-negative whole number, or \code{Inf} (the default) to run until
 nothing changes.}
+
+\item{border}{\code{"background"} (the default) to thin shapes right up to
+the image's edge, as if the image were surrounded by background;
+\code{"keep"} to leave the outermost rows and columns as they are, as the
+algorithms do on their own. See Borders.}
+
+\item{.raw}{If \code{TRUE}, \code{image} is passed to the compiled routine without
+the check that it is binary; see Pixels. With \code{border = "keep"} the
+result is then the routine's own, with all the attributes of \code{image}.}
 }
 \value{
-An integer matrix of the same shape and with the same attributes
-(dimnames and others) as \code{image}, in which deleted pixels are 0. The
-input is not modified.
+An integer 0/1 matrix of the shape and with the dimnames of
+\code{image}, in which deleted pixels are 0. The input is not modified.
 }
 \description{
 \code{thin()} reduces the foreground of a binary image to a skeleton about one
@@ -75,21 +85,34 @@ a square thins to its two diagonals and diagonal strokes stay thick.
 }
 }
 
-\section{Pixels and borders}{
+\section{Borders}{
 
-Pixels holding exactly 1 are foreground and may be deleted; deleting
-writes 0. Any other non-zero value (2, -1, \code{NA}) is never deleted; how it
-counts as a neighbour depends on the method. The outermost rows and
-columns are never changed but are read as neighbours, so give a shape a
-margin of background if it should be thinned right up to its edge.
+With \code{border = "background"} (the default) the image is taken to lie on
+an endless background: it is padded with one row or column of 0 on every
+side, thinned and cropped back, so that a shape cut by the image's edge
+(a root leaving the field of view, a letter touching the page's margin)
+is thinned right up to the edge, like any other shape.
 
-\code{"k3m"} builds its 8-bit neighbourhood code from which neighbours are not
-0: a neighbour holding 2, -1 or \code{NA} counts as foreground, exactly like a
-1 that is never removed. So every neighbourhood has one of the 256 codes
-the method's pattern tables cover.
+With \code{border = "keep"} the algorithms run on the image as it is. They
+never change the outermost rows and columns (they only read them as
+neighbours), so a shape touching the edge keeps a thick frame along it,
+often with a comb of short spurs hanging from it. This is the literal
+behaviour of the published algorithms on a finite image. On an image
+whose outermost rows and columns are all background the two give the
+same skeleton.
+}
 
-A logical or double image is converted to integer first, with R's usual
-coercion (\code{TRUE} is 1; \code{NA} stays \code{NA}).
+\section{Pixels}{
+
+Pixels holding 1 are foreground and may be deleted; deleting writes 0.
+The image must be binary (see \link{binary_images}): a 0/1 or logical
+matrix, or a 0/255 mask. With \code{.raw = TRUE} any numeric matrix goes to
+the compiled routine as it is, converted to integer by R's coercion
+(doubles are truncated): then a non-zero value other than 1 (2, -1,
+\code{NA}) is never deleted, and how it counts as a neighbour depends on the
+method. \code{"k3m"} builds its 8-bit neighbourhood code from which
+neighbours are not 0, so such a value counts as foreground, exactly like
+a 1 that is never removed.
 }
 
 \section{Iterations}{
@@ -108,6 +131,12 @@ bar[2:4, 2:6] <- 1L
 bar
 thin(bar)
 thin(bar, method = "zhang_suen", max_iter = 1)
+
+# A bar cut by the image's left edge: thinned up to the edge, or kept
+# thick along it.
+cut <- bar[, -1]
+thin(cut)
+thin(cut, border = "keep")
 }
 \references{
 Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for

@@ -19,8 +19,11 @@ SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols,
                                 SEXP method, SEXP k, SEXP r, SEXP offset);
 SEXP _vasko_longest_shortest_paths_cpp(SEXP from, SEXP to, SEXP length,
                                        SEXP node_skeleton);
+SEXP _vasko_luminance_cpp(SEXP pixels);
 SEXP _vasko_medial_axis_cpp(SEXP image);
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter);
+SEXP _vasko_otsu_threshold_cpp(SEXP values);
+SEXP _vasko_pixel_values_cpp(SEXP image);
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components);
 SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_iter,
@@ -31,6 +34,7 @@ SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
+SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
@@ -45,8 +49,11 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_lee_cpp",                     (DL_FUNC)&_vasko_lee_cpp,                     2},
     {"_vasko_local_threshold_cpp",         (DL_FUNC)&_vasko_local_threshold_cpp,         7},
     {"_vasko_longest_shortest_paths_cpp",  (DL_FUNC)&_vasko_longest_shortest_paths_cpp,  4},
+    {"_vasko_luminance_cpp",               (DL_FUNC)&_vasko_luminance_cpp,               1},
     {"_vasko_medial_axis_cpp",             (DL_FUNC)&_vasko_medial_axis_cpp,             1},
     {"_vasko_opta_cpp",                    (DL_FUNC)&_vasko_opta_cpp,                    2},
+    {"_vasko_otsu_threshold_cpp",          (DL_FUNC)&_vasko_otsu_threshold_cpp,          1},
+    {"_vasko_pixel_values_cpp",            (DL_FUNC)&_vasko_pixel_values_cpp,            1},
     {"_vasko_prune_skeleton_cpp",          (DL_FUNC)&_vasko_prune_skeleton_cpp,          4},
     {"_vasko_prune_skeleton_spacing_cpp",  (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,  5},
     {"_vasko_remove_small_objects_cpp",    (DL_FUNC)&_vasko_remove_small_objects_cpp,    3},
@@ -55,6 +62,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_skeleton_graph_spacing_cpp",  (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,  3},
     {"_vasko_thinning_method_names_cpp",   (DL_FUNC)&_vasko_thinning_method_names_cpp,   0},
     {"_vasko_thinning_path_cpp",           (DL_FUNC)&_vasko_thinning_path_cpp,           4},
+    {"_vasko_threshold_cpp",               (DL_FUNC)&_vasko_threshold_cpp,               3},
     {"_vasko_zhang_suen_cpp",              (DL_FUNC)&_vasko_zhang_suen_cpp,              2},
     {NULL, NULL, 0}};
 

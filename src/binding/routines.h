@@ -1,5 +1,5 @@
 // The algorithm functions that the registered routines call, one per source
-// file under thinning/, distance/, analysis/ and cleanup/.
+// file under thinning/, distance/, analysis/, cleanup/ and input/.
 #ifndef VASKO_BINDING_ROUTINES_H
 #define VASKO_BINDING_ROUTINES_H
 
@@ -42,5 +42,10 @@ ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity);
 ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size, int connectivity);
 DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int window_cols,
                                    int method, double k, double r, double offset);
+
+Rcpp::NumericVector pixel_values_cpp(SEXP image);
+DistanceMatrix luminance_cpp(SEXP pixels);
+double otsu_threshold_cpp(SEXP values);
+ImageMatrix threshold_cpp(SEXP values, double cut, int invert);
 
 #endif  // VASKO_BINDING_ROUTINES_H

@@ -118,6 +118,17 @@ SEXP image_and_four_values_entry(SEXP image_sexp, SEXP second_sexp, SEXP third_s
   END_RCPP
 }
 
+// Routines that read a vector as it is, without coercing it to an image.
+template <typename Result, Result (*routine)(SEXP)>
+SEXP values_entry(SEXP values_sexp) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  result = Rcpp::wrap(routine(values_sexp));
+  return result;
+  END_RCPP
+}
+
 }  // namespace
 
 extern "C" {
@@ -186,12 +197,22 @@ SEXP _vasko_local_threshold_cpp(SEXP grey_sexp, SEXP window_rows_sexp,
       local_threshold_cpp(grey, window_rows, window_cols, method, k, r, offset));
   return result;
   END_RCPP
+
+}
+SEXP _vasko_luminance_cpp(SEXP pixels) {
+  return values_entry<DistanceMatrix, luminance_cpp>(pixels);
 }
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
 }
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, opta_cpp>(image, max_iter);
+}
+SEXP _vasko_otsu_threshold_cpp(SEXP values) {
+  return values_entry<double, otsu_threshold_cpp>(values);
+}
+SEXP _vasko_pixel_values_cpp(SEXP image) {
+  return values_entry<Rcpp::NumericVector, pixel_values_cpp>(image);
 }
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components) {
@@ -203,7 +224,6 @@ SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_ite
   return image_and_four_values_entry<ImageMatrix, double, int, int, Rcpp::NumericVector,
                                      prune_skeleton_spacing_cpp>(
       image, min_length, max_iter, drop_components, spacing);
-
 }
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
   return image_and_two_values_entry<ImageMatrix, double, int, remove_small_objects_cpp>(
@@ -225,6 +245,19 @@ SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path)
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing) {
   return image_and_two_values_entry<Rcpp::List, DistanceMatrix, Rcpp::NumericVector,
                                     skeleton_graph_spacing_cpp>(image, distance, spacing);
+
+}
+SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<double>::type cut_value(
+      refuse_long_single_value<double>(cut));
+  Rcpp::traits::input_parameter<int>::type invert_value(
+      refuse_long_single_value<int>(invert));
+  result = Rcpp::wrap(threshold_cpp(values, cut_value, invert_value));
+  return result;
+  END_RCPP
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, zhang_suen_cpp>(image, max_iter);

@@ -123,3 +123,9 @@ expect_matches_reference <- function(routine, reference,
     expect_identical(routine(img, limit), reference(img, limit), info = paste("case", i))
   }
 }
+
+# The foreground as the compiled routines see it (every non-zero value,
+# NA included), as a logical image that the exported functions accept.
+foreground_of <- function(image) {
+  is.na(image) | image != 0
+}

@@ -44,6 +44,23 @@ test_that("as_binary() turns colours into luminance", {
   }
 })
 
+test_that("colour arrays become the luminance that the R formulas give", {
+  set.seed(63)
+  for (channels in 1:4) {
+    for (type in c("double", "integer", "logical")) {
+      size <- c(sample(0:6, 2), channels)
+      x <- array(switch(type, double = runif(prod(size)), integer = sample(0:2, prod(size), TRUE),
+                        logical = runif(prod(size)) > 0.5), size)
+      channel <- function(k) matrix(as.numeric(x[, , k]), size[[1]], size[[2]])
+      grey <- if (channels <= 2) channel(1) else 0.2126 * channel(1) + 0.7152 * channel(2) + 0.0722 * channel(3)
+      if (channels %in% c(2, 4)) grey <- grey * channel(channels) + (1 - channel(channels))
+      expect_identical(vasko:::luminance_cpp(x), grey, info = paste(channels, type))
+    }
+  }
+  with_na <- array(c(1L, NA, 0L, 1L), c(1, 2, 2))
+  expect_identical(vasko:::luminance_cpp(with_na), matrix(c(1, NA), 1))
+})
+
 test_that("as_binary() lays transparent pixels over white", {
   grey_alpha <- array(c(0, 0, 0, 1,     # grey
                         1, 0.5, 0, 0),  # alpha: opaque, half, clear, clear
@@ -57,22 +74,77 @@ test_that("as_binary() lays transparent pixels over white", {
   expect_identical(as_binary(red_half, threshold = 0.6), image_rows(c(1, 0)))
 })
 
-test_that("as_binary(threshold = \"otsu\") splits like the best exhaustive cut", {
+# Brute-force Otsu: the between-class variance of every cut between two
+# distinct values, computed from the values of each side, in doubles. The
+# cut returned is the highest value of the lower class.
+brute_force_otsu <- function(values) {
+  values <- values[is.finite(values)]
+  levels <- sort(unique(values))
+  if (length(levels) < 2L) return(levels[1])
+  score <- vapply(levels[-length(levels)], function(cut) {
+    low <- values[values <= cut]; high <- values[values > cut]
+    as.numeric(length(low)) * length(high) * (mean(low) - mean(high))^2
+  }, numeric(1))
+  levels[which.max(score)]
+}
+
+test_that("as_binary(threshold = \"otsu\") is the brute-force Otsu cut on large 8-bit images", {
   set.seed(61)
-  for (trial in 1:20) {
-    low <- runif(1, 0.05, 0.4); high <- runif(1, 0.6, 0.95)
-    values <- c(rnorm(sample(5:15, 1) * 10, low, 0.04), rnorm(sample(5:15, 1) * 10, high, 0.04))
-    image <- matrix(sample(values), 10)
-    # Reference: every cut between sorted values, by between-class variance.
-    sorted <- sort(values)
-    score <- vapply(seq_len(length(sorted) - 1), function(k) {
-      a <- sorted[1:k]; b <- sorted[-(1:k)]
-      length(a) * length(b) * (mean(a) - mean(b))^2
-    }, numeric(1))
-    cut <- sorted[which.max(score)]
-    expect_identical(as_binary(image, "otsu"), as_binary(image, cut))
+  for (trial in 1:4) {
+    # Two or three overlapping grey populations on 8-bit levels, 120,000 pixels.
+    means <- sort(runif(sample(2:3, 1), 0.1, 0.9))
+    values <- round(pmin(1, pmax(0, rnorm(120000, sample(means, 120000, replace = TRUE), 0.08))) * 255)
+    image <- matrix(values / 255, 300)
+    cut <- brute_force_otsu(image)
+    expected <- as_binary(image, cut)
+    # Compared as TRUE/FALSE: a diff of 120,000 pixels helps no one.
+    expect_true(identical(as_binary(image, "otsu"), expected), info = paste("trial", trial))
+    # The same levels as integers, shifted and scaled: the same split.
+    expect_true(identical(as_binary(matrix(as.integer(values), 300), "otsu"), expected))
+    expect_true(identical(as_binary(image * 1000 - 3, "otsu"), expected))
   }
-  expect_identical(as_binary(matrix(0.3, 2, 2), "otsu"), matrix(0L, 2, 2))
+})
+
+test_that("as_binary(threshold = \"otsu\") ignores infinite values in choosing the cut", {
+  set.seed(62)
+  values <- sample(c(20, 30, 200, 220), 2e4, replace = TRUE, prob = c(3, 1, 1, 2)) / 255
+  image <- matrix(values, 100)
+  expected <- as_binary(image, brute_force_otsu(image))
+  image[c(5, 50, 500)] <- c(Inf, -Inf, Inf)
+  expected[c(5, 50, 500)] <- c(1L, 0L, 1L)
+  expect_identical(as_binary(image, "otsu"), expected)
+  cases <- list(
+    list(matrix(0.3, 2, 2), matrix(0L, 2, 2)),
+    list(matrix(c(Inf, Inf), 1), matrix(1L, 1, 2)),
+    list(matrix(c(-Inf, 0.5, Inf), 1), matrix(c(0L, 0L, 1L), 1)),
+    list(matrix(0, 0, 3), matrix(0L, 0, 3)),
+    list(matrix(TRUE, 2, 0), matrix(0L, 2, 0))
+  )
+  for (case in cases) {
+    expect_silent(out <- as_binary(case[[1]], "otsu"))
+    expect_identical(out, case[[2]])
+  }
+})
+
+test_that("as_binary() takes the image objects of magick, imager and EBImage", {
+  rgb <- colour_array()
+  expected <- as_binary(rgb, 0.3)
+  # imager's layout: width x height x depth x colour.
+  cimg <- structure(aperm(array(rgb, c(2, 3, 1, 3)), c(2, 1, 3, 4)),
+                    class = c("cimg", "imager_array", "numeric"))
+  expect_identical(as_binary(cimg, 0.3), expected)
+  grey <- structure(array(t(rgb[, , 1]), c(3, 2, 1, 1)), class = c("cimg", "imager_array", "numeric"))
+  expect_identical(as_binary(grey, 0.5), as_binary(rgb[, , 1], 0.5))
+  skip_if_not_installed("magick")
+  bitmap <- magick::image_read(rgb)
+  expect_identical(as_binary(bitmap, 0.3), expected)
+  expect_identical(as_binary(magick::image_data(bitmap), 0.3), expected)
+  expect_identical(as_binary(magick::image_data(bitmap, "gray"), 0.3),
+                   as_binary(as.integer(magick::image_data(bitmap, "gray"))[, , 1] / 255, 0.3))
+  skip_if_not_installed("EBImage")
+  make_image <- getExportedValue("EBImage", "Image")
+  ebi <- make_image(aperm(rgb, c(2, 1, 3)), colormode = "Color")
+  expect_identical(as_binary(ebi, 0.3), expected)
 })
 
 test_that("as_binary() names the argument that is wrong", {
@@ -82,8 +154,8 @@ test_that("as_binary() names the argument that is wrong", {
     list(x = matrix("a", 2, 2), message = "`x` must be"),
     list(x = array(0, c(2, 2, 5)), message = "1 to 4 channels"),
     list(x = array(0, c(2, 2, 2, 2)), message = "`x` must be"),
-    list(x = matrix(c(0, NA), 1), message = "`x` must not contain NA"),
-    list(x = matrix(c(TRUE, NA), 1), message = "`x` must not contain NA"),
+    list(x = matrix(c(0, NA), 1), message = "`x` has 1 NA pixel"),
+    list(x = matrix(c(TRUE, NA, NA), 1), message = "`x` has 2 NA pixels"),
     list(x = matrix(0, 1), threshold = "mean", message = "`threshold` must be a single finite number or \"otsu\""),
     list(x = matrix(0, 1), threshold = NA_real_, message = "`threshold` must be"),
     list(x = matrix(0, 1), threshold = c(0.2, 0.4), message = "`threshold` must be"),
@@ -92,36 +164,6 @@ test_that("as_binary() names the argument that is wrong", {
   )
   for (case in cases) {
     args <- case[setdiff(names(case), "message")]
-    expect_error(do.call(as_binary, args), case$message, fixed = TRUE)
+    expect_error(do.call(as_binary, args), case$message, fixed = TRUE, class = "vasko_error")
   }
-})
-
-test_that("read_binary() reads PNG and JPEG files", {
-  skip_if_not_installed("png")
-  image <- matrix(0L, 16, 24)
-  image[1:8, 9:16] <- 1L
-  image[9:16, 17:24] <- 1L
-  file <- tempfile(fileext = ".png")
-  png::writePNG(1 - image, file)  # black on white
-  expect_identical(read_binary(file, invert = TRUE), image)
-  png::writePNG(array(as.numeric(c(image, image, image)), c(dim(image), 3)), file)
-  expect_identical(read_binary(file), image)
-  expect_identical(read_binary(file, threshold = "otsu"), image)
-  upper <- sub("png$", "PNG", file)
-  file.copy(file, upper)
-  expect_identical(read_binary(upper), image)
-
-  skip_if_not_installed("jpeg")
-  file <- tempfile(fileext = ".jpg")
-  jpeg::writeJPEG(1 - image + 0, file, quality = 1)
-  expect_identical(read_binary(file, invert = TRUE), image)
-})
-
-test_that("read_binary() names what is wrong with `file`", {
-  text <- tempfile(fileext = ".txt")
-  writeLines("not an image", text)
-  expect_error(read_binary(c("a.png", "b.png")), "`file` must be a single file path.", fixed = TRUE)
-  expect_error(read_binary(NA_character_), "`file` must be a single file path.", fixed = TRUE)
-  expect_error(read_binary(tempfile(fileext = ".png")), "`file` does not exist", fixed = TRUE)
-  expect_error(read_binary(text), "`file` must be a PNG or JPEG file", fixed = TRUE)
 })

@@ -63,16 +63,12 @@ test_that("only registered names reach the library", {
   expect_error(.Call(vasko:::`_vasko_medial_axis_cpp`, matrix(0L, 3, 3), 1L),
                "Incorrect number of arguments")
   routines <- getDLLRegisteredRoutines("vasko")$.Call
-  expected <- c(connected_medial_axis_cpp = 1L, distance_transform_cpp = 2L,
-                fill_holes_cpp = 2L, guo_hall_cpp = 2L, hilditch_cpp = 2L,
-                holt_cpp = 2L, k3m_cpp = 2L, label_components_cpp = 3L, lee_cpp = 2L,
-                local_threshold_cpp = 7L, medial_axis_cpp = 1L,
-                opta_cpp = 2L, prune_skeleton_cpp = 4L, remove_small_objects_cpp = 3L,
-                skeleton_classes_cpp = 1L, skeleton_graph_cpp = 2L, zhang_suen_cpp = 2L,
-                longest_shortest_paths_cpp = 4L, prune_skeleton_spacing_cpp = 5L,
-                skeleton_graph_spacing_cpp = 3L)
+  expected <- c(distance_transform_cpp = 2L, guo_hall_cpp = 2L, hilditch_cpp = 2L,
+                holt_cpp = 2L, k3m_cpp = 2L, lee_cpp = 2L, medial_axis_cpp = 1L,
+                opta_cpp = 2L, prune_skeleton_cpp = 4L, skeleton_classes_cpp = 1L,
+                skeleton_graph_cpp = 2L, zhang_suen_cpp = 2L)
   names(expected) <- paste0("_vasko_", names(expected))
   counts <- vapply(routines, function(r) r$numParameters, integer(1))
-  # The public routines keep their arguments; internal ones may be added.
+  # These routines keep their arguments; others may be added beside them.
   expect_identical(counts[names(expected)], expected)
 })

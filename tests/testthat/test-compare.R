@@ -35,11 +35,11 @@ test_that("count_pieces() and count_holes() agree with a breadth-first search", 
     family <- sample(c("noise", "blobs", "bars"), 1)
     image <- random_image(size[[1]], size[[2]], family, odd_values = c(2L, -1L, NA))
     foreground <- is.na(image) | image != 0
-    expect_identical(count_pieces(image), length(groups_by_search(foreground, TRUE)))
+    expect_identical(count_pieces(foreground), length(groups_by_search(foreground, TRUE)))
     border <- c(seq_len(size[[1]]), (size[[2]] - 1) * size[[1]] + seq_len(size[[1]]),
                 (seq_len(size[[2]]) - 1) * size[[1]] + 1, seq_len(size[[2]]) * size[[1]])
     inner <- Filter(function(g) !any(g %in% border), groups_by_search(!foreground, FALSE))
-    expect_identical(count_holes(image), length(inner))
+    expect_identical(count_holes(foreground), length(inner))
   }
 })
 

@@ -13,7 +13,7 @@ test_that("guo_hall thins the worked examples", {
     c(0, 1, 0, 0),
     c(0, 0, 0, 0)
   )
-  expect_identical(thin(square, "guo_hall"), square_left)
+  expect_identical(thin_literal(square, "guo_hall"), square_left)
 
   block <- image_rows(
     c(0, 0, 0, 0, 0, 0, 0),
@@ -29,8 +29,8 @@ test_that("guo_hall thins the worked examples", {
     c(0, 0, 0, 0, 0, 0, 0),
     c(0, 0, 0, 0, 0, 0, 0)
   )
-  expect_identical(thin(block, "guo_hall"), midline)
-  expect_identical(thin(block, "guo_hall", max_iter = 1), midline)
+  expect_identical(thin_literal(block, "guo_hall"), midline)
+  expect_identical(thin_literal(block, "guo_hall", max_iter = 1), midline)
 })
 
 test_that("guo_hall counts every non-zero neighbour as set", {

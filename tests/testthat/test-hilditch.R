@@ -8,17 +8,17 @@ test_that("hilditch thins the worked examples", {
   )
   centre <- matrix(0L, 5, 5)
   centre[3, 3] <- 1L
-  expect_identical(thin(block3, "hilditch"), centre)
+  expect_identical(thin_literal(block3, "hilditch"), centre)
 
   block5 <- matrix(0L, 7, 7)
   block5[2:6, 2:6] <- 1L
   inner <- matrix(0L, 7, 7)
   inner[3:5, 3:5] <- 1L
-  expect_identical(thin(block5, "hilditch", max_iter = 1), inner)
-  expect_identical(thin(block5, "hilditch", max_iter = 2), thin(block5, "hilditch"))
+  expect_identical(thin_literal(block5, "hilditch", max_iter = 1), inner)
+  expect_identical(thin_literal(block5, "hilditch", max_iter = 2), thin_literal(block5, "hilditch"))
   centre7 <- matrix(0L, 7, 7)
   centre7[4, 4] <- 1L
-  expect_identical(thin(block5, "hilditch"), centre7)
+  expect_identical(thin_literal(block5, "hilditch"), centre7)
 
   # The lower middle pixel is saved by the north test: its north neighbour
   # has crossing number 1. Without it the whole bar would go at once.
@@ -31,7 +31,7 @@ test_that("hilditch thins the worked examples", {
   )
   bar_left <- matrix(0L, 5, 5)
   bar_left[4, 3] <- 1L
-  expect_identical(thin(bar, "hilditch"), bar_left)
+  expect_identical(thin_literal(bar, "hilditch"), bar_left)
 })
 
 test_that("hilditch counts positions off the matrix as 0 in the neighbours' crossing numbers", {
@@ -52,7 +52,7 @@ test_that("hilditch counts positions off the matrix as 0 in the neighbours' cros
     c(0, 0, 1, 1)
   )
   for (img in list(north_edge, east_edge)) {
-    expect_no_warning(out <- thin(img, "hilditch"))
+    expect_no_warning(out <- thin_literal(img, "hilditch"))
     expect_identical(out, img)
   }
 })
@@ -75,9 +75,9 @@ test_that("hilditch takes odd values into the neighbour sum but not into crossin
     c(0, 0, 0, 0, 0),
     c(0, 0, 0, 0, 0)
   )
-  expect_identical(thin(img, "hilditch", max_iter = 2), after_two)
+  expect_identical(thin_literal(img, "hilditch", max_iter = 2), after_two)
   after_two[2, 3] <- 0L
-  expect_identical(thin(img, "hilditch"), after_two)
+  expect_identical(thin_literal(img, "hilditch"), after_two)
 })
 
 test_that("hilditch matches the literal reference on random images", {

@@ -58,8 +58,8 @@ test_that("k3m thins a block with deletions seen within the same scan", {
     c(0, 0, 0, 0, 0),
     c(0, 0, 0, 0, 0)
   )
-  expect_identical(thin(block, "k3m"), line)
-  expect_identical(thin(block, "k3m", max_iter = 1), line)
+  expect_identical(thin_literal(block, "k3m"), line)
+  expect_identical(thin_literal(block, "k3m", max_iter = 1), line)
 })
 
 test_that("k3m runs its final phase after the iterations with a budget of max_iter passes", {
@@ -77,9 +77,9 @@ test_that("k3m runs its final phase after the iterations with a budget of max_it
   one_pass[5, 3] <- 0L
   two_passes <- one_pass
   two_passes[4, 3] <- 0L
-  expect_identical(thin(foot, "k3m", max_iter = 1), one_pass)
-  expect_identical(thin(foot, "k3m", max_iter = 2), two_passes)
-  expect_identical(thin(foot, "k3m"), two_passes)
+  expect_identical(thin_literal(foot, "k3m", max_iter = 1), one_pass)
+  expect_identical(thin_literal(foot, "k3m", max_iter = 2), two_passes)
+  expect_identical(thin_literal(foot, "k3m"), two_passes)
 })
 
 test_that("k3m counts every non-zero neighbour as foreground", {
@@ -98,7 +98,7 @@ test_that("k3m counts every non-zero neighbour as foreground", {
     expected <- matrix(0L, 4, 4)
     expected[3, 2] <- 1L
     expected[3, 3] <- odd
-    expect_no_warning(out <- thin(img, "k3m"))
+    expect_no_warning(out <- thin_literal(img, "k3m"))
     expect_identical(out, expected, info = odd)
   }
 

@@ -52,7 +52,7 @@ test_that("medial_axis() gives the hand-worked skeletons and distances", {
   )
   for (name in names(cases)) {
     case <- cases[[name]]
-    expect_identical(medial_axis(case[[1]], "ridge"), list(skeleton = case[[2]], distance = case[[3]]),
+    expect_identical(medial_axis(foreground_of(case[[1]]), "ridge"), list(skeleton = case[[2]], distance = case[[3]]),
                      info = name)
   }
 })
@@ -62,7 +62,7 @@ test_that("medial_axis() matches the ridge test on brute-force distances", {
   for (i in 1:96) {
     img <- distance_test_image(i)
     before <- img
-    expect_identical(medial_axis(img, "ridge"), medial_axis_reference(img),
+    expect_identical(medial_axis(foreground_of(img), "ridge"), medial_axis_reference(img),
                      info = paste("case", i, paste(dim(img), collapse = " x ")))
     expect_identical(img, before)
   }

@@ -2,7 +2,7 @@ test_that("opta thins the worked examples", {
   # West, east, north and south pass each take one side's middle pixel.
   block3 <- matrix(0L, 5, 5)
   block3[2:4, 2:4] <- 1L
-  expect_identical(thin(block3, "opta"), image_rows(
+  expect_identical(thin_literal(block3, "opta"), image_rows(
     c(0, 0, 0, 0, 0),
     c(0, 1, 0, 1, 0),
     c(0, 0, 1, 0, 0),
@@ -12,7 +12,7 @@ test_that("opta thins the worked examples", {
 
   block5 <- matrix(0L, 7, 7)
   block5[2:6, 2:6] <- 1L
-  expect_identical(thin(block5, "opta", max_iter = 1), image_rows(
+  expect_identical(thin_literal(block5, "opta", max_iter = 1), image_rows(
     c(0, 0, 0, 0, 0, 0, 0),
     c(0, 1, 0, 0, 0, 1, 0),
     c(0, 0, 1, 1, 1, 0, 0),
@@ -30,12 +30,12 @@ test_that("opta thins the worked examples", {
     c(0, 1, 0, 0, 0, 1, 0),
     c(0, 0, 0, 0, 0, 0, 0)
   )
-  expect_identical(thin(block5, "opta"), diagonals)
-  expect_identical(thin(block5, "opta", max_iter = 2), diagonals)
+  expect_identical(thin_literal(block5, "opta"), diagonals)
+  expect_identical(thin_literal(block5, "opta", max_iter = 2), diagonals)
 
   bar <- matrix(0L, 5, 9)
   bar[2:4, 2:8] <- 1L
-  expect_identical(thin(bar, "opta"), image_rows(
+  expect_identical(thin_literal(bar, "opta"), image_rows(
     c(0, 0, 0, 0, 0, 0, 0, 0, 0),
     c(0, 1, 0, 0, 0, 0, 0, 1, 0),
     c(0, 0, 1, 1, 1, 1, 1, 0, 0),
@@ -57,7 +57,7 @@ test_that("opta reads odd values with wrapping 32-bit edge conditions", {
     img <- image_rows(c(case[[1]], 1, 0), c(0, 1, 1), c(0, 1, 0))
     expected <- img
     if (case[[2]]) expected[2, 2] <- 0L
-    expect_identical(thin(img, "opta"), expected, info = case[[1]])
+    expect_identical(thin_literal(img, "opta"), expected, info = case[[1]])
   }
   # P6 = -1 makes the direct-neighbour sum 1, so the sum test passes, but
   # factor 4, P6 + (1 - P7) = -P7, holds only for negative P7; the south
@@ -66,7 +66,7 @@ test_that("opta reads odd values with wrapping 32-bit edge conditions", {
     img <- image_rows(c(0, 1, 0), c(0, 1, 1), c(south_west, -1, 1))
     expected <- img
     if (south_west == -1L) expected[2, 2] <- 0L
-    expect_identical(thin(img, "opta"), expected, info = south_west)
+    expect_identical(thin_literal(img, "opta"), expected, info = south_west)
   }
 })
 

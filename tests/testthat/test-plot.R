@@ -26,10 +26,9 @@ test_that("plot_binary() draws row 1 at the top with the skeleton on top", {
   colours <- c("#FFFFFF", "#0000FF", "#FF0000")
   shown <- drawn_colours(dim(image), function() plot_binary(image, skeleton, col = colours))
   expect_identical(shown, matrix(colours[image + skeleton + 1], 3, 4))
-  # A medial_axis()-style list gives its skeleton; other values are foreground.
-  odd <- image_rows(c(2, NA, 0, 0), c(-1, 0, 0, 1), c(0, 0, 1, 1))
+  # A medial_axis()-style list gives its skeleton; a 0/255 mask is an image.
   shown <- drawn_colours(dim(image), function() {
-    plot_binary(odd, list(skeleton = skeleton, distance = NULL), col = colours)
+    plot_binary(image * 255, list(skeleton = skeleton, distance = NULL), col = colours)
   })
   expect_identical(shown, matrix(colours[image + skeleton + 1], 3, 4))
 })
@@ -64,9 +63,10 @@ test_that("plot_binary() and plot_distance() draw degenerate images", {
 
 test_that("plot helpers name the argument that is wrong", {
   cases <- list(
-    list(quote(plot_binary("a")), "`image` must be a numeric or logical matrix."),
+    list(quote(plot_binary("a")), "`image` must be a binary image, not an object"),
+    list(quote(plot_binary(matrix(c(0.2, 0.7), 1))), "`image` must be a binary image (0/1 or logical)"),
     list(quote(plot_binary(diag(3), diag(2))), "`skeleton` must have the same dimensions as `image`."),
-    list(quote(plot_binary(diag(3), "a")), "`skeleton` must be a numeric or logical matrix."),
+    list(quote(plot_binary(diag(3), "a")), "`skeleton` must be a binary image"),
     list(quote(plot_binary(diag(3), col = "red")), "`col` must be three colours"),
     list(quote(plot_distance(list(a = 1))), "`distance` must be a numeric matrix"),
     list(quote(plot_distance(diag(3), col = "red")), "`col` must be at least two colours."),
@@ -74,9 +74,9 @@ test_that("plot helpers name the argument that is wrong", {
     list(quote(plot_distance(diag(3), legend = NA)), "`legend` must be TRUE or FALSE."),
     list(quote(sketch(diag(3), diag(2))), "`skeleton` must have the same dimensions as `image`."),
     list(quote(sketch(diag(3), chars = c("a", "b"))), "`chars` must be three single characters"),
-    list(quote(sketch(diag(3), width = 0)), "`width` must be a single positive number.")
+    list(quote(sketch(diag(3), width = 0)), "`width` must be a single number of at least 1.")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error")
 })
 
 test_that("sketch() prints one character per pixel, row 1 on top", {

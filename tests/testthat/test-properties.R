@@ -31,14 +31,17 @@ routine_arguments <- list(
   prune_skeleton_spacing = list(image = good_image, double = 2, int = 3L, int = 0L,
                                 spacing = c(0.5, 2)),
   longest_shortest_paths = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
-                                branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1))
-,
+                                branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1)),
   connected_medial_axis = list(image = good_image),
   label_components = list(image = good_image, int = 8L, int = 0L),
   fill_holes = list(image = good_image, int = 8L),
   remove_small_objects = list(image = good_image, double = 2, int = 8L),
   local_threshold = list(distance = good_image * 0.5, int = 3L, int = 3L, int = 1L,
-                         double = 0.2, double = 0.5, double = 0)
+                         double = 0.2, double = 0.5, double = 0),
+  pixel_values = list(values = good_image),
+  otsu_threshold = list(values = good_image * 0.5),
+  luminance = list(channels = array(good_image * 0.5, c(dim(good_image), 3))),
+  threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L)
 )
 
 # Internal routines left out of the probe, with the reason: their arguments
@@ -189,6 +192,16 @@ boundary_message <- function(value, kind) {
                   is.symbol(value)) length(value) else length(unclass(value))
     if (extent != 1) return(sprintf("Expecting a single value: [extent=%d].", extent))
   }
+  if (kind %in% c("values", "matrix", "channels")) {
+    if (!typeof(value) %in% c("logical", "integer", "double")) {
+      return(sprintf("Expecting a logical, integer or double vector: [type=%s].", typeof(value)))
+    }
+    if (kind == "channels" && (length(dim(value)) != 3 || !dim(value)[3] %in% 1:4)) {
+      return("Expecting an array of height x width x 1 to 4 channels.")
+    }
+    if (kind == "matrix" && length(dim(value)) != 2) return("Not a matrix.")
+    return(NULL)
+  }
   if (!typeof(value) %in% coercible) {
     return(sprintf("Not compatible with requested type: [type=%s; target=%s].",
                    typeof(value), target))
@@ -205,11 +218,12 @@ library_messages <- c(
   "^The spacing must (hold two values: rows, columns|be finite and positive)\\.$",
   "^`from`, `to` and `length` must have one value per branch\\.$",
   "^Branch [0-9]+ has a bad node number or length\\.$",
-  "^Node [0-9]+ has a bad skeleton number\\.$"
-,
+  "^Node [0-9]+ has a bad skeleton number\\.$",
   "^Connectivity must be 4 or 8\\.$",
   "^Unknown local threshold method\\.$",
-  "^The window must have an odd number of rows and of columns\\.$"
+  "^The window must have an odd number of rows and of columns\\.$",
+  "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
+  "^Expecting an array of height x width x 1 to 4 channels\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -297,6 +311,13 @@ result_problems <- function(name, image, result) {
     ),
     prune_skeleton = ,
     prune_skeleton_spacing = cleared_only(is.na(pixels) | pixels != 0L),
+    pixel_values = if (typeof(result) != "double" || length(result) != 5L) "summary",
+    otsu_threshold = if (typeof(result) != "double" || length(result) != 1L) "cut",
+    luminance = if (typeof(result) != "double" || !identical(attributes(result), list(dim = dim(image)[1:2]))) "grey",
+    threshold = c(
+      if (!identical(attributes(result), shape)) "attributes",
+      if (typeof(result) != "integer" || !all(result %in% 0:1)) "values"
+    ),
     cleared_only(!is.na(pixels) & pixels == 1L)
   )
 }

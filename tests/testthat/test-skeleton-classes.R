@@ -3,7 +3,7 @@
 test_that("classify_skeleton() classifies the hand-drawn fixtures", {
   for (name in names(skeleton_fixtures)) {
     fixture <- skeleton_fixtures[[name]]
-    expect_identical(classify_skeleton(fixture[[1]]), fixture[[2]], info = name)
+    expect_identical(classify_skeleton(foreground_of(fixture[[1]])), fixture[[2]], info = name)
     expect_identical(skeleton_classes_reference(fixture[[1]]), fixture[[2]], info = name)
   }
 })
@@ -13,8 +13,9 @@ test_that("classify_skeleton() matches the literal reference on random images", 
   for (i in 1:80) {
     img <- random_image(sample(1:13, 1), sample(1:13, 1), sample(c("noise", "blobs", "bars"), 1),
                         odd_values = if (i %% 4 == 0) c(2L, -1L, NA_integer_) else integer(0))
-    if (i %% 2 == 0) img <- thin(img)
-    expect_identical(classify_skeleton(img), skeleton_classes_reference(img), info = paste("case", i))
+    if (i %% 2 == 0) img <- thin_literal(img)
+    expect_identical(classify_skeleton(foreground_of(img)), skeleton_classes_reference(img),
+                     info = paste("case", i))
   }
 })
 
@@ -31,7 +32,7 @@ test_that("classify_skeleton() keeps attributes, accepts logical and double inpu
     empty <- matrix(integer(0), shape[1], shape[2])
     expect_identical(classify_skeleton(empty), empty)
   }
-  expect_error(classify_skeleton(1:3), "`image` must be a numeric or logical matrix.")
+  expect_error(classify_skeleton(1:3), class = "vasko_error_image")
 })
 
 test_that("classify_skeleton() does not depend on orientation", {

@@ -75,7 +75,8 @@ test_that("prune_skeleton() keeps attributes and odd values and checks its argum
   img[1, 3] <- 7L
   dimnames(img) <- list(letters[1:3], LETTERS[1:5])
   # Every arm is shorter than 2.5: only the junction, holding 7, is left.
-  out <- prune_skeleton(img, 2.5)
+  expect_error(prune_skeleton(img, 2.5), class = "vasko_error_image")
+  out <- vasko:::prune_skeleton_cpp(img, 2.5, 1L, 0L)
   expect_identical(dimnames(out), dimnames(img))
   expect_identical(out[1, ], c(A = 0L, B = 0L, C = 7L, D = 0L, E = 0L))
   expect_identical(sum(out[2:3, ]), 0L)
@@ -83,6 +84,7 @@ test_that("prune_skeleton() keeps attributes and odd values and checks its argum
   expect_identical(prune_skeleton(t_shape == 1, 2), prune_skeleton(t_shape, 2))
   expect_identical(prune_skeleton(t_shape * 1.0, 2.5), prune_skeleton(t_shape, 2.5))
 
+  img <- t_shape
   bad <- list(
     list(quote(prune_skeleton(img, NA)), "`min_length` must be a single non-negative number."),
     list(quote(prune_skeleton(img, -1)), "`min_length` must be a single non-negative number."),
@@ -90,7 +92,7 @@ test_that("prune_skeleton() keeps attributes and odd values and checks its argum
     list(quote(prune_skeleton(img, "2")), "`min_length` must be a single non-negative number."),
     list(quote(prune_skeleton(img, 2, max_iter = 1.5)), "`max_iter` must be a single non-negative whole number or `Inf`."),
     list(quote(prune_skeleton(img, 2, short_components = "maybe")), "'arg' should be one of"),
-    list(quote(prune_skeleton(list(), 2)), "`image` must be a numeric or logical matrix.")
+    list(quote(prune_skeleton(list(), 2)), "`image` must be a binary image")
   )
   for (case in bad) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
 })

@@ -34,7 +34,7 @@ test_that("thinning methods leave images without a removable pixel unchanged", {
   for (method in methods_under_test) {
     for (name in names(fixtures)) {
       img <- fixtures[[name]]
-      expect_identical(thin(img, method), img, info = paste(method, name))
+      expect_identical(thin_literal(img, method), img, info = paste(method, name))
     }
   }
 })
@@ -58,7 +58,7 @@ test_that("thinning methods change only interior pixels that hold exactly 1, and
                           odd_values = c(2L, -1L, NA_integer_), odd_share = 0.1)
       dimnames(img) <- list(paste0("r", seq_len(nrow(img))), paste0("c", seq_len(ncol(img))))
       before <- serialize(img, NULL)
-      out <- thin(img, method)
+      out <- thin_literal(img, method)
       expect_identical(serialize(img, NULL), before)
       expect_identical(attributes(out), attributes(img))
       changed <- which(is.na(out) != is.na(img) | (!is.na(img) & out != img), arr.ind = TRUE)
@@ -79,8 +79,8 @@ test_that("thinning methods leave a converged result unchanged", {
       img <- random_image(sample(3:16, 1), sample(3:16, 1),
                           sample(c("noise", "blobs", "bars"), 1),
                           odd_values = c(2L, -1L, NA_integer_), odd_share = 0.05)
-      skeleton <- thin(img, method)
-      expect_identical(thin(skeleton, method), skeleton, info = paste(method, i))
+      skeleton <- thin_literal(img, method)
+      expect_identical(thin_literal(skeleton, method), skeleton, info = paste(method, i))
     }
   }
 })

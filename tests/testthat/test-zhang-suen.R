@@ -5,7 +5,7 @@ test_that("zhang_suen thins the worked examples", {
     c(0, 1, 1, 0),
     c(0, 0, 0, 0)
   )
-  expect_identical(thin(square, "zhang_suen"), matrix(0L, 4, 4))
+  expect_identical(thin_literal(square, "zhang_suen"), matrix(0L, 4, 4))
 
   block <- image_rows(
     c(0, 0, 0, 0, 0, 0, 0),
@@ -21,13 +21,13 @@ test_that("zhang_suen thins the worked examples", {
     c(0, 0, 0, 0, 0, 0, 0),
     c(0, 0, 0, 0, 0, 0, 0)
   )
-  expect_identical(thin(block, "zhang_suen"), expected)
-  expect_identical(thin(block, "zhang_suen", max_iter = 1), expected)
+  expect_identical(thin_literal(block, "zhang_suen"), expected)
+  expect_identical(thin_literal(block, "zhang_suen", max_iter = 1), expected)
 
   # Isolated pixels and line ends survive; all-one images have no border to erode.
   dots <- image_rows(c(0, 0, 0, 0, 0), c(0, 1, 0, 0, 0), c(0, 0, 0, 0, 0), c(0, 0, 1, 1, 1), c(0, 0, 0, 0, 0))
-  expect_identical(thin(dots, "zhang_suen"), dots)
-  expect_identical(thin(matrix(1L, 6, 5), "zhang_suen"), matrix(1L, 6, 5))
+  expect_identical(thin_literal(dots, "zhang_suen"), dots)
+  expect_identical(thin_literal(matrix(1L, 6, 5), "zhang_suen"), matrix(1L, 6, 5))
 })
 
 test_that("zhang_suen wraps its arithmetic on odd pixel values", {
@@ -41,8 +41,8 @@ test_that("zhang_suen wraps its arithmetic on odd pixel values", {
   )
   img[2, 4] <- NA
   img[4, 4] <- 2L
-  expect_identical(thin(img, "zhang_suen"), zhang_suen_reference(img, .Machine$integer.max))
-  expect_identical(thin(img, "zhang_suen")[2, 4], NA_integer_)
+  expect_identical(thin_literal(img, "zhang_suen"), zhang_suen_reference(img, .Machine$integer.max))
+  expect_identical(thin_literal(img, "zhang_suen")[2, 4], NA_integer_)
 })
 
 test_that("zhang_suen matches the literal reference on random images", {

@@ -1,0 +1,93 @@
+# Every exported function that takes an image applies one input rule.
+image_takers <- list(
+  thin = function(x) thin(x),
+  distance_transform = function(x) distance_transform(x),
+  medial_axis = function(x) medial_axis(x),
+  count_pieces = function(x) count_pieces(x),
+  count_holes = function(x) count_holes(x),
+  compare_methods = function(x) compare_methods(x, "zhang_suen")[, c("pixels", "pieces", "holes")],
+  classify_skeleton = function(x) classify_skeleton(x),
+  skeleton_points = function(x) skeleton_points(x),
+  skeleton_graph = function(x) unclass(skeleton_graph(x)),
+  prune_skeleton = function(x) prune_skeleton(x, 2),
+  sketch = function(x) utils::capture.output(sketch(x)),
+  plot_binary = function(x) {
+    grDevices::pdf(NULL)
+    on.exit(grDevices::dev.off())
+    plot_binary(x)
+  }
+)
+
+test_that("exported functions take 0/1, logical and 0/255 images alike", {
+  image <- image_rows(c(0, 0, 0, 0, 0, 0),
+                      c(0, 1, 1, 1, 1, 0),
+                      c(0, 1, 1, 1, 1, 0),
+                      c(0, 1, 0, 0, 1, 0),
+                      c(0, 0, 0, 0, 0, 0))
+  same <- list(double = image * 1, logical = image == 1L, mask = image * 255L, mask_double = image * 255)
+  for (name in names(image_takers)) {
+    expected <- image_takers[[name]](image)
+    for (kind in names(same)) {
+      expect_identical(image_takers[[name]](same[[kind]]), expected, info = paste(name, kind))
+    }
+  }
+})
+
+test_that("exported functions refuse anything else with a classed error naming the argument", {
+  grey <- matrix(c(0.1, 0.9, 0.6, 0.2), 2)
+  refused <- list(
+    grey = list(grey, "values run from 0.1 to 0.9"),
+    two = list(matrix(c(0L, 2L, 1L, 0L), 2), "values run from 0 to 2"),
+    mask_and_one = list(matrix(c(0, 255, 1, 0), 2), "values run from 0 to 255"),
+    na = list(matrix(c(0L, NA, 1L, 1L), 2), "has 1 NA pixel"),
+    nan = list(matrix(c(0, NaN, NA, 1), 2), "has 2 NA pixels"),
+    inf = list(matrix(c(0, Inf, 1, 1), 2), "values run from 0 to Inf"),
+    native = list(structure(matrix(-1L, 2, 2), class = "nativeRaster"), "a nativeRaster"),
+    raster = list(grDevices::as.raster(grey), "a raster of colours"),
+    colour = list(array(0, c(2, 2, 3)), "a 2 x 2 x 3 array with 3 channels"),
+    vector = list(c(0, 1, 1), "an object of class \"numeric\""),
+    text = list(matrix("1", 2, 2), "a character matrix"),
+    frame = list(data.frame(a = 0:1), "an object of class \"data.frame\"")
+  )
+  for (name in names(image_takers)) {
+    for (case in names(refused)) {
+      err <- expect_error(image_takers[[name]](refused[[case]][[1]]), class = "vasko_error_image",
+                          info = paste(name, case))
+      expect_match(conditionMessage(err), "`image`", fixed = TRUE, info = paste(name, case))
+      expect_match(conditionMessage(err), refused[[case]][[2]], fixed = TRUE, info = paste(name, case))
+      expect_s3_class(err, "error")
+    }
+  }
+  # The advice given works.
+  expect_identical(thin(as_binary(grey)), thin(grey > 0.5))
+})
+
+test_that("vasko_abort() raises conditions of its kind, and check helpers name the argument", {
+  err <- tryCatch(vasko:::vasko_abort("`x` is wrong.", "file"), error = identity)
+  expect_identical(class(err), c("vasko_error_file", "vasko_error", "error", "condition"))
+  expect_identical(conditionMessage(err), "`x` is wrong.")
+  f <- function(metric = c("euclidean", "cityblock")) vasko:::check_choice(metric)
+  expect_identical(f(), "euclidean")
+  expect_identical(f("cityblock"), "cityblock")
+  cases <- list(
+    list(quote(f("city")), "vasko_error_choice",
+         "`metric` must be one of \"euclidean\", \"cityblock\", not \"city\"."),
+    list(quote(f(c("euclidean", "x"))), "vasko_error_choice", "`metric` must be one of"),
+    list(quote(f(NA_character_)), "vasko_error_choice", "`metric` must be one of"),
+    list(quote(vasko:::check_number(-1, "size", lower = 0)), "vasko_error_number",
+         "`size` must be a single non-negative number."),
+    list(quote(vasko:::check_number(Inf, "size")), "vasko_error_number",
+         "`size` must be a single finite number."),
+    list(quote(vasko:::check_number(2.5, "n", lower = 1, whole = TRUE)), "vasko_error_number",
+         "`n` must be a single whole number of at least 1."),
+    list(quote(vasko:::check_number(7, "p", lower = 0, upper = 1)), "vasko_error_number",
+         "`p` must be a single number from 0 to 1."),
+    list(quote(vasko:::check_number(factor(1), "n")), "vasko_error_number", "`n` must be"),
+    list(quote(vasko:::check_flag(c(TRUE, FALSE), "legend")), "vasko_error_flag",
+         "`legend` must be TRUE or FALSE.")
+  )
+  for (case in cases) {
+    expect_error(eval(case[[1]]), case[[3]], fixed = TRUE, class = case[[2]])
+  }
+  expect_identical(vasko:::check_number(Inf, "max_iter", lower = 0, whole = TRUE, infinite = TRUE), Inf)
+})

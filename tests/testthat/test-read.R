@@ -1,0 +1,189 @@
+# Two squares, one bright and one mid-grey, on black: 16 x 24.
+two_squares <- function() {
+  grey <- matrix(0, 16, 24)
+  grey[2:7, 3:9] <- 1
+  grey[9:15, 14:22] <- 0.6
+  grey
+}
+
+test_that("read_binary() reads PNG, JPEG and TIFF files by their content", {
+  grey <- two_squares()
+  expected <- as_binary(grey, 0.3)
+  files <- list()
+  if (requireNamespace("png", quietly = TRUE)) {
+    files$png <- tempfile(fileext = ".png")
+    png::writePNG(grey, files$png)
+    files$rgb <- tempfile(fileext = ".png")
+    png::writePNG(array(c(grey, grey, grey), c(dim(grey), 3)), files$rgb)
+    # PNG bytes behind a .jpg name are read as what they are.
+    files$misnamed <- tempfile(fileext = ".jpg")
+    file.copy(files$png, files$misnamed)
+  }
+  if (requireNamespace("jpeg", quietly = TRUE)) {
+    files$jpeg <- tempfile(fileext = ".jpeg")
+    jpeg::writeJPEG(grey, files$jpeg, quality = 1)
+  }
+  if (requireNamespace("tiff", quietly = TRUE)) {
+    files$tiff8 <- tempfile(fileext = ".tif")
+    tiff::writeTIFF(grey, files$tiff8, bits.per.sample = 8L)
+    files$tiff16 <- tempfile(fileext = ".TIFF")
+    tiff::writeTIFF(grey, files$tiff16, bits.per.sample = 16L)
+  }
+  skip_if(length(files) == 0L, "no image package installed")
+  for (name in names(files)) {
+    expect_identical(read_binary(files[[name]], 0.3), expected, info = name)
+    expect_identical(read_binary(files[[name]], 0.3, invert = TRUE), 1L - expected, info = name)
+    expect_identical(count_pages(files[[name]]), 1L, info = name)
+  }
+})
+
+test_that("read_binary() reads 16-bit values at full depth", {
+  skip_if_not_installed("tiff")
+  # Levels 1000 and 1001 of 65535 differ only in the low byte.
+  grey <- matrix(c(1000, 1001, 1000, 1001), 2) / 65535
+  cut <- 1000.5 / 65535
+  file <- tempfile(fileext = ".tif")
+  tiff::writeTIFF(grey, file, bits.per.sample = 16L)
+  expect_identical(read_binary(file, cut), matrix(c(0L, 1L, 0L, 1L), 2))
+  skip_if_not_installed("magick")
+  file <- tempfile(fileext = ".png")
+  magick::image_write(magick::image_read(array(grey, c(2, 2, 1))), file, format = "png", depth = 16)
+  expect_identical(read_binary(file, cut), matrix(c(0L, 1L, 0L, 1L), 2))
+})
+
+test_that("read_binary() reads the pages of a TIFF stack one by one", {
+  skip_if_not_installed("tiff")
+  pages <- list(two_squares(), 1 - two_squares(), matrix(0.25, 5, 7))
+  file <- tempfile(fileext = ".tif")
+  tiff::writeTIFF(pages, file, bits.per.sample = 8L)
+  expect_identical(count_pages(file), 3L)
+  for (k in 1:3) {
+    expect_identical(read_binary(file, 0.3, page = k), as_binary(pages[[k]], 0.3), info = k)
+  }
+  expect_error(read_binary(file, page = 4), "but \"[^\"]+\" has 3 pages", class = "vasko_error_file")
+  expect_error(read_binary(file, page = 1.5), "`page` must be a single whole number",
+               class = "vasko_error_number")
+})
+
+test_that("read_binary() turns CMYK JPEGs into grey", {
+  skip_if_not_installed("jpeg")
+  file <- test_path("fixtures", "cmyk-square.jpg")
+  expect_identical(dim(jpeg::readJPEG(file)), c(20L, 20L, 4L))
+  square <- matrix(0L, 20, 20)
+  square[5:15, 5:15] <- 1L
+  expect_identical(read_binary(file), square)
+})
+
+test_that("read_binary() checks the image's size before decoding it", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  png::writePNG(two_squares(), file)
+  withr_options <- options(vasko.max_pixels = 383)
+  on.exit(options(withr_options))
+  expect_error(read_binary(file), "is 24 x 16 pixels, more than the limit of 383",
+               class = "vasko_error_size")
+  options(vasko.max_pixels = 384)
+  expect_identical(read_binary(file), as_binary(two_squares()))
+  # A header that claims a huge image is refused before any decoding.
+  bytes <- readBin(file, "raw", file.size(file))
+  bytes[17:20] <- as.raw(c(0x10, 0x00, 0x00, 0x00))
+  writeBin(bytes, file)
+  options(vasko.max_pixels = NULL)
+  expect_error(read_binary(file), "is 268,435,456 x 16 pixels", class = "vasko_error_size")
+})
+
+test_that("read_binary() names the file and the likely cause when it cannot read it", {
+  skip_if_not_installed("png")
+  folder <- tempfile("images")
+  dir.create(file.path(folder, "folder.png"), recursive = TRUE)
+  good <- file.path(folder, "good.png")
+  png::writePNG(two_squares(), good)
+  bytes <- readBin(good, "raw", file.size(good))
+  write_bytes <- function(name, content) {
+    path <- file.path(folder, name)
+    writeBin(content, path)
+    path
+  }
+  cases <- list(
+    list(file.path(folder, "folder.png"), "is a folder, not an image file"),
+    list(write_bytes("empty.png", raw(0)), "is empty (0 bytes)"),
+    list(write_bytes("cut.png", bytes[1:20]), "its PNG header is cut short"),
+    list(write_bytes("half.png", bytes[1:(length(bytes) %/% 2)]), "the PNG decoder failed"),
+    list(write_bytes("text.jpg", charToRaw("just some text")),
+         "its extension says JPEG but it does not start like one"),
+    list(write_bytes("notes.txt", charToRaw("just some text")), "it is not a PNG, JPEG or TIFF file"),
+    list(file.path(folder, "missing.png"), "does not exist")
+  )
+  for (case in cases) {
+    expect_error(read_binary(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error_file")
+    expect_error(read_binary(case[[1]]), basename(case[[1]]), fixed = TRUE)
+  }
+  for (file in list("", NA_character_, c("a.png", "b.png"), 3)) {
+    expect_error(read_binary(file), "`file`", class = "vasko_error_file")
+  }
+})
+
+# Seeded corruptions of a valid file: truncations, runs of flipped bytes
+# (often in the header, where decoders trust lengths and sizes), and the
+# file under another format's extension.
+corruptions <- function(bytes, count, extensions) {
+  lapply(seq_len(count), function(i) {
+    kind <- sample(c("truncate", "flip", "flip_header", "rename"), 1)
+    out <- bytes
+    if (kind == "truncate") out <- bytes[seq_len(sample.int(length(bytes) - 1L, 1))]
+    if (kind %in% c("flip", "flip_header")) {
+      span <- if (kind == "flip") length(bytes) else min(length(bytes), 64L)
+      at <- sample.int(span, sample(1:6, 1))
+      out[at] <- as.raw(sample.int(256, length(at), replace = TRUE) - 1L)
+    }
+    list(bytes = out, extension = if (kind == "rename") sample(extensions, 1) else NA)
+  })
+}
+
+test_that("read_binary() gives a clean error or a valid image for hundreds of corrupt files", {
+  skip_if_not_installed("png")
+  skip_if_not_installed("jpeg")
+  skip_if_not_installed("tiff")
+  set.seed(20261220)
+  folder <- tempfile("corrupt")
+  dir.create(folder)
+  rgb <- array(c(two_squares(), t(matrix(seq(0, 1, length.out = 384), 24)), 1 - two_squares()),
+               c(16, 24, 3))
+  sources <- list(png = tempfile(fileext = ".png"), jpg = tempfile(fileext = ".jpg"),
+                  tif = tempfile(fileext = ".tif"))
+  png::writePNG(rgb, sources$png)
+  jpeg::writeJPEG(rgb, sources$jpg, quality = 0.9)
+  tiff::writeTIFF(rgb, sources$tif, bits.per.sample = 8L)
+  problems <- character(0)
+  tried <- 0L
+  for (format in names(sources)) {
+    bytes <- readBin(sources[[format]], "raw", file.size(sources[[format]]))
+    for (case in corruptions(bytes, 120, setdiff(names(sources), format))) {
+      tried <- tried + 1L
+      extension <- if (is.na(case$extension)) format else case$extension
+      file <- file.path(folder, sprintf("case-%03d.%s", tried, extension))
+      writeBin(case$bytes, file)
+      # libjpeg prints notes on corrupt data to the console.
+      outcome <- tryCatch(
+        withCallingHandlers(
+          { utils::capture.output(image <- read_binary(file), type = "message"); image },
+          warning = function(w) {
+            if (!grepl(basename(file), conditionMessage(w), fixed = TRUE)) {
+              problems <<- c(problems, paste(basename(file), "warned:", conditionMessage(w)))
+            }
+            invokeRestart("muffleWarning")
+          }),
+        error = function(e) e)
+      if (inherits(outcome, "error")) {
+        if (!inherits(outcome, "vasko_error") ||
+            !grepl(basename(file), conditionMessage(outcome), fixed = TRUE)) {
+          problems <- c(problems, paste(basename(file), "failed:", conditionMessage(outcome)))
+        }
+      } else if (!is.integer(outcome) || !is.matrix(outcome) || !all(outcome %in% 0:1)) {
+        problems <- c(problems, paste(basename(file), "returned something that is not an image"))
+      }
+    }
+  }
+  expect_identical(problems, character(0))
+  expect_identical(tried, 360L)
+})
