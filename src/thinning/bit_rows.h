@@ -1,0 +1,164 @@
+// A 0/1 image packed 64 pixels to a word along its rows, for the thinning
+// engines of Holt, Hilditch and K3M. Bit j of word w in row r is the pixel
+// (r, 64 w + j), so the west neighbour of a bit is the next lower bit and a
+// row-major scan is a walk through the words in memory order.
+//
+// Every row has one zero word before its first and after its last word, and
+// two zero rows lie above the first and below the last row: a plane of
+// neighbours is read from the 3 x 3 words around a word without a bounds
+// test, and positions outside the matrix read as 0. Bits past the last
+// column of a row's last word stay 0.
+//
+// Packing reads R's column-major storage in order, 64 rows of a column to a
+// word, and turns each 64 x 64 block into row words with a bit transpose;
+// writing the result runs the same way back, so both are one sequential pass
+// over the pixels.
+#ifndef VASKO_THINNING_BIT_ROWS_H
+#define VASKO_THINNING_BIT_ROWS_H
+
+#include "image/image_matrix.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vasko {
+
+class BitRows {
+ public:
+  // Packs `image`, which holds only 0 and 1.
+  explicit BitRows(const ImageMatrix& image);
+
+  int nrow() const { return nrow_; }
+  int ncol() const { return ncol_; }
+  bool has_interior() const { return nrow_ >= 3 && ncol_ >= 3; }
+  // Words of one row, and the distance between two rows in words.
+  R_xlen_t words_per_row() const { return words_per_row_; }
+  R_xlen_t stride() const { return stride_; }
+
+  // The index of word w of row r; rows -2 ... nrow + 1 and words
+  // -1 ... words_per_row() are valid.
+  R_xlen_t index(int r, R_xlen_t w) const { return (r + 2) * stride_ + w + 1; }
+  int row_of(R_xlen_t i) const { return static_cast<int>(i / stride_) - 2; }
+  R_xlen_t word_of(R_xlen_t i) const { return i % stride_ - 1; }
+  R_xlen_t size() const { return static_cast<R_xlen_t>(words_.size()); }
+
+  std::uint64_t* data() { return words_.data(); }
+  const std::uint64_t* data() const { return words_.data(); }
+
+  // The bits of word w that hold interior columns (1 ... ncol - 2).
+  std::uint64_t interior_columns(R_xlen_t w) const { return interior_columns_[w]; }
+
+  // A new integer matrix with the attributes of `like` holding these pixels.
+  ImageMatrix to_image(const ImageMatrix& like) const;
+
+ private:
+  int nrow_;
+  int ncol_;
+  R_xlen_t words_per_row_;
+  R_xlen_t stride_;
+  std::vector<std::uint64_t> words_;
+  std::vector<std::uint64_t> interior_columns_;
+};
+
+// A set of word indices, one bit each, visited in increasing order: the
+// words an engine still has to test.
+class WordSet {
+ public:
+  explicit WordSet(R_xlen_t size) : bits_((size + 63) / 64, 0) {}
+
+  void insert(R_xlen_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  void erase(R_xlen_t i) { bits_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  bool contains(R_xlen_t i) const { return (bits_[i >> 6] >> (i & 63)) & 1; }
+
+  // Calls f(i) on each member in increasing order and empties the set. A
+  // member inserted during the walk above the current one is visited too;
+  // one inserted below it stays for the next walk.
+  template <typename F>
+  void drain(F f) {
+    const std::size_t n = bits_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      while (bits_[k] != 0) {
+        const int bit = __builtin_ctzll(bits_[k]);
+        bits_[k] &= bits_[k] - 1;
+        f(static_cast<R_xlen_t>(k) * 64 + bit);
+      }
+    }
+  }
+
+  // Calls f(i) on each member in increasing order; the set is kept.
+  template <typename F>
+  void for_each(F f) const {
+    const std::size_t n = bits_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t b = bits_[k];
+      while (b != 0) {
+        const int bit = __builtin_ctzll(b);
+        b &= b - 1;
+        f(static_cast<R_xlen_t>(k) * 64 + bit);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
+
+// Boolean algebra on words of 64 pixels.
+namespace bits {
+
+// The plane of west (east) neighbours of the 64 pixels of word p[0]: bit j
+// holds the pixel one column to the west (east) of bit j.
+inline std::uint64_t west(const std::uint64_t* p) { return (p[0] << 1) | (p[-1] >> 63); }
+inline std::uint64_t east(const std::uint64_t* p) { return (p[0] >> 1) | (p[1] << 63); }
+
+// The eight neighbour planes of a word, named P2 ... P9 (image_matrix.h).
+struct Neighbours {
+  std::uint64_t p2, p3, p4, p5, p6, p7, p8, p9;
+};
+
+inline Neighbours neighbours(const std::uint64_t* p, R_xlen_t stride) {
+  const std::uint64_t* up = p - stride;
+  const std::uint64_t* down = p + stride;
+  return {up[0], east(up), east(p), east(down), down[0], west(down), west(p), west(up)};
+}
+
+// Where at least two of the eight words have their bit set.
+inline std::uint64_t at_least_two(const std::uint64_t (&x)[8]) {
+  std::uint64_t one = 0, two = 0;
+  for (std::uint64_t v : x) {
+    two |= one & v;
+    one |= v;
+  }
+  return two;
+}
+
+// Where exactly one of the words has its bit set.
+template <std::size_t N>
+inline std::uint64_t exactly_one(const std::uint64_t (&x)[N]) {
+  std::uint64_t one = 0, two = 0;
+  for (std::uint64_t v : x) {
+    two |= one & v;
+    one |= v;
+  }
+  return one & ~two;
+}
+
+// 2 <= B <= 6: at least two neighbours set and at least two clear.
+inline std::uint64_t neighbour_count_2_to_6(const Neighbours& n) {
+  const std::uint64_t set[8] = {n.p2, n.p3, n.p4, n.p5, n.p6, n.p7, n.p8, n.p9};
+  const std::uint64_t clear[8] = {~n.p2, ~n.p3, ~n.p4, ~n.p5, ~n.p6, ~n.p7, ~n.p8, ~n.p9};
+  return at_least_two(set) & at_least_two(clear);
+}
+
+// A == 1: exactly one 0 -> 1 step in P2, P3, ..., P9, P2.
+inline std::uint64_t one_transition(const Neighbours& n) {
+  const std::uint64_t steps[8] = {~n.p2 & n.p3, ~n.p3 & n.p4, ~n.p4 & n.p5, ~n.p5 & n.p6,
+                                  ~n.p6 & n.p7, ~n.p7 & n.p8, ~n.p8 & n.p9, ~n.p9 & n.p2};
+  return exactly_one(steps);
+}
+
+}  // namespace bits
+
+}  // namespace vasko
+
+#endif  // VASKO_THINNING_BIT_ROWS_H
