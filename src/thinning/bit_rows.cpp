@@ -93,6 +93,7 @@ BitRows::BitRows(const ImageMatrix& image)
       ncol_(image.ncol()),
       words_per_row_((static_cast<R_xlen_t>(ncol_) + 63) / 64),
       stride_(words_per_row_ + 2),
+      inverse_stride_(1.0 / static_cast<double>(stride_)),
       words_(static_cast<std::size_t>((static_cast<R_xlen_t>(nrow_) + 4) * stride_), 0),
       interior_columns_(static_cast<std::size_t>(words_per_row_), 0) {
   for (int c = 1; c <= ncol_ - 2; ++c) {

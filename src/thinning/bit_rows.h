@@ -38,8 +38,8 @@ class BitRows {
   // The index of word w of row r; rows -2 ... nrow + 1 and words
   // -1 ... words_per_row() are valid.
   R_xlen_t index(int r, R_xlen_t w) const { return (r + 2) * stride_ + w + 1; }
-  int row_of(R_xlen_t i) const { return static_cast<int>(i / stride_) - 2; }
-  R_xlen_t word_of(R_xlen_t i) const { return i % stride_ - 1; }
+  int row_of(R_xlen_t i) const { return static_cast<int>(padded_row_of(i)) - 2; }
+  R_xlen_t word_of(R_xlen_t i) const { return i - padded_row_of(i) * stride_ - 1; }
   R_xlen_t size() const { return static_cast<R_xlen_t>(words_.size()); }
 
   std::uint64_t* data() { return words_.data(); }
@@ -54,8 +54,18 @@ class BitRows {
  private:
   int nrow_;
   int ncol_;
+  // i / stride_ without a division instruction in the engines' inner
+  // loops: the rounded quotient is off by at most one.
+  R_xlen_t padded_row_of(R_xlen_t i) const {
+    R_xlen_t q = static_cast<R_xlen_t>(static_cast<double>(i) * inverse_stride_);
+    if (q * stride_ > i) --q;
+    if ((q + 1) * stride_ <= i) ++q;
+    return q;
+  }
+
   R_xlen_t words_per_row_;
   R_xlen_t stride_;
+  double inverse_stride_;
   std::vector<std::uint64_t> words_;
   std::vector<std::uint64_t> interior_columns_;
 };

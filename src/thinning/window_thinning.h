@@ -6,8 +6,10 @@
 // The rules work on 64 pixels at once (thinning/bit_rows.h). A rule reads
 // the 3 x 3 words around a word and a helper plane, which it defines for
 // every word (Holt: the edge pixels; Hilditch: where A == 1), at the word
-// itself and at a few words next to it. Helper words are computed once per
-// scan, when first asked for.
+// itself and at a few words next to it, in the row above or below. Helper
+// words are computed when first asked for and kept for the scan in a ring
+// of four rows, which stays in the first-level cache: the scan visits the
+// words in row-major order.
 //
 // After the first scan only the words whose window holds a deletion of the
 // last iteration are tested again: a decision at column c reads columns
@@ -49,8 +51,10 @@ ImageMatrix thin_by_window_rule(ImageMatrix image, int max_iter) {
       if ((data[i] & pixels.interior_columns(w)) != 0) to_test.insert(i);
     }
   }
-  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(pixels.size()));
-  std::vector<std::uint32_t> computed_in(static_cast<std::size_t>(pixels.size()), 0);
+  // Slot (row mod 4, word) of the ring holds the helper word of one row,
+  // tagged with the scan and the row.
+  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(4 * stride));
+  std::vector<std::uint64_t> tags(static_cast<std::size_t>(4 * stride), ~std::uint64_t{0});
   std::vector<std::pair<R_xlen_t, std::uint64_t>> deleted;
 
   std::uint32_t scan = 0;
@@ -59,15 +63,19 @@ ImageMatrix thin_by_window_rule(ImageMatrix image, int max_iter) {
     ++scan;
     deleted.clear();
     to_test.drain([&](R_xlen_t i) {
-      const std::uint64_t candidates = data[i] & pixels.interior_columns(pixels.word_of(i));
+      const int r = pixels.row_of(i);
+      const R_xlen_t w = pixels.word_of(i);
+      const std::uint64_t candidates = data[i] & pixels.interior_columns(w);
       if (candidates == 0) return;
       const auto helper = [&](int dr, int dw) {
-        const R_xlen_t k = i + dr * stride + dw;
-        if (computed_in[k] != scan) {
-          computed_in[k] = scan;
-          helpers[k] = Rule::helper(data + k, stride);
+        const std::uint64_t row = static_cast<std::uint64_t>(r + dr + 2);
+        const std::size_t slot = static_cast<std::size_t>((row & 3) * stride + w + 1 + dw);
+        const std::uint64_t tag = (static_cast<std::uint64_t>(scan) << 32) | row;
+        if (tags[slot] != tag) {
+          tags[slot] = tag;
+          helpers[slot] = Rule::helper(data + i + dr * stride + dw, stride);
         }
-        return helpers[k];
+        return helpers[slot];
       };
       const std::uint64_t d = Rule::deletable(data + i, stride, candidates, helper);
       if (d != 0) deleted.emplace_back(i, d);
