@@ -1,7 +1,8 @@
-// The fast path shared by the thinning algorithms on images that hold only 0
-// and 1: deletion tests looked up in 256-entry tables indexed by the
-// neighbourhood code, and work limited to the pixels whose neighbourhood
-// changed.
+// The byte-per-pixel fast path of the window-rule thinning algorithms and
+// K3M on images that hold only 0 and 1: deletion tests looked up in tables
+// indexed by the neighbourhood code, and work limited to the pixels whose
+// neighbourhood changed. (The 3 x 3 parallel methods have a bit-parallel
+// engine of their own: thinning/parallel_tiles.h.)
 //
 // The tables are built from the algorithms' own rule functions, so for 0/1
 // images a lookup gives exactly what the rule gives. Each algorithm keeps its
@@ -28,29 +29,6 @@
 #include <vector>
 
 namespace vasko {
-
-// One entry per neighbourhood code: bit k - 2 of the code is Pk, k = 2 ... 9.
-using DeletionTable = std::array<bool, 256>;
-
-// The neighbourhood of a foreground pixel whose neighbours are the bits of
-// `code`, as the rule functions see it.
-inline Neighbourhood neighbourhood_of_code(int code) {
-  Neighbourhood n;
-  n.p[0] = 0;
-  n.p[1] = 1;
-  for (int k = 2; k <= 9; ++k) n.p[k] = (code >> (k - 2)) & 1;
-  return n;
-}
-
-// Tabulates `rule(neighbourhood)` for every code.
-template <typename Rule>
-DeletionTable make_deletion_table(Rule rule) {
-  DeletionTable table{};
-  for (int code = 0; code < 256; ++code) {
-    table[code] = rule(neighbourhood_of_code(code));
-  }
-  return table;
-}
 
 // The working copy of a 0/1 image for the fast path: one byte per pixel,
 // laid out like the image (offset c * nrow + r), kept in the storage of the
@@ -167,92 +145,6 @@ void for_each_border_pixel(const PixelBytes& pixels, bool with_full, F f) {
       if (pixels.is_set(k) && (with_full || pixels.code(k) != 255)) f(k);
     }
   }
-}
-
-// The tables of the four passes of thinning by directional passes: a pass
-// accepts a pixel with background on its side that `deletable` accepts.
-template <typename Deletable>
-std::array<DeletionTable, 4> directional_pass_tables(const Side (&pass_order)[4],
-                                                     Deletable deletable) {
-  std::array<DeletionTable, 4> tables;
-  for (int pass = 0; pass < 4; ++pass) {
-    const Side side = pass_order[pass];
-    tables[pass] = make_deletion_table(
-        [&](const Neighbourhood& n) { return n.p[side] == 0 && deletable(n); });
-  }
-  return tables;
-}
-
-// Parallel thinning in passes that take turns (two sub-iterations, or four
-// directional passes), each deleting at once the pixels whose code passes
-// its table, on the image as it was when the pass began; iterations stop
-// when one deletes nothing or after `max_iter` iterations that deleted
-// something.
-//
-// A pixel's test can only change when its neighbourhood does, so each pass
-// tests only the pixels next to a deletion of the `Passes` passes before it
-// (the last test in the same pass saw all others as they are now), plus,
-// during the first iteration, the border pixels of the input. `marks` is the
-// call's zero-filled marker matrix; its storage holds the pixel bytes.
-template <std::size_t Passes>
-void run_parallel_passes(ImageMatrix& result, ImageMatrix& marks,
-                         const std::array<DeletionTable, Passes>& tables,
-                         int max_iter) {
-  static_assert(Passes >= 1 && Passes <= 6, "one flag bit per pass");
-  if (result.nrow() < 3 || result.ncol() < 3) return;
-  PixelBytes pixels(result, marks);
-  bool accepts_full = false;
-  for (const DeletionTable& table : tables) accepts_full = accepts_full || table[255];
-  // sets[(newest + i) % Passes] holds the pixels next to the deletions of
-  // the pass i + 1 passes back.
-  std::vector<PixelSet> sets;
-  for (std::size_t i = 0; i < Passes; ++i) sets.emplace_back(pixels, 1 << (i + 1));
-  for_each_border_pixel(pixels, accepts_full, [&](R_xlen_t k) {
-    for (PixelSet& set : sets) set.insert(k);
-  });
-  const R_xlen_t* around = pixels.neighbour_offsets();
-  std::vector<R_xlen_t> deleted;
-  std::size_t newest = 0;
-
-  int iteration = 0;
-  for (;;) {
-    bool changed = false;
-    for (std::size_t pass = 0; pass < Passes; ++pass) {
-      const DeletionTable& table = tables[pass];
-      deleted.clear();
-      // Each pixel is tested once, in the first set that holds it.
-      unsigned char seen = 0;
-      for (std::size_t i = 0; i < Passes; ++i) {
-        const PixelSet& set = sets[(newest + i) % Passes];
-        for (R_xlen_t k : set.members()) {
-          const unsigned char f = pixels.flags(k);
-          if ((f & PixelBytes::value_bit) != 0 && (f & seen) == 0 &&
-              table[pixels.code(k)]) {
-            deleted.push_back(k);
-          }
-        }
-        seen |= set.bit();
-      }
-      for (R_xlen_t k : deleted) pixels.erase(k);
-      if (!deleted.empty()) changed = true;
-      // The oldest set is no longer needed by any pass: it becomes the
-      // newest, holding the neighbours of this pass's deletions.
-      newest = (newest + Passes - 1) % Passes;
-      PixelSet& fresh = sets[newest];
-      fresh.clear();
-      const unsigned char skip = PixelBytes::frame_flag | fresh.bit();
-      for (R_xlen_t k : deleted) {
-        for (int i = 0; i < 8; ++i) {
-          const R_xlen_t j = k + around[i];
-          const unsigned char f = pixels.flags(j);
-          if ((f & PixelBytes::value_bit) != 0 && (f & skip) == 0) fresh.insert(j);
-        }
-      }
-    }
-    if (!changed) break;
-    if (++iteration == max_iter) break;
-  }
-  pixels.write_back(result);
 }
 
 // Deletion rules that read a 4 x 4 window (Holt's and Hilditch's
@@ -391,17 +283,8 @@ inline void run_window_thinning(ImageMatrix& result, ImageMatrix& marks,
   pixels.write_back(result);
 }
 
-// The frame of a fast path: the result copy and the marker matrix, made as
-// the literal paths make them, then the engine for the rule's tables.
-template <std::size_t Passes>
-ImageMatrix thin_zero_one(ImageMatrix image, int max_iter,
-                          const std::array<DeletionTable, Passes>& tables) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = marker_matrix(image.nrow(), image.ncol());
-  if (max_iter > 0) run_parallel_passes(result, marks, tables, max_iter);
-  return result;
-}
-
+// The frame of the window engine's fast path: the result copy and the
+// marker matrix, made as the literal paths make them, then the engine.
 inline ImageMatrix thin_zero_one(ImageMatrix image, int max_iter,
                                  const WindowTable& table) {
   ImageMatrix result = Rcpp::clone(image);
