@@ -29,6 +29,6 @@ Rcpp::CharacterVector thinning_method_names_cpp();
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
 // Internal: a bit-parallel method's rule in both forms, for the tests.
-Rcpp::List thinning_rule_tables_cpp(std::string method);
+SEXP thinning_rule_tables_cpp(std::string method);
 
 #endif  // VASKO_BINDING_ROUTINES_H

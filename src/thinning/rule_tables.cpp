@@ -3,7 +3,6 @@
 // computes it, so that a test can show that the two agree on all 256 codes.
 #include "binding/routines.h"
 
-#include <cstring>
 #include <string>
 
 namespace vasko {
@@ -13,10 +12,11 @@ Rcpp::List lee_rule_tables();
 Rcpp::List opta_rule_tables();
 }  // namespace vasko
 
-Rcpp::List thinning_rule_tables_cpp(std::string method) {
+// NULL for a method that has no such formula.
+SEXP thinning_rule_tables_cpp(std::string method) {
   if (method == "zhang_suen") return vasko::zhang_suen_rule_tables();
   if (method == "guo_hall") return vasko::guo_hall_rule_tables();
   if (method == "lee") return vasko::lee_rule_tables();
   if (method == "opta") return vasko::opta_rule_tables();
-  Rcpp::stop("No tile rule for this method in thinning_rule_tables_cpp.");
+  return R_NilValue;
 }
