@@ -42,6 +42,14 @@
 #include <emmintrin.h>
 #endif
 
+// The engines' inner loops call the small tile helpers once per tile; the
+// compiler's own heuristics leave some of them as calls.
+#if defined(__GNUC__) || defined(__clang__)
+#define VASKO_TILE_INLINE inline __attribute__((always_inline))
+#else
+#define VASKO_TILE_INLINE inline
+#endif
+
 namespace vasko {
 
 // Bit masks over one tile word.
@@ -53,7 +61,7 @@ constexpr std::uint64_t tile_column_7 = 0xFF00000000000000ULL;
 namespace tile_detail {
 
 // Bit k of the result is p[k]; every p[k] is 0 or 1.
-inline unsigned pack_eight(const int* p) {
+VASKO_TILE_INLINE unsigned pack_eight(const int* p) {
 #if defined(__SSE2__)
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
@@ -215,7 +223,7 @@ class TileBitmap {
 // Marks tile i, whose pixels `changed` have just changed, and every
 // neighbour tile holding a 3 x 3 neighbour of one of them: only those
 // pixels' tests can come out differently now. `stride` is tile_rows().
-inline void mark_changed(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
+VASKO_TILE_INLINE void mark_changed(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
                          R_xlen_t stride) {
   bitmap.set(i);
   if (changed & tile_row_0) bitmap.set(i - 1);
@@ -243,32 +251,32 @@ struct TileNeighbourhood {
 // Each plane holds, at every pixel, the pixel next to it on one side;
 // `centre` is the tile, the other argument its neighbour tile on that side.
 template <typename W>
-inline W from_north(W centre, W north) {
+VASKO_TILE_INLINE W from_north(W centre, W north) {
   return ((centre << 1) & ~tile_row_0) | ((north >> 7) & tile_row_0);
 }
 template <typename W>
-inline W from_south(W centre, W south) {
+VASKO_TILE_INLINE W from_south(W centre, W south) {
   return ((centre >> 1) & ~tile_row_7) | ((south << 7) & tile_row_7);
 }
 template <typename W>
-inline W from_east(W centre, W east) {
+VASKO_TILE_INLINE W from_east(W centre, W east) {
   return (centre >> 8) | (east << 56);
 }
 template <typename W>
-inline W from_west(W centre, W west) {
+VASKO_TILE_INLINE W from_west(W centre, W west) {
   return (centre << 8) | (west >> 56);
 }
 
 // sizeof(W) / 8 consecutive tiles from words[i] on.
 template <typename W>
-inline W load_tiles(const std::uint64_t* words, R_xlen_t i) {
+VASKO_TILE_INLINE W load_tiles(const std::uint64_t* words, R_xlen_t i) {
   W w;
   std::memcpy(&w, words + i, sizeof(W));
   return w;
 }
 
 template <typename W>
-inline TileNeighbourhood<W> tile_neighbourhood(const std::uint64_t* words, R_xlen_t i,
+VASKO_TILE_INLINE TileNeighbourhood<W> tile_neighbourhood(const std::uint64_t* words, R_xlen_t i,
                                                R_xlen_t stride) {
   const W c = load_tiles<W>(words, i);
   const W n = load_tiles<W>(words, i - 1);

@@ -53,7 +53,7 @@ typedef std::uint64_t TilePair __attribute__((vector_size(16)));
 
 // 2 <= P2 + ... + P9 <= 6, from the binary digits of the sum.
 template <typename W>
-inline W neighbour_count_2_to_6(const TileNeighbourhood<W>& n) {
+VASKO_TILE_INLINE W neighbour_count_2_to_6(const TileNeighbourhood<W>& n) {
   const W x1 = n.p2 ^ n.p3, x2 = n.p5 ^ n.p6;
   const W s1 = x1 ^ n.p4, c1 = (n.p2 & n.p3) | (n.p4 & x1);
   const W s2 = x2 ^ n.p7, c2 = (n.p5 & n.p6) | (n.p7 & x2);
@@ -70,7 +70,7 @@ inline W neighbour_count_2_to_6(const TileNeighbourhood<W>& n) {
 
 // Exactly one of the pairs P2->P3, ..., P9->P2 goes from 0 to 1.
 template <typename W>
-inline W one_zero_one_transition(const TileNeighbourhood<W>& n) {
+VASKO_TILE_INLINE W one_zero_one_transition(const TileNeighbourhood<W>& n) {
   const W seq[9] = {n.p2, n.p3, n.p4, n.p5, n.p6, n.p7, n.p8, n.p9, n.p2};
   W once = seq[1] & ~seq[0];
   W twice = once ^ once;
@@ -84,7 +84,7 @@ inline W one_zero_one_transition(const TileNeighbourhood<W>& n) {
 
 // Exactly one of four planes is set.
 template <typename W>
-inline W exactly_one_of(W a, W b, W c, W d) {
+VASKO_TILE_INLINE W exactly_one_of(W a, W b, W c, W d) {
   const W any_ab = a | b, any_cd = c | d;
   const W two = (a & b) | (c & d) | (any_ab & any_cd);
   return (any_ab | any_cd) & ~two;
@@ -92,14 +92,14 @@ inline W exactly_one_of(W a, W b, W c, W d) {
 
 // At least two of four planes are set.
 template <typename W>
-inline W at_least_two_of(W a, W b, W c, W d) {
+VASKO_TILE_INLINE W at_least_two_of(W a, W b, W c, W d) {
   return (a & b) | (c & d) | ((a | b) & (c | d));
 }
 
 // The plane of the direct neighbour Pk, k = 2, 4, 6 or 8, chosen at compile
 // time (the side that a directional pass peels).
 template <int K, typename W>
-inline W direct_neighbour(const TileNeighbourhood<W>& n) {
+VASKO_TILE_INLINE W direct_neighbour(const TileNeighbourhood<W>& n) {
   static_assert(K == 2 || K == 4 || K == 6 || K == 8, "a direct neighbour");
   if constexpr (K == 2) return n.p2;
   if constexpr (K == 4) return n.p4;
@@ -126,8 +126,7 @@ inline std::uint64_t deletions_of_tile(const std::uint64_t* words, R_xlen_t i,
 // `marks[Pass]` holds the marks of this pass one iteration ago; it is read
 // together with the others and then reused. True when anything was deleted.
 template <typename Rule, int Pass>
-bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks,
-              std::vector<TileDeletion>& deletions) {
+bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions) {
   constexpr int passes = Rule::passes;
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
@@ -136,7 +135,7 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks,
   std::array<const std::uint64_t*, passes> all;
   for (int p = 0; p < passes; ++p) all[p] = marks[p].data();
 
-  deletions.clear();
+  std::size_t found_count = 0;
   for (std::size_t w = 0; w < word_count; ++w) {
     std::uint64_t active = 0;
     for (int p = 0; p < passes; ++p) active |= all[p][w];
@@ -149,33 +148,36 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks,
     // deleted nothing.
     const std::uint64_t pairs = (active | (active >> 1)) & 0x5555555555555555ULL;
     TileBitmap::for_each_bit(pairs, base, [&](R_xlen_t i) {
+      // Marks spread to empty tiles beside a shape; they delete nothing.
+      if ((words[i] | words[i + 1]) == 0) return;
       const TilePair found = Rule::template deletable<Pass, TilePair>(
           tile_neighbourhood<TilePair>(words, i, stride));
       const std::uint64_t first = found[0] & tiles.interior_mask(i);
-      if (first != 0) deletions.push_back({i, first});
+      if (first != 0) deletions[found_count++] = {i, first};
       if (i + 1 < tiles.tile_count()) {
         const std::uint64_t second = found[1] & tiles.interior_mask(i + 1);
-        if (second != 0) deletions.push_back({i + 1, second});
+        if (second != 0) deletions[found_count++] = {i + 1, second};
       }
     });
 #else
     TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
+      if (words[i] == 0) return;
       const std::uint64_t found =
           deletions_of_tile<Rule, Pass>(words, i, stride) & tiles.interior_mask(i);
-      if (found != 0) deletions.push_back({i, found});
+      if (found != 0) deletions[found_count++] = {i, found};
     });
 #endif
   }
-  for (const TileDeletion& d : deletions) {
-    words[d.index] &= ~d.pixels;
-    mark_changed(marks[Pass], d.index, d.pixels, stride);
+  for (std::size_t k = 0; k < found_count; ++k) {
+    words[deletions[k].index] &= ~deletions[k].pixels;
+    mark_changed(marks[Pass], deletions[k].index, deletions[k].pixels, stride);
   }
-  return !deletions.empty();
+  return found_count != 0;
 }
 
 template <typename Rule, std::size_t... Pass>
-bool run_iteration(BitTiles& tiles, std::vector<TileBitmap>& marks,
-                   std::vector<TileDeletion>& deletions, std::index_sequence<Pass...>) {
+bool run_iteration(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions,
+                   std::index_sequence<Pass...>) {
   bool changed = false;
   // In pass order: the fold over || would stop at the first change.
   ((changed |= run_pass<Rule, static_cast<int>(Pass)>(tiles, marks, deletions)), ...);
@@ -196,9 +198,10 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
     if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
   }
   for (int p = 1; p < Rule::passes; ++p) marks[p] = marks[0];
-  std::vector<TileDeletion> deletions;
+  // A pass deletes from each tile at most once.
+  std::vector<TileDeletion> deletions(count);
   int iteration = 0;
-  while (run_iteration<Rule>(tiles, marks, deletions,
+  while (run_iteration<Rule>(tiles, marks, deletions.data(),
                              std::make_index_sequence<Rule::passes>{})) {
     if (++iteration == max_iter) break;
   }
