@@ -26,7 +26,8 @@
 // The result. fresh_result_like() allocates the new R matrix (huge pages
 // advised before its first write) carrying every attribute of the input,
 // as a deep copy would; BitTiles::unpack() then fills it completely in one
-// sequential write. Only 0/1 images may be packed: callers check first.
+// sequential write. Packing finds out on the way whether the image holds
+// only 0 and 1; the tiles stand for the image only then.
 #ifndef VASKO_THINNING_BIT_TILES_H
 #define VASKO_THINNING_BIT_TILES_H
 
@@ -60,20 +61,26 @@ constexpr std::uint64_t tile_column_7 = 0xFF00000000000000ULL;
 
 namespace tile_detail {
 
-// Bit k of the result is p[k]; every p[k] is 0 or 1.
-VASKO_TILE_INLINE unsigned pack_eight(const int* p) {
+// Bit k of the result is p[k] when every p[k] is 0 or 1; `seen` collects
+// the bitwise or of the values, which stays at most 1 only if they are.
 #if defined(__SSE2__)
+VASKO_TILE_INLINE unsigned pack_eight(const int* p, __m128i& seen) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+  seen = _mm_or_si128(seen, _mm_or_si128(low, high));
   const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
   // Moves each byte's bit 0 to its bit 7, where movemask reads it; the
   // bytes hold 0 or 1, so nothing spills into the next byte.
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7))) & 0xFFu;
-#else
-  unsigned bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(p[k]) << k;
-  return bits;
+}
 #endif
+VASKO_TILE_INLINE unsigned pack_eight(const int* p, unsigned& seen) {
+  unsigned bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    seen |= static_cast<unsigned>(p[k]);
+    bits |= (static_cast<unsigned>(p[k]) & 1u) << k;
+  }
+  return bits;
 }
 
 // The eight pixel values of every byte.
@@ -91,7 +98,8 @@ inline constexpr UnpackTable unpack_table{};
 
 class BitTiles {
  public:
-  // Packs `image`, which must hold only 0 and 1.
+  // Packs `image`. The tiles mean something only if it holds nothing but
+  // 0 and 1, which holds_only_zero_one() tells.
   explicit BitTiles(const ImageMatrix& image)
       : nrow_(image.nrow()),
         ncol_(image.ncol()),
@@ -103,6 +111,7 @@ class BitTiles {
     mark_interior();
   }
 
+  bool holds_only_zero_one() const { return only_zero_one_; }
   int nrow() const { return nrow_; }
   int ncol() const { return ncol_; }
   // The index step from one tile column to the next.
@@ -140,20 +149,36 @@ class BitTiles {
  private:
   static constexpr R_xlen_t guard = 2;
 
+  // One sequential read of the image, which also finds out whether it
+  // holds only 0 and 1.
   void pack(const int* source) {
     std::uint64_t* tiles = words();
+    unsigned seen = 0;
+#if defined(__SSE2__)
+    __m128i seen_vector = _mm_setzero_si128();
+#else
+    unsigned& seen_vector = seen;
+#endif
     for (int c = 0; c < ncol_; ++c) {
       const int* column = source + static_cast<R_xlen_t>(c) * nrow_;
       std::uint64_t* tile = tiles + index(1, c / 8 + 1);
       const int shift = 8 * (c % 8);
       int r = 0;
       for (; r + 8 <= nrow_; r += 8, ++tile) {
-        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r)) << shift;
+        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
+                 << shift;
       }
       for (int k = 0; r + k < nrow_; ++k) {
+        seen |= static_cast<unsigned>(column[r + k]);
         *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
       }
     }
+#if defined(__SSE2__)
+    alignas(16) unsigned lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen_vector);
+    seen |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+    only_zero_one_ = seen <= 1u;
   }
 
   // interior_[i]: the bits of tile i whose row and column are both interior.
@@ -174,6 +199,7 @@ class BitTiles {
   R_xlen_t tile_cols_;
   std::vector<std::uint64_t> storage_;
   std::vector<std::uint64_t> interior_;
+  bool only_zero_one_ = false;
 };
 
 // One bit per tile, in the tiles' storage order.

@@ -85,5 +85,7 @@ Rcpp::List guo_hall_rule_tables() {
 }  // namespace vasko
 
 ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::guo_hall_literal, vasko::guo_hall_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<GuoHallTiles>(vasko::guo_hall_literal, image, max_iter);
 }

@@ -63,5 +63,7 @@ Rcpp::List lee_rule_tables() {
 }  // namespace vasko
 
 ImageMatrix lee_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::lee_literal, vasko::lee_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<LeeTiles>(vasko::lee_literal, image, max_iter);
 }

@@ -109,5 +109,7 @@ Rcpp::List opta_rule_tables() {
 }  // namespace vasko
 
 ImageMatrix opta_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::opta_literal, vasko::opta_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<OptaTiles>(vasko::opta_literal, image, max_iter);
 }

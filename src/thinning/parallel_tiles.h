@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -208,12 +209,31 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
 }
 
 // The fast path of such a method: pack, thin, unpack into the new result.
+// For 0/1 images only.
 template <typename Rule>
 ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
   BitTiles tiles(image);
+  if (!tiles.holds_only_zero_one()) Rcpp::stop("The fast path takes only images of 0 and 1.");
   thin_tiles_in_parallel_passes<Rule>(tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
   tiles.unpack(result.begin());
+  return result;
+}
+
+// The routine of such a method: the fast path where the image holds only 0
+// and 1, else `literal`. Packing reads the image once and finds that out on
+// the way, so the image is not read a second time to check it first.
+template <typename Rule>
+ImageMatrix thin_by_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
+                             int max_iter) {
+  auto tiles = std::make_unique<BitTiles>(image);
+  if (!tiles->holds_only_zero_one()) {
+    tiles.reset();
+    return literal(image, max_iter);
+  }
+  thin_tiles_in_parallel_passes<Rule>(*tiles, max_iter);
+  ImageMatrix result = fresh_result_like(image);
+  tiles->unpack(result.begin());
   return result;
 }
 

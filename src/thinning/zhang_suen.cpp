@@ -69,5 +69,7 @@ Rcpp::List zhang_suen_rule_tables() {
 }  // namespace vasko
 
 ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::zhang_suen_literal, vasko::zhang_suen_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<ZhangSuenTiles>(vasko::zhang_suen_literal, image, max_iter);
 }
