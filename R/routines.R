@@ -46,3 +46,9 @@ thinning_method_names_cpp <- function() {
 thinning_path_cpp <- function(image, method, max_iter, path) {
   .Call(`_vasko_thinning_path_cpp`, image, method, max_iter, path)
 }
+
+# Internal: a bit-parallel thinning method's rule on all 256 neighbourhoods,
+# as the literal path applies it and as its tile formula computes it.
+thinning_rule_tables_cpp <- function(method) {
+  .Call(`_vasko_thinning_rule_tables_cpp`, method)
+}

@@ -20,6 +20,7 @@ SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
+SEXP _vasko_thinning_rule_tables_cpp(SEXP method);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
@@ -36,6 +37,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_skeleton_graph_cpp",     (DL_FUNC)&_vasko_skeleton_graph_cpp,     2},
     {"_vasko_thinning_method_names_cpp", (DL_FUNC)&_vasko_thinning_method_names_cpp, 0},
     {"_vasko_thinning_path_cpp",      (DL_FUNC)&_vasko_thinning_path_cpp,      4},
+    {"_vasko_thinning_rule_tables_cpp", (DL_FUNC)&_vasko_thinning_rule_tables_cpp, 1},
     {"_vasko_zhang_suen_cpp",         (DL_FUNC)&_vasko_zhang_suen_cpp,         2},
     {NULL, NULL, 0}};
 

@@ -28,5 +28,7 @@ ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_ite
 Rcpp::CharacterVector thinning_method_names_cpp();
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
+// Internal: a bit-parallel method's rule in both forms, for the tests.
+SEXP thinning_rule_tables_cpp(std::string method);
 
 #endif  // VASKO_BINDING_ROUTINES_H

@@ -127,6 +127,15 @@ SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path)
   return image_and_three_values_entry<ImageMatrix, std::string, int, std::string,
                                       thinning_path_cpp>(image, method, max_iter, path);
 }
+SEXP _vasko_thinning_rule_tables_cpp(SEXP method) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<std::string>::type name(method);
+  result = Rcpp::wrap(thinning_rule_tables_cpp(name));
+  return result;
+  END_RCPP
+}
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, zhang_suen_cpp>(image, max_iter);
 }

@@ -32,7 +32,8 @@ routine_arguments <- list(
 # are strings or they take none, and only package code calls them.
 unprobed_routines <- c(
   thinning_method_names = "takes no argument",
-  thinning_path = "internal door to one path of a thinning method"
+  thinning_path = "internal door to one path of a thinning method",
+  thinning_rule_tables = "internal: a method's rule in both forms, for the tests"
 )
 
 routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
