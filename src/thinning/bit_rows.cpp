@@ -1,14 +1,13 @@
 // Packing a 0/1 image into row words and writing the result back.
 #include "thinning/bit_rows.h"
 
+#include "image/huge_pages.h"
+
 #include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 namespace {
@@ -29,20 +28,32 @@ void transpose_64(uint64_t (&a)[64]) {
   }
 }
 
-// Bit i of the result is 1 where source[i] is 1 (the values are 0 or 1).
-uint64_t pack_run(const int* source, int n) {
+// Bit i of the result is 1 where source[i] is 1, when the values are 0 or
+// 1; `seen` collects the bitwise or of the values, which stays at most 1
+// only if they are.
+uint64_t pack_run(const int* source, int n, unsigned& seen) {
   uint64_t word = 0;
   int i = 0;
 #if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i* p = reinterpret_cast<const __m128i*>(source + i);
-    const __m128i low = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-    const __m128i high = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
-    const __m128i bytes = _mm_slli_epi16(_mm_packs_epi16(low, high), 7);
+    const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
+    const __m128i c = _mm_loadu_si128(p + 2), d = _mm_loadu_si128(p + 3);
+    any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    // For 0/1 values the bytes are 0/1 too; bit 0 of each moves to bit 7.
+    const __m128i bytes = _mm_slli_epi16(_mm_packs_epi16(_mm_packs_epi32(a, b),
+                                                         _mm_packs_epi32(c, d)), 7);
     word |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << i;
   }
+  alignas(16) unsigned lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+  seen |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
-  for (; i < n; ++i) word |= static_cast<uint64_t>(source[i] & 1) << i;
+  for (; i < n; ++i) {
+    seen |= static_cast<unsigned>(source[i]);
+    word |= static_cast<uint64_t>(source[i] & 1) << i;
+  }
   return word;
 }
 
@@ -64,20 +75,6 @@ void unpack_run(uint64_t word, int* target, int n) {
     std::memcpy(target + i, nibbles.values[(word >> i) & 15], sizeof nibbles.values[0]);
   }
   for (; i < n; ++i) target[i] = static_cast<int>((word >> i) & 1);
-}
-
-// A fresh result is written once, in order; on Linux, large pages for it
-// cost far fewer page faults than 4 KB ones (the advice is only a hint).
-void advise_huge_pages(void* begin, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const std::uintptr_t huge = std::uintptr_t{1} << 21;
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(huge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)begin;
-  (void)bytes;
-#endif
 }
 
 int block_extent(R_xlen_t total, R_xlen_t block) {
@@ -106,12 +103,15 @@ BitRows::BitRows(const ImageMatrix& image)
   // 64 b ... 64 b + 63 of column c.
   std::vector<uint64_t> columns(static_cast<std::size_t>(ncol_ * row_blocks));
   const int* source = image.begin();
+  unsigned seen = 0;
   for (R_xlen_t c = 0; c < ncol_; ++c) {
     const int* column = source + c * nrow_;
     for (R_xlen_t b = 0; b < row_blocks; ++b) {
-      columns[c * row_blocks + b] = pack_run(column + 64 * b, block_extent(nrow_, b));
+      columns[c * row_blocks + b] = pack_run(column + 64 * b, block_extent(nrow_, b), seen);
     }
   }
+  zero_one_ = seen <= 1;
+  if (!zero_one_) return;
   uint64_t block[64];
   for (R_xlen_t b = 0; b < row_blocks; ++b) {
     const int rows = block_extent(nrow_, b);
@@ -131,6 +131,7 @@ ImageMatrix BitRows::to_image(const ImageMatrix& like) const {
   Rcpp::Shield<SEXP> result(Rf_allocVector(INTSXP, size));
   DUPLICATE_ATTRIB(result, like);
   int* target = INTEGER(result);
+  // Written once, in order: huge pages spare most of the page faults.
   advise_huge_pages(target, static_cast<std::size_t>(size) * sizeof(int));
 
   const R_xlen_t row_blocks = (static_cast<R_xlen_t>(nrow_) + 63) / 64;

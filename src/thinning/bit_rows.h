@@ -25,8 +25,10 @@ namespace vasko {
 
 class BitRows {
  public:
-  // Packs `image`, which holds only 0 and 1.
+  // Packs `image`; the words stand for it only if holds_only_zero_one().
   explicit BitRows(const ImageMatrix& image);
+
+  bool holds_only_zero_one() const { return zero_one_; }
 
   int nrow() const { return nrow_; }
   int ncol() const { return ncol_; }
@@ -54,6 +56,7 @@ class BitRows {
  private:
   int nrow_;
   int ncol_;
+  bool zero_one_ = true;
   // i / stride_ without a division instruction in the engines' inner
   // loops: the rounded quotient is off by at most one.
   R_xlen_t padded_row_of(R_xlen_t i) const {
@@ -69,6 +72,21 @@ class BitRows {
   std::vector<std::uint64_t> words_;
   std::vector<std::uint64_t> interior_columns_;
 };
+
+// What a thinning routine of these methods does: pack `image` in one read
+// and, if it holds only 0 and 1, run engine(pixels, max_iter) on the words
+// and write them out; otherwise run the literal path. This gives what the
+// method's literal path gives, with one read of the image less than testing
+// the values first.
+template <typename Engine>
+ImageMatrix thin_rows_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
+                         int max_iter, Engine engine) {
+  if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return literal(image, max_iter);
+  BitRows pixels(image);
+  if (!pixels.holds_only_zero_one()) return literal(image, max_iter);
+  engine(pixels, max_iter);
+  return pixels.to_image(image);
+}
 
 // A set of word indices, one bit each, visited in increasing order: the
 // words an engine still has to test.

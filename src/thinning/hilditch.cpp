@@ -110,11 +110,13 @@ ImageMatrix hilditch_literal(ImageMatrix image, int max_iter) {
 // The same result for 0/1 images, 64 pixels at a time, testing again only
 // the words whose window holds a deletion (thinning/window_thinning.h).
 ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_window_rule<HilditchWords>(image, max_iter);
+  return vasko::thin_by_window_rule_or<HilditchWords>(vasko::hilditch_literal, image, max_iter);
 }
 
 }  // namespace vasko
 
+// The fast path finds out while packing whether the image holds only 0 and
+// 1, and hands any other image to the literal path itself.
 ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::hilditch_literal, vasko::hilditch_fast, image, max_iter);
+  return vasko::hilditch_fast(image, max_iter);
 }

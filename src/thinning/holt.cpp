@@ -115,11 +115,13 @@ ImageMatrix holt_literal(ImageMatrix image, int max_iter) {
 // The same result for 0/1 images, 64 pixels at a time, testing again only
 // the words whose window holds a deletion (thinning/window_thinning.h).
 ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_window_rule<HoltWords>(image, max_iter);
+  return vasko::thin_by_window_rule_or<HoltWords>(vasko::holt_literal, image, max_iter);
 }
 
 }  // namespace vasko
 
+// The fast path finds out while packing whether the image holds only 0 and
+// 1, and hands any other image to the literal path itself.
 ImageMatrix holt_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::holt_literal, vasko::holt_fast, image, max_iter);
+  return vasko::holt_fast(image, max_iter);
 }

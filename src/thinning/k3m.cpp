@@ -189,71 +189,12 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   return old & ~kept;
 }
 
-}  // namespace
-
-namespace vasko {
-
-// The literal scans: the reference, and the path for images with other
-// values.
-ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
-  // Deletions are written at once, so pixels later in the same scan (to the
-  // east, and in the rows below) see them in their code.
-  const auto iteration = [](vasko::CheckedImage& working, vasko::CheckedImage& border) {
-    const int nrow = working.nrow();
-    const int ncol = working.ncol();
-    border.fill(0);
-    for (int r = 1; r <= nrow - 2; ++r) {
-      for (int c = 1; c <= ncol - 2; ++c) {
-        if (working.get(r, c) == 1 &&
-            k3m_border_table[k3m_weight(working, r, c)]) {
-          border.set(r, c, 1);
-        }
-      }
-    }
-    // The marks stay as phase 0 left them: a pixel exposed by a deletion
-    // waits for the next iteration's phase 0.
-    bool changed = false;
-    for (int phase = 1; phase <= 5; ++phase) {
-      const K3mTable& deletable = k3m_phase_tables[phase - 1];
-      for (int r = 1; r <= nrow - 2; ++r) {
-        for (int c = 1; c <= ncol - 2; ++c) {
-          if (border.get(r, c) != 0 && working.get(r, c) == 1 &&
-              deletable[k3m_weight(working, r, c)]) {
-            working.set(r, c, 0);
-            changed = true;
-          }
-        }
-      }
-    }
-    return changed;
-  };
-  // One-pixel width: its own budget of max_iter passes, marks ignored.
-  const auto final_phase = [max_iter](vasko::CheckedImage& working) {
-    vasko::repeat_while_deleting(max_iter, [&] {
-      bool changed = false;
-      for (int r = 1; r <= working.nrow() - 2; ++r) {
-        for (int c = 1; c <= working.ncol() - 2; ++c) {
-          if (working.get(r, c) == 1 &&
-              k3m_final_table[k3m_weight(working, r, c)]) {
-            working.set(r, c, 0);
-            changed = true;
-          }
-        }
-      }
-      return changed;
-    });
-  };
-  return vasko::thin_iteratively(image, max_iter, iteration, final_phase);
-}
-
-// The same result for 0/1 images. Phase 0 keeps its marks between
-// iterations and recomputes them only where a deletion changed a code; the
-// phases visit only the words holding marks; a final pass visits the words
-// next to a deletion of the pass before, and those next to a deletion made
-// earlier in the same pass.
-ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
-  if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
-  vasko::BitRows pixels(image);
+// The iterations and the final phase on row words. Phase 0 keeps its marks
+// between iterations and recomputes them only where a deletion changed a
+// code; the phases visit only the words holding marks; a final pass visits
+// the words next to a deletion of the pass before, and those next to a
+// deletion made earlier in the same pass.
+void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   std::uint64_t* data = pixels.data();
   const R_xlen_t stride = pixels.stride();
   const R_xlen_t words = pixels.words_per_row();
@@ -341,11 +282,74 @@ ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
     if (!changed || ++pass == max_iter) break;
     std::swap(now, next);
   }
-  return pixels.to_image(image);
+}
+
+}  // namespace
+
+namespace vasko {
+
+// The literal scans: the reference, and the path for images with other
+// values.
+ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
+  // Deletions are written at once, so pixels later in the same scan (to the
+  // east, and in the rows below) see them in their code.
+  const auto iteration = [](vasko::CheckedImage& working, vasko::CheckedImage& border) {
+    const int nrow = working.nrow();
+    const int ncol = working.ncol();
+    border.fill(0);
+    for (int r = 1; r <= nrow - 2; ++r) {
+      for (int c = 1; c <= ncol - 2; ++c) {
+        if (working.get(r, c) == 1 &&
+            k3m_border_table[k3m_weight(working, r, c)]) {
+          border.set(r, c, 1);
+        }
+      }
+    }
+    // The marks stay as phase 0 left them: a pixel exposed by a deletion
+    // waits for the next iteration's phase 0.
+    bool changed = false;
+    for (int phase = 1; phase <= 5; ++phase) {
+      const K3mTable& deletable = k3m_phase_tables[phase - 1];
+      for (int r = 1; r <= nrow - 2; ++r) {
+        for (int c = 1; c <= ncol - 2; ++c) {
+          if (border.get(r, c) != 0 && working.get(r, c) == 1 &&
+              deletable[k3m_weight(working, r, c)]) {
+            working.set(r, c, 0);
+            changed = true;
+          }
+        }
+      }
+    }
+    return changed;
+  };
+  // One-pixel width: its own budget of max_iter passes, marks ignored.
+  const auto final_phase = [max_iter](vasko::CheckedImage& working) {
+    vasko::repeat_while_deleting(max_iter, [&] {
+      bool changed = false;
+      for (int r = 1; r <= working.nrow() - 2; ++r) {
+        for (int c = 1; c <= working.ncol() - 2; ++c) {
+          if (working.get(r, c) == 1 &&
+              k3m_final_table[k3m_weight(working, r, c)]) {
+            working.set(r, c, 0);
+            changed = true;
+          }
+        }
+      }
+      return changed;
+    });
+  };
+  return vasko::thin_iteratively(image, max_iter, iteration, final_phase);
+}
+
+// The same result for 0/1 images, 64 pixels of a row at a time (k3m_rows).
+ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
+  return vasko::thin_rows_or(vasko::k3m_literal, image, max_iter, k3m_rows);
 }
 
 }  // namespace vasko
 
+// The fast path finds out while packing whether the image holds only 0 and
+// 1, and hands any other image to the literal path itself.
 ImageMatrix k3m_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::k3m_literal, vasko::k3m_fast, image, max_iter);
+  return vasko::k3m_fast(image, max_iter);
 }

@@ -36,9 +36,7 @@ namespace vasko {
 //     where helper(dr, dw) is the helper word dr rows below and dw words
 //     right of p, and only the bits of `candidates` count.
 template <typename Rule>
-ImageMatrix thin_by_window_rule(ImageMatrix image, int max_iter) {
-  if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
-  BitRows pixels(image);
+void thin_rows_by_window_rule(BitRows& pixels, int max_iter) {
   std::uint64_t* data = pixels.data();
   const R_xlen_t stride = pixels.stride();
   const R_xlen_t words = pixels.words_per_row();
@@ -101,7 +99,13 @@ ImageMatrix thin_by_window_rule(ImageMatrix image, int max_iter) {
     }
     if (++iteration == max_iter) break;
   }
-  return pixels.to_image(image);
+}
+
+// The routine: the engine on 0/1 images, `literal` on any other.
+template <typename Rule>
+ImageMatrix thin_by_window_rule_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
+                                   int max_iter) {
+  return thin_rows_or(literal, image, max_iter, thin_rows_by_window_rule<Rule>);
 }
 
 }  // namespace vasko
