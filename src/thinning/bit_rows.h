@@ -113,6 +113,23 @@ class WordSet {
     }
   }
 
+  // Calls f(i) on each member in increasing order; the set is kept. f may
+  // erase i, and a member inserted during the walk above the current one
+  // is visited too.
+  template <typename F>
+  void for_each_live(F f) {
+    const std::size_t n = bits_.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t ahead = ~std::uint64_t{0};
+      std::uint64_t b;
+      while ((b = bits_[k] & ahead) != 0) {
+        const int bit = __builtin_ctzll(b);
+        ahead = bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
+        f(static_cast<R_xlen_t>(k) * 64 + bit);
+      }
+    }
+  }
+
   // Calls f(i) on each member in increasing order; the set is kept.
   template <typename F>
   void for_each(F f) const {

@@ -99,10 +99,12 @@ enum K3mRule { k3m_border_rule = 0 };  // 1 ... 5: the phases
 
 // Where the table of `rule` accepts the code of the pixels of word p[0],
 // once with each pixel's west neighbour (P8) clear, once with it set; the
-// other seven neighbours are read from the words as they stand.
+// other seven neighbours are read from the words as they stand. `by_phase_5`:
+// where phase 5, whose list holds those of all phases, accepts either way.
 struct K3mAccepted {
   std::uint64_t west_clear;
   std::uint64_t west_set;
+  std::uint64_t by_phase_5;
 };
 
 inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& sum,
@@ -141,6 +143,8 @@ K3mAccepted k3m_accepted(const std::uint64_t* p, R_xlen_t stride, int rule) {
   const std::uint64_t one_run_clear = (one | p9) & ~(two | (one & p9));
   const std::uint64_t one_run_set = (one | ~p7) & ~(two | (one & ~p7));
   // With P8 set the count of all eight is one more than that of the seven.
+  const std::uint64_t phase_5_clear = between(3, 7);
+  const std::uint64_t phase_5_set = between(2, 5) | (at_least[6] & ~at_least[7] & p7 & p9);
   std::uint64_t clear, set;
   if (rule == k3m_border_rule) {
     clear = between(2, 7);
@@ -149,10 +153,11 @@ K3mAccepted k3m_accepted(const std::uint64_t* p, R_xlen_t stride, int rule) {
     clear = between(3, rule + 2);
     set = between(2, rule + 1);
   } else {
-    clear = between(3, 7);
-    set = between(2, 5) | (at_least[6] & ~at_least[7] & p7 & p9);
+    clear = phase_5_clear;
+    set = phase_5_set;
   }
-  return {one_run_clear & clear, one_run_set & set};
+  return {one_run_clear & clear, one_run_set & set,
+          (one_run_clear & phase_5_clear) | (one_run_set & phase_5_set)};
 }
 
 // Deletes, in scan order, the pixels of `candidates` in word p[0] whose
@@ -160,13 +165,17 @@ K3mAccepted k3m_accepted(const std::uint64_t* p, R_xlen_t stride, int rule) {
 // keeps the value x_j = x_{j-1} ? a_j : b_j, with a_j (b_j) its value when
 // the west neighbour's new value x_{j-1} is set (clear) and x_{-1} the last
 // bit of the word to the west. Composing these maps over runs of 1, 2, 4,
-// ..., 32 bits (a parallel prefix) gives every x_j at once.
+// ..., 32 bits (a parallel prefix) gives every x_j at once. When nothing is
+// deleted, `phase_5_would` says whether phase 5 would delete a candidate.
 std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
-                                  int rule) {
+                                  int rule, bool& phase_5_would) {
   const K3mAccepted accepted = k3m_accepted(p, stride, rule);
   const std::uint64_t go_if_clear = candidates & accepted.west_clear;
   const std::uint64_t go_if_set = candidates & accepted.west_set;
-  if ((go_if_clear | go_if_set) == 0) return 0;
+  if ((go_if_clear | go_if_set) == 0) {
+    phase_5_would = (candidates & accepted.by_phase_5) != 0;
+    return 0;
+  }
   const std::uint64_t old = p[0];
   std::uint64_t kept;
   if (go_if_clear == go_if_set) {
@@ -239,17 +248,31 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
     for (R_xlen_t w = 0; w < words; ++w) mark_border(pixels.index(r, w));
   }
   vasko::WordSet touched(pixels.size());
+  // The marked words that a phase can still change: a word leaves when no
+  // phase would delete one of its candidates, and comes back when a
+  // deletion next to it changes its codes.
+  vasko::WordSet live(pixels.size());
+  bool unused;
   int iteration = 0;
   for (;;) {
     bool changed = false;
+    live = marked;
     for (int phase = 1; phase <= 5; ++phase) {
-      marked.for_each([&](R_xlen_t i) {
+      live.for_each_live([&](R_xlen_t i) {
         const std::uint64_t candidates = marks[i] & data[i];
-        if (candidates == 0) return;
-        const std::uint64_t d = k3m_delete_in_order(data + i, stride, candidates, phase);
-        if (d == 0) return;
+        bool phase_5_would = true;
+        const std::uint64_t d =
+            candidates == 0 ? 0 : k3m_delete_in_order(data + i, stride, candidates, phase,
+                                                      phase_5_would);
+        if (d == 0) {
+          if (candidates == 0 || !phase_5_would) live.erase(i);
+          return;
+        }
         changed = true;
-        for_each_touched(i, d, -1, 1, [&](R_xlen_t k) { touched.insert(k); });
+        for_each_touched(i, d, -1, 1, [&](R_xlen_t k) {
+          touched.insert(k);
+          if (marked.contains(k)) live.insert(k);
+        });
       });
     }
     if (!changed) break;
@@ -271,7 +294,7 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
       const std::uint64_t candidates = data[i] & pixels.interior_columns(pixels.word_of(i));
       if (candidates == 0) return;
       const std::uint64_t d =
-          k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule);
+          k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule, unused);
       if (d == 0) return;
       changed = true;
       for_each_touched(i, d, -1, 0, [&](R_xlen_t k) { next.insert(k); });
