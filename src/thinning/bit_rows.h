@@ -81,7 +81,8 @@ class BitRows {
 template <typename Engine>
 ImageMatrix thin_rows_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
                          int max_iter, Engine engine) {
-  if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return literal(image, max_iter);
+  // Without iterations or interior pixels every method returns the copy.
+  if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
   BitRows pixels(image);
   if (!pixels.holds_only_zero_one()) return literal(image, max_iter);
   engine(pixels, max_iter);
