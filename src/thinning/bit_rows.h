@@ -96,6 +96,15 @@ class WordSet {
   explicit WordSet(R_xlen_t size) : bits_((size + 63) / 64, 0) {}
 
   void insert(R_xlen_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  // Inserts i - 1 (if `before`), i and i + 1 (if `after`).
+  void insert_around(R_xlen_t i, bool before, bool after) {
+    const R_xlen_t first = before ? i - 1 : i;
+    const std::uint64_t run = after ? (i - first == 1 ? 7 : 3) : (i - first == 1 ? 3 : 1);
+    const int shift = static_cast<int>(first & 63);
+    bits_[first >> 6] |= run << shift;
+    // The part of the run that falls into the next word of the set.
+    if (shift > 61 && (run >> (64 - shift)) != 0) bits_[(first >> 6) + 1] |= run >> (64 - shift);
+  }
   void erase(R_xlen_t i) { bits_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
   bool contains(R_xlen_t i) const { return (bits_[i >> 6] >> (i & 63)) & 1; }
 
@@ -168,16 +177,6 @@ inline Neighbours neighbours(const std::uint64_t* p, R_xlen_t stride) {
   return {up[0], east(up), east(p), east(down), down[0], west(down), west(p), west(up)};
 }
 
-// Where at least two of the eight words have their bit set.
-inline std::uint64_t at_least_two(const std::uint64_t (&x)[8]) {
-  std::uint64_t one = 0, two = 0;
-  for (std::uint64_t v : x) {
-    two |= one & v;
-    one |= v;
-  }
-  return two;
-}
-
 // Where exactly one of the words has its bit set.
 template <std::size_t N>
 inline std::uint64_t exactly_one(const std::uint64_t (&x)[N]) {
@@ -189,11 +188,28 @@ inline std::uint64_t exactly_one(const std::uint64_t (&x)[N]) {
   return one & ~two;
 }
 
-// 2 <= B <= 6: at least two neighbours set and at least two clear.
+// The sum and carry of three planes, bit by bit.
+inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& sum,
+                      std::uint64_t& carry) {
+  const std::uint64_t ab = a ^ b;
+  sum = ab ^ c;
+  carry = (a & b) | (c & ab);
+}
+
+// 2 <= B <= 6, from the binary digits of B = P2 + ... + P9.
 inline std::uint64_t neighbour_count_2_to_6(const Neighbours& n) {
-  const std::uint64_t set[8] = {n.p2, n.p3, n.p4, n.p5, n.p6, n.p7, n.p8, n.p9};
-  const std::uint64_t clear[8] = {~n.p2, ~n.p3, ~n.p4, ~n.p5, ~n.p6, ~n.p7, ~n.p8, ~n.p9};
-  return at_least_two(set) & at_least_two(clear);
+  std::uint64_t s1, c1, s2, c2, bit0, c3, t, c4;
+  add_three(n.p2, n.p3, n.p4, s1, c1);
+  add_three(n.p5, n.p6, n.p7, s2, c2);
+  const std::uint64_t s3 = n.p8 ^ n.p9, c5 = n.p8 & n.p9;
+  add_three(s1, s2, s3, bit0, c3);
+  // The twos: c1 + c2 + c5 + c3.
+  add_three(c1, c2, c5, t, c4);
+  const std::uint64_t bit1 = t ^ c3;
+  const std::uint64_t bit2 = c4 ^ (t & c3);
+  // B >= 2 has bit 1 or 2 set; of those, only 7 (bits 0, 1, 2) exceeds 6,
+  // since 8 would need bit 3 and leaves bits 1 and 2 clear.
+  return (bit1 | bit2) & ~(bit0 & bit1 & bit2);
 }
 
 // A == 1: exactly one 0 -> 1 step in P2, P3, ..., P9, P2.

@@ -90,12 +90,7 @@ void thin_rows_by_window_rule(BitRows& pixels, int max_iter) {
       const bool right = w + 1 < words && (d >> 63) != 0;
       const int from = std::max(1, r - Rule::first_row - 3);
       const int to = std::min(last_row, r - Rule::first_row);
-      for (int rr = from; rr <= to; ++rr) {
-        const R_xlen_t k = pixels.index(rr, w);
-        to_test.insert(k);
-        if (left) to_test.insert(k - 1);
-        if (right) to_test.insert(k + 1);
-      }
+      for (int rr = from; rr <= to; ++rr) to_test.insert_around(pixels.index(rr, w), left, right);
     }
     if (++iteration == max_iter) break;
   }
