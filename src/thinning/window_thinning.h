@@ -8,7 +8,7 @@
 // every word (Holt: the edge pixels; Hilditch: where A == 1), at the word
 // itself and at a few words next to it, in the row above or below. Helper
 // words are computed when first asked for and kept for the scan in a ring
-// of four rows, which stays in the first-level cache: the scan visits the
+// of four rows, a few kilobytes for common widths: the scan visits the
 // words in row-major order.
 //
 // After the first scan only the words whose window holds a deletion of the
