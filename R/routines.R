@@ -82,3 +82,9 @@ otsu_threshold_cpp <- function(values) {
 threshold_cpp <- function(values, cut, invert) {
   .Call(`_vasko_threshold_cpp`, values, cut, invert)
 }
+
+# Internal: a bit-parallel thinning method's rule on all 256 neighbourhoods,
+# as the literal path applies it and as its tile formula computes it.
+thinning_rule_tables_cpp <- function(method) {
+  .Call(`_vasko_thinning_rule_tables_cpp`, method)
+}

@@ -21,24 +21,35 @@ read_image <- function(row) {
   values
 }
 
-no_limit <- .Machine$integer.max
-routines <- list(
-  zhang_suen = function(img) vasko:::zhang_suen_cpp(img, no_limit),
-  guo_hall = function(img) vasko:::guo_hall_cpp(img, no_limit),
-  hilditch = function(img) vasko:::hilditch_cpp(img, no_limit),
-  k3m = function(img) vasko:::k3m_cpp(img, no_limit),
-  lee = function(img) vasko:::lee_cpp(img, no_limit),
-  holt = function(img) vasko:::holt_cpp(img, no_limit),
-  opta = function(img) vasko:::opta_cpp(img, no_limit),
-  dt_euclidean = function(img) vasko:::distance_transform_cpp(img, 0L),
-  dt_cityblock = function(img) vasko:::distance_transform_cpp(img, 1L),
-  dt_chessboard = function(img) vasko:::distance_transform_cpp(img, 2L),
-  medial_axis = function(img) vasko:::medial_axis_cpp(img)
+# Through the exported functions, as users call them; the thinning methods
+# come from the package's own list.
+thinning_routine <- function(method, max_iter = Inf) {
+  force(method)
+  function(img) thin(img, method = method, max_iter = max_iter)
+}
+methods <- thinning_methods()
+routines <- c(
+  stats::setNames(lapply(methods, thinning_routine), methods),
+  list(
+    dt_euclidean = function(img) distance_transform(img, "euclidean"),
+    dt_cityblock = function(img) distance_transform(img, "cityblock"),
+    dt_chessboard = function(img) distance_transform(img, "chessboard"),
+    medial_axis = function(img) medial_axis(img)
+  )
 )
+# Where the time of a thinning call goes, on the 2048 x 2048 images: with
+# max_iter = 0 only the set-up and the result remain, with 1 the first
+# iteration is added; "method|0" and "method|1" in the output.
+split_routines <- c(
+  stats::setNames(lapply(methods, thinning_routine, max_iter = 0), paste0(methods, "|0")),
+  stats::setNames(lapply(methods, thinning_routine, max_iter = 1), paste0(methods, "|1"))
+)
+split_images <- "2048x2048"
 
-available <- vapply(names(routines), function(name) {
+available <- vapply(c(names(routines), names(split_routines)), function(name) {
   probe <- matrix(0L, 3, 3)
-  !inherits(try(routines[[name]](probe), silent = TRUE), "try-error")
+  f <- if (name %in% names(routines)) routines[[name]] else split_routines[[name]]
+  !inherits(try(f(probe), silent = TRUE), "try-error")
 }, logical(1))
 
 peak_kb <- function() {
@@ -60,7 +71,9 @@ for (i in seq_len(nrow(manifest))) {
   row <- manifest[i, ]
   img <- read_image(row)
   message(sprintf("%s", row$name))
-  for (name in names(routines)) {
+  here <- routines
+  if (endsWith(row$name, split_images)) here <- c(here, split_routines)
+  for (name in names(here)) {
     key <- paste(name, row$family)
     if (!available[[name]] || key %in% too_slow) {
       results[[length(results) + 1]] <- data.frame(
@@ -71,10 +84,10 @@ for (i in seq_len(nrow(manifest))) {
     invisible(gc(full = TRUE))
     base <- rss_kb()
     cat("5", file = "/proc/self/clear_refs")
-    first <- system.time(out <- routines[[name]](img))[["elapsed"]]
+    first <- system.time(out <- here[[name]](img))[["elapsed"]]
     peak <- (peak_kb() - base) / 1024
     rm(out)
-    timing <- median_runtime(function() routines[[name]](img), first)
+    timing <- median_runtime(function() here[[name]](img), first)
     if (timing$median > skip_after_seconds) too_slow <- c(too_slow, key)
     message(sprintf("  %-14s %10.1f ms  peak %7.1f MB", name, 1000 * timing$median, peak))
     results[[length(results) + 1]] <- data.frame(

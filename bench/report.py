@@ -1,21 +1,32 @@
 """Merges the vasko and peer timings into a markdown report.
 
-Usage: /usr/bin/python3 report.py VASKO_CSV PEERS_CSV OUT_MD
+Usage: /usr/bin/python3 report.py META_TXT VASKO_CSV PEERS_CSV OUT_MD [DISTANCE_CSV]
+
+META_TXT holds "key: value" lines (commit, date, machine) for the top of the
+report. DISTANCE_CSV, from bench_distance.R, replaces the distance and
+medial-axis figures of VASKO_CSV where it has them.
 """
 import csv
 import sys
-from collections import defaultdict
 
-THINNING = ["zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta"]
 DISTANCE = ["dt_euclidean", "dt_cityblock", "dt_chessboard"]
+NOT_THINNING = set(DISTANCE + ["medial_axis"])
+FAMILIES = ("blobs", "strokes", "solid", "noise")
+SIDE, LARGE = "2048x2048", "4096x4096"
 PEER_THINNING = [("skimage", "skeletonize"), ("skimage", "thin"),
                  ("opencv-1t", "thin_zhang_suen"), ("opencv-1t", "thin_guo_hall"),
                  ("opencv", "thin_zhang_suen"), ("opencv", "thin_guo_hall")]
+# The issue's goals per family (K3M, sequential, has looser ones, shown in the goal column).
+GOAL_SKELETONIZE = {"blobs": 0.04, "strokes": 0.04, "solid": 0.02, "noise": 0.1}
 
 
 def load(path):
     with open(path) as fh:
         return list(csv.DictReader(fh))
+
+
+def number(text):
+    return float(text) if text not in (None, "", "NA") else None
 
 
 def fmt(ms):
@@ -31,42 +42,118 @@ def ratio(a, b):
 
 
 def main():
-    rows = load(sys.argv[1]) + load(sys.argv[2])
-    ms = {}
-    peak = {}
-    notes = {}
-    images = []
-    for row in rows:
+    meta_path, vasko_path, peers_path, out_path = sys.argv[1:5]
+    distance_path = sys.argv[5] if len(sys.argv) > 5 else None
+    ms, peak, notes, images, thinning = {}, {}, {}, [], []
+    for row in load(vasko_path) + load(peers_path):
         key = (row["tool"], row["task"], row["image"])
         if row["image"] not in images:
             images.append(row["image"])
-        ms[key] = float(row["ms"]) if row["ms"] not in ("", "NA") else None
-        peak[key] = float(row["peak_mb"]) if row["peak_mb"] not in ("", "NA") else None
-        notes[key] = row["note"] if row["note"] != "NA" else ""
+        if row["tool"] == "vasko" and row["task"] not in NOT_THINNING and "|" not in row["task"] \
+                and row["task"] not in thinning:
+            thinning.append(row["task"])
+        ms[key] = number(row["ms"])
+        peak[key] = number(row.get("peak_mb"))
+        notes[key] = row.get("note") if row.get("note") not in (None, "NA") else ""
+    if distance_path:
+        for row in load(distance_path):
+            if row["tool"] == "vasko" and row["task"] in NOT_THINNING and number(row["ms"]) is not None:
+                ms[("vasko", row["task"], row["image"])] = number(row["ms"])
 
     def get(tool, task, image):
         return ms.get((tool, task, image))
 
-    def fastest(candidates, image):
-        found = [(get(t, k, image), f"{t} {k}") for t, k in candidates if get(t, k, image) is not None]
-        return min(found) if found else (None, "–")
+    def vasko_cell(task, image):
+        t = get("vasko", task, image)
+        return fmt(t) if t is not None else (notes.get(("vasko", task, image)) or "–")
 
-    out = []
-    floor_of = {img: get("numpy", "floor_copy", img) for img in images}
+    out = ["# Benchmark", ""]
+    with open(meta_path) as fh:
+        out += [f"- {line.strip()}" for line in fh if line.strip()]
+    out.append("- one thread everywhere (vasko has no threads; OpenCV also with its default); "
+               "times are medians of several runs, in ms")
 
-    out.append("## Thinning (ms; ratio = vasko ÷ fastest peer thinning of any kind; floor× = vasko ÷ int32 copy)\n")
-    out.append("| image | floor copy | fastest peer | " + " | ".join(THINNING) + " |")
-    out.append("|---" * (3 + len(THINNING)) + "|")
-    for img in images:
-        best, name = fastest(PEER_THINNING, img)
+    # The issue's table, one column per thinning method.
+    big = {f: f"{f}_{SIDE}" for f in FAMILIES}
+    out.append(f"\n## Ratios of the goals, thinning ({SIDE.replace('x', ' × ')} unless said)\n")
+    out.append("| work | goal | " + " | ".join(thinning) + " |")
+    out.append("|---" * (2 + len(thinning)) + "|")
+    for family in FAMILIES:
+        goal = f"≤ {GOAL_SKELETONIZE[family]}"
+        if family in ("blobs", "strokes"):
+            goal += " (k3m ≤ 0.1)"
+        ref = get("skimage", "skeletonize", big[family])
+        out.append(f"| ÷ skimage skeletonize, {family} | {goal} | "
+                   + " | ".join(ratio(get("vasko", m, big[family]), ref) for m in thinning) + " |")
+    for family in ("blobs", "strokes"):
+        ref = get("R", "floor_copy", big[family])
+        out.append(f"| ÷ an R integer copy, {family} | ≤ 10 (k3m ≤ 30) | "
+                   + " | ".join(ratio(get("vasko", m, big[family]), ref) for m in thinning) + " |")
+    for family in FAMILIES:
+        out.append(f"| growth {SIDE} → {LARGE}, {family} | {'≤ 5' if family == 'blobs' else '–'} | "
+                   + " | ".join(ratio(get("vasko", m, f"{family}_{LARGE}"), get("vasko", m, big[family]))
+                                for m in thinning) + " |")
+
+    out.append(f"\n## Ratios of the goals, distances and medial axis ({SIDE.replace('x', ' × ')})\n")
+    out.append("| work | goal | " + " | ".join(FAMILIES) + " |")
+    out.append("|---" * (2 + len(FAMILIES)) + "|")
+    rows = [("exact Euclidean ÷ OpenCV DIST_L2 precise, 1 thread", "≤ 0.7", "dt_euclidean", "opencv-1t"),
+            ("exact Euclidean ÷ scipy distance_transform_edt", "≤ 0.15", "dt_euclidean", "scipy"),
+            ("city-block ÷ OpenCV DIST_L1, 1 thread", "≤ 0.7", "dt_cityblock", "opencv-1t"),
+            ("chessboard ÷ OpenCV DIST_C, 1 thread", "≤ 0.7", "dt_chessboard", "opencv-1t"),
+            ("medial axis ÷ skimage medial_axis", "≤ 0.05", "medial_axis", "skimage")]
+    for label, goal, task, tool in rows:
+        out.append(f"| {label} | {goal} | "
+                   + " | ".join(ratio(get("vasko", task, big[f]), get(tool, task, big[f])) for f in FAMILIES)
+                   + " |")
+    for task in DISTANCE + ["medial_axis"]:
+        out.append(f"| growth {SIDE} → {LARGE}, {task} | blobs ≤ 5 | "
+                   + " | ".join(ratio(get("vasko", task, f"{f}_{LARGE}"), get("vasko", task, big[f]))
+                                for f in FAMILIES) + " |")
+
+    # Where a thinning call's time goes.
+    out.append(f"\n## Thinning time split, {SIDE.replace('x', ' × ')} (ms: set-up and result with "
+               "max_iter = 0 / first iteration / the rest)\n")
+    out.append("| image | " + " | ".join(thinning) + " |")
+    out.append("|---" * (1 + len(thinning)) + "|")
+    for family in FAMILIES:
+        img = big[family]
         cells = []
-        for task in THINNING:
-            t = get("vasko", task, img)
-            if t is None:
-                cells.append(notes.get(("vasko", task, img), "") or "–")
+        for m in thinning:
+            zero, one, full = get("vasko", f"{m}|0", img), get("vasko", f"{m}|1", img), get("vasko", m, img)
+            if None in (zero, one, full):
+                cells.append("–")
             else:
-                cells.append(f"{fmt(t)} ({ratio(t, best)}; {ratio(t, floor_of[img])}×fl)")
-        out.append(f"| {img} | {fmt(floor_of[img])} | {fmt(best)} ({name}) | " + " | ".join(cells) + " |")
+                cells.append(f"{fmt(zero)} / {fmt(max(one - zero, 0))} / {fmt(max(full - one, 0))}")
+        out.append(f"| {img} | " + " | ".join(cells) + " |")
+
+    # Memory.
+    tasks = thinning + DISTANCE + ["medial_axis"]
+    out.append("\n## Peak memory growth during one call (MB, and ÷ the result's own size; goal ≤ 2)\n")
+    out.append("| image | result MB (int / double) | " + " | ".join(tasks) + " |")
+    out.append("|---" * (2 + len(tasks)) + "|")
+    for img in images:
+        w, h = img.split("_")[1].split("x")
+        pixels = int(w) * int(h)
+        result_mb = {t: pixels * (12 if t == "medial_axis" else 8 if t in DISTANCE else 4) / 2 ** 20
+                     for t in tasks}
+        cells = []
+        for t in tasks:
+            p = peak.get(("vasko", t, img))
+            cells.append("–" if p is None else f"{p:.0f} ({p / result_mb[t]:.2f})")
+        out.append(f"| {img} | {pixels * 4 / 2 ** 20:.0f} / {pixels * 8 / 2 ** 20:.0f} | " + " | ".join(cells) + " |")
+
+    # All times.
+    out.append("\n## Thinning (ms; in brackets ÷ skimage skeletonize and ÷ an R integer copy)\n")
+    out.append("| image | R copy | skimage skeletonize | " + " | ".join(thinning) + " |")
+    out.append("|---" * (3 + len(thinning)) + "|")
+    for img in images:
+        sk, copy = get("skimage", "skeletonize", img), get("R", "floor_copy", img)
+        cells = []
+        for m in thinning:
+            t = get("vasko", m, img)
+            cells.append(vasko_cell(m, img) if t is None else f"{fmt(t)} ({ratio(t, sk)}; {ratio(t, copy)})")
+        out.append(f"| {img} | {fmt(copy)} | {fmt(sk)} | " + " | ".join(cells) + " |")
 
     out.append("\n## Thinning peers (ms)\n")
     out.append("| image | " + " | ".join(f"{t} {k}" for t, k in PEER_THINNING) + " |")
@@ -81,34 +168,13 @@ def main():
         for task in DISTANCE:
             v = get("vasko", task, img)
             o1, od, sp = get("opencv-1t", task, img), get("opencv", task, img), get("scipy", task, img)
-            out.append(f"| {img} | {task} | {fmt(v) if v is not None else notes.get(('vasko', task, img)) or '–'} | "
+            out.append(f"| {img} | {task} | {vasko_cell(task, img)} | "
                        f"{fmt(o1)} | {fmt(od)} | {fmt(sp)} | {ratio(v, o1)} | {ratio(v, sp)} |")
         v, sk = get("vasko", "medial_axis", img), get("skimage", "medial_axis", img)
-        out.append(f"| {img} | medial_axis | {fmt(v) if v is not None else notes.get(('vasko', 'medial_axis', img)) or '–'} | "
+        out.append(f"| {img} | medial_axis | {vasko_cell('medial_axis', img)} | "
                    f"– | – | skimage {fmt(sk)} | – | {ratio(v, sk)} |")
 
-    out.append("\n## Scaling: time on 4096×4096 ÷ time on 512×512 (64× the pixels)\n")
-    out.append("| task | blobs | strokes | solid | noise |")
-    out.append("|---|---|---|---|---|")
-    for task in THINNING + DISTANCE + ["medial_axis"]:
-        cells = []
-        for family in ("blobs", "strokes", "solid", "noise"):
-            cells.append(ratio(get("vasko", task, f"{family}_4096x4096"), get("vasko", task, f"{family}_512x512")))
-        out.append(f"| {task} | " + " | ".join(cells) + " |")
-
-    out.append("\n## Peak memory growth during one call (MB; the int32 image itself is the unit)\n")
-    out.append("| image | image MB | " + " | ".join(THINNING + DISTANCE + ["medial_axis"]) + " |")
-    out.append("|---" * (2 + len(THINNING) + len(DISTANCE) + 1) + "|")
-    for img in images:
-        w, h = img.split("_")[1].split("x")
-        image_mb = int(w) * int(h) * 4 / 2 ** 20
-        cells = []
-        for task in THINNING + DISTANCE + ["medial_axis"]:
-            p = peak.get(("vasko", task, img))
-            cells.append("–" if p is None else f"{p:.0f}")
-        out.append(f"| {img} | {image_mb:.0f} | " + " | ".join(cells) + " |")
-
-    with open(sys.argv[3], "w") as fh:
+    with open(out_path, "w") as fh:
         fh.write("\n".join(out) + "\n")
 
 

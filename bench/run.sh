@@ -5,8 +5,11 @@
 #
 #   R_LIBS=/tmp/lib bench/run.sh [--quick] [OUT_DIR]
 #
-# --quick uses only the 512 x 512 images. Images are cached
-# in OUT_DIR/images; the report is OUT_DIR/report.md.
+# --quick uses only the 512 x 512 images. Images are cached in OUT_DIR/images;
+# the report is OUT_DIR/report.md. BENCH_PEERS=FILE reuses the peer timings
+# of an earlier run on the same images (the peers take most of the time);
+# BENCH_COMMIT names the commit that was installed when it is not the
+# checkout's own (a "before" run of an older build).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 quick=""
@@ -20,7 +23,29 @@ mkdir -p "$out"
 if [ ! -f "$out/images/manifest.tsv" ]; then
   "$python" "$here/make_images.py" "$out/images" $quick
 fi
+
+commit=${BENCH_COMMIT:-$(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo unknown)}
+{
+  echo "commit: $commit"
+  echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+  echo "cores: $(nproc)"
+  echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+} > "$out/meta.txt"
+
 Rscript "$here/bench_vasko.R" "$out/images" "$out/vasko.csv"
-"$python" "$here/bench_peers.py" "$out/images" "$out/peers.csv"
-"$python" "$here/report.py" "$out/vasko.csv" "$out/peers.csv" "$out/report.md"
+# The distance routines have a script of their own where one exists; its
+# figures replace the ones above in the report.
+distance_csv=""
+if [ -f "$here/bench_distance.R" ]; then
+  Rscript "$here/bench_distance.R" "$out/images" "$out/distance.csv"
+  distance_csv="$out/distance.csv"
+fi
+if [ -n "$BENCH_PEERS" ]; then
+  cp "$BENCH_PEERS" "$out/peers.csv"
+else
+  "$python" "$here/bench_peers.py" "$out/images" "$out/peers.csv"
+fi
+echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out/meta.txt"
+"$python" "$here/report.py" "$out/meta.txt" "$out/vasko.csv" "$out/peers.csv" "$out/report.md" $distance_csv
 echo "report: $out/report.md"

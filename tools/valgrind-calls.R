@@ -16,7 +16,7 @@ images <- list(
   ones = matrix(1L, 9, 9),
   double = matrix(runif(400) > 0.5, 20, 20) * 1.0
 )
-routines <- c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta")
+routines <- thinning_methods()
 outcome <- function(expr) tryCatch({ expr; "ok" }, error = function(e) conditionMessage(e))
 results <- character(0)
 for (img in images) {

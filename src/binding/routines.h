@@ -36,6 +36,8 @@ Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVec
 Rcpp::CharacterVector thinning_method_names_cpp();
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
+// Internal: a bit-parallel method's rule in both forms, for the tests.
+SEXP thinning_rule_tables_cpp(std::string method);
 
 ImageMatrix label_components_cpp(ImageMatrix image, int connectivity, int background);
 ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity);

@@ -245,7 +245,6 @@ SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path)
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing) {
   return image_and_two_values_entry<Rcpp::List, DistanceMatrix, Rcpp::NumericVector,
                                     skeleton_graph_spacing_cpp>(image, distance, spacing);
-
 }
 SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert) {
   BEGIN_RCPP
@@ -256,6 +255,15 @@ SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert) {
   Rcpp::traits::input_parameter<int>::type invert_value(
       refuse_long_single_value<int>(invert));
   result = Rcpp::wrap(threshold_cpp(values, cut_value, invert_value));
+  return result;
+  END_RCPP
+}
+SEXP _vasko_thinning_rule_tables_cpp(SEXP method) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rng_scope;
+  Rcpp::traits::input_parameter<std::string>::type name(method);
+  result = Rcpp::wrap(thinning_rule_tables_cpp(name));
   return result;
   END_RCPP
 }

@@ -4,10 +4,10 @@
 // Guo, Z. and Hall, R. W. (1989). Parallel thinning with two-subiteration
 // algorithms. Communications of the ACM 32(3), 359-373.
 #include "binding/routines.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 
 namespace {
@@ -40,12 +40,24 @@ bool guo_hall_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
   return !protected_side;
 }
 
-// The rule of each sub-iteration on every 0/1 neighbourhood, for the fast path.
-const std::array<vasko::DeletionTable, 2> guo_hall_tables = {
-    vasko::make_deletion_table(
-        [](const vasko::Neighbourhood& n) { return guo_hall_deletable(n, 0); }),
-    vasko::make_deletion_table(
-        [](const vasko::Neighbourhood& n) { return guo_hall_deletable(n, 1); })};
+// The same rule on a whole tile of 0/1 pixels. 2 <= min(N1, N2) <= 3 holds
+// when both counts are at least 2 and not both are 4.
+struct GuoHallTiles {
+  static constexpr int passes = 2;
+  template <int SubIteration, typename W>
+  static W deletable(const vasko::TileNeighbourhood<W>& n) {
+    using vasko::at_least_two_of;
+    const W c_is_one = vasko::exactly_one_of(~n.p2 & (n.p3 | n.p4), ~n.p4 & (n.p5 | n.p6),
+                                             ~n.p6 & (n.p7 | n.p8), ~n.p8 & (n.p9 | n.p2));
+    const W a1 = n.p9 | n.p2, a2 = n.p3 | n.p4, a3 = n.p5 | n.p6, a4 = n.p7 | n.p8;
+    const W b1 = n.p2 | n.p3, b2 = n.p4 | n.p5, b3 = n.p6 | n.p7, b4 = n.p8 | n.p9;
+    const W n_in_range = at_least_two_of(a1, a2, a3, a4) & at_least_two_of(b1, b2, b3, b4) &
+                         ~(a1 & a2 & a3 & a4 & b1 & b2 & b3 & b4);
+    const W protected_side = SubIteration == 0 ? n.p4 & (n.p2 | n.p3 | ~n.p5)
+                                               : n.p8 & (n.p6 | n.p7 | ~n.p9);
+    return n.p1 & c_is_one & n_in_range & ~protected_side;
+  }
+};
 
 }  // namespace
 
@@ -57,14 +69,23 @@ ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
   return vasko::thin_by_two_sub_iterations(image, max_iter, guo_hall_deletable);
 }
 
-// The same result for 0/1 images, testing only pixels whose neighbourhood
-// changed (image/fast_thinning.h).
+// The same result for 0/1 images, a tile of 64 pixels at a time
+// (thinning/parallel_tiles.h).
 ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, guo_hall_tables);
+  return vasko::thin_in_parallel_tiles<GuoHallTiles>(image, max_iter);
+}
+
+// Both forms of the rule on every neighbourhood, for the tests.
+Rcpp::List guo_hall_rule_tables() {
+  return vasko::rule_tables<GuoHallTiles>([](const Neighbourhood& n, int pass) {
+    return guo_hall_deletable(n, pass);
+  });
 }
 
 }  // namespace vasko
 
 ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::guo_hall_literal, vasko::guo_hall_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<GuoHallTiles>(vasko::guo_hall_literal, image, max_iter);
 }

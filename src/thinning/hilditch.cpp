@@ -6,11 +6,12 @@
 // Hilditch, C. J. (1969). Linear skeletons from square cupboards. In
 // B. Meltzer and D. Michie (eds.), Machine Intelligence 4, 403-420.
 #include "binding/routines.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
+#include "thinning/window_thinning.h"
 
 namespace {
 
@@ -60,14 +61,34 @@ bool hilditch_deletable(const vasko::CheckedImage& image, int r, int c) {
   return true;
 }
 
-// Rows r - 2 ... r + 1 and columns c - 1 ... c + 2 decide about (r, c):
-// the north neighbour's crossing number reaches row r - 2, the east
-// neighbour's column c + 2.
-const vasko::WindowTable& hilditch_table() {
-  static const vasko::WindowTable table =
-      vasko::make_window_table(-2, -1, hilditch_deletable);
-  return table;
-}
+// The same rule on 64 pixels at once, for 0/1 images. Its helper plane is
+// where A == 1, which does not depend on the pixel itself; a pixel reads it
+// at itself and at its north and east neighbours, so rows r - 2 ... r + 1
+// decide.
+struct HilditchWords {
+  static constexpr int first_row = -2;
+
+  static std::uint64_t helper(const std::uint64_t* p, R_xlen_t stride) {
+    return vasko::bits::one_transition(vasko::bits::neighbours(p, stride));
+  }
+
+  template <typename Helper>
+  static std::uint64_t deletable(const std::uint64_t* p, R_xlen_t stride,
+                                 std::uint64_t candidates, Helper helper) {
+    const std::uint64_t one_step = helper(0, 0);
+    const std::uint64_t passing = candidates & one_step;
+    if (passing == 0) return 0;
+    const vasko::bits::Neighbours n = vasko::bits::neighbours(p, stride);
+    const std::uint64_t base = passing & vasko::bits::neighbour_count_2_to_6(n);
+    if (base == 0) return 0;
+    // The next word's A matters only to bit 63's east neighbour.
+    const std::uint64_t one_step_east =
+        (one_step >> 1) | ((base >> 63) != 0 ? helper(0, 1) << 63 : 0);
+    const std::uint64_t kept_by_north = n.p2 & n.p4 & n.p8 & helper(-1, 0);
+    const std::uint64_t kept_by_east = n.p2 & n.p4 & n.p6 & one_step_east;
+    return base & ~kept_by_north & ~kept_by_east;
+  }
+};
 
 }  // namespace
 
@@ -86,14 +107,16 @@ ImageMatrix hilditch_literal(ImageMatrix image, int max_iter) {
   });
 }
 
-// The same result for 0/1 images, testing again only the pixels whose
-// window holds a deletion (image/fast_thinning.h).
+// The same result for 0/1 images, 64 pixels at a time, testing again only
+// the words whose window holds a deletion (thinning/window_thinning.h).
 ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, hilditch_table());
+  return vasko::thin_by_window_rule_or<HilditchWords>(vasko::hilditch_literal, image, max_iter);
 }
 
 }  // namespace vasko
 
+// The fast path finds out while packing whether the image holds only 0 and
+// 1, and hands any other image to the literal path itself.
 ImageMatrix hilditch_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::hilditch_literal, vasko::hilditch_fast, image, max_iter);
+  return vasko::hilditch_fast(image, max_iter);
 }

@@ -7,11 +7,12 @@
 // Holt, C. M., Stewart, A., Clint, M. and Perrott, R. H. (1987). An improved
 // parallel thinning algorithm. Communications of the ACM 30(2), 156-160.
 #include "binding/routines.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
+#include "thinning/window_thinning.h"
 
 namespace {
 
@@ -63,12 +64,36 @@ bool holt_deletable(const vasko::CheckedImage& image, int r, int c) {
   return !survives;
 }
 
-// Rows r - 1 ... r + 2 and columns c - 1 ... c + 2 decide about (r, c).
-const vasko::WindowTable& holt_table() {
-  static const vasko::WindowTable table =
-      vasko::make_window_table(-1, -1, holt_deletable);
-  return table;
-}
+// The same rule on 64 pixels at once, for 0/1 images. Its helper plane is
+// the edge pixels; a pixel reads the edge status of itself and of its east,
+// south and south-east neighbours, so rows r - 1 ... r + 2 decide.
+struct HoltWords {
+  static constexpr int first_row = -1;
+
+  static std::uint64_t helper(const std::uint64_t* p, R_xlen_t stride) {
+    const vasko::bits::Neighbours n = vasko::bits::neighbours(p, stride);
+    return p[0] & vasko::bits::neighbour_count_2_to_6(n) & vasko::bits::one_transition(n);
+  }
+
+  template <typename Helper>
+  static std::uint64_t deletable(const std::uint64_t* p, R_xlen_t stride,
+                                 std::uint64_t candidates, Helper helper) {
+    const std::uint64_t edge = candidates & helper(0, 0);
+    if (edge == 0) return 0;
+    // The next word's edges matter only to bit 63's east neighbours.
+    const bool last_bit = (edge >> 63) != 0;
+    const std::uint64_t below = helper(1, 0);
+    const std::uint64_t edge_east = (helper(0, 0) >> 1) | (last_bit ? helper(0, 1) << 63 : 0);
+    const std::uint64_t edge_south_east = (below >> 1) | (last_bit ? helper(1, 1) << 63 : 0);
+    const std::uint64_t north = p[-stride];
+    const std::uint64_t south = p[stride];
+    const std::uint64_t east = vasko::bits::east(p);
+    const std::uint64_t west = vasko::bits::west(p);
+    const std::uint64_t survives = (edge_east & north & south) | (below & west & east) |
+                                   (edge_east & below & edge_south_east);
+    return edge & ~survives;
+  }
+};
 
 }  // namespace
 
@@ -87,14 +112,16 @@ ImageMatrix holt_literal(ImageMatrix image, int max_iter) {
   });
 }
 
-// The same result for 0/1 images, testing again only the pixels whose
-// window holds a deletion (image/fast_thinning.h).
+// The same result for 0/1 images, 64 pixels at a time, testing again only
+// the words whose window holds a deletion (thinning/window_thinning.h).
 ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, holt_table());
+  return vasko::thin_by_window_rule_or<HoltWords>(vasko::holt_literal, image, max_iter);
 }
 
 }  // namespace vasko
 
+// The fast path finds out while packing whether the image holds only 0 and
+// 1, and hands any other image to the literal path itself.
 ImageMatrix holt_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::holt_literal, vasko::holt_fast, image, max_iter);
+  return vasko::holt_fast(image, max_iter);
 }

@@ -9,14 +9,16 @@
 // techniques. International Journal of Applied Mathematics and Computer
 // Science 20(2), 317-335.
 #include "binding/routines.h"
-#include "thinning/thinning_methods.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
+#include "image/thinning_frame.h"
+#include "thinning/bit_rows.h"
+#include "thinning/thinning_methods.h"
 
+#include <algorithm>
 #include <array>
-#include <functional>
+#include <cstdint>
 #include <initializer_list>
-#include <queue>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,94 +82,230 @@ const std::array<K3mTable, 5> k3m_phase_tables = {
 // The final phase deletes by the border list itself.
 const K3mTable k3m_final_table = k3m_border_table;
 
-// The fast path for 0/1 images. Its scans visit only pixels that can
-// change, in the same row-major order as the literal scans, so that every
-// decision sees the same deletions before it. The pixel bytes and the code
-// of image/fast_thinning.h serve as image and weight (the code's bits are
-// the weights' bits).
+// The fast path for 0/1 images works on 64 pixels of a row at once
+// (thinning/bit_rows.h). A table is a rule on the code: the border list
+// holds exactly the codes whose foreground neighbours form one run round the
+// pixel (A == 1) of 2 to 7 pixels, phase k's list those of one run of 3 to
+// k + 2 pixels, and phase 5's those of 3 to 7 pixels but 127 and 223 (the
+// runs of seven that leave out P9 or P7). The tests check every code.
+//
+// A row-major scan that deletes at once: when a word of row r is reached,
+// the rows above hold this scan's values and the row below and the words to
+// the right the old ones, exactly as a pixel-by-pixel scan finds them.
+// Within the word each pixel's code depends on its west neighbour's new
+// value, so the word is solved as a chain (below).
 
-// An interior pixel: its row-major rank r * ncol + c orders the visits, its
-// storage offset c * nrow + r addresses it.
-struct RankedPixel {
-  R_xlen_t rank;
-  R_xlen_t offset;
-  bool operator<(const RankedPixel& other) const { return rank < other.rank; }
-  bool operator>(const RankedPixel& other) const { return rank > other.rank; }
+enum K3mRule { k3m_border_rule = 0 };  // 1 ... 5: the phases
+
+// Where the table of `rule` accepts the code of the pixels of word p[0],
+// once with each pixel's west neighbour (P8) clear, once with it set; the
+// other seven neighbours are read from the words as they stand. `by_phase_5`:
+// where phase 5, whose list holds those of all phases, accepts either way.
+struct K3mAccepted {
+  std::uint64_t west_clear;
+  std::uint64_t west_set;
+  std::uint64_t by_phase_5;
 };
 
-constexpr unsigned char k3m_listed = 1 << 1;
-constexpr unsigned char k3m_queued = 1 << 2;
-constexpr unsigned char k3m_next = 1 << 3;
+inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& sum,
+                      std::uint64_t& carry) {
+  const std::uint64_t ab = a ^ b;
+  sum = ab ^ c;
+  carry = (a & b) | (c & ab);
+}
 
-class K3mFast {
- public:
-  K3mFast(ImageMatrix& result, ImageMatrix& marks)
-      : pixels_(result, marks), nrow_(result.nrow()), ncol_(result.ncol()) {}
-
-  vasko::PixelBytes& pixels() { return pixels_; }
-
-  RankedPixel at(int r, int c) const {
-    return {static_cast<R_xlen_t>(r) * ncol_ + c, static_cast<R_xlen_t>(c) * nrow_ + r};
+K3mAccepted k3m_accepted(const std::uint64_t* p, R_xlen_t stride, int rule) {
+  using vasko::bits::east;
+  using vasko::bits::west;
+  const std::uint64_t* up = p - stride;
+  const std::uint64_t* down = p + stride;
+  const std::uint64_t p2 = up[0], p3 = east(up), p4 = east(p), p5 = east(down), p6 = down[0],
+                      p7 = west(down), p9 = west(up);
+  // The count of the seven neighbours other than P8, bit-sliced: s0 + 2 s1 + 4 s2.
+  std::uint64_t sa, ca, sb, cb, s0, cc, s1, s2;
+  add_three(p2, p3, p4, sa, ca);
+  add_three(p5, p6, p7, sb, cb);
+  add_three(sa, sb, p9, s0, cc);
+  add_three(ca, cb, cc, s1, s2);
+  // at_least[k]: the count of the seven is at least k.
+  const std::uint64_t at_least[9] = {~std::uint64_t{0}, s0 | s1 | s2, s1 | s2, s2 | (s1 & s0),
+                                     s2, s2 & (s1 | s0), s2 & s1, s2 & s1 & s0, 0};
+  const auto between = [&](int low, int high) {  // low <= count <= high
+    return at_least[std::max(low, 0)] & ~at_least[std::min(high + 1, 8)];
+  };
+  // The 0 -> 1 steps that do not involve P8; with P8 clear the step P8 -> P9
+  // counts where P9 is set, with P8 set the step P7 -> P8 where P7 is clear.
+  std::uint64_t one = 0, two = 0;
+  for (const std::uint64_t step : {~p2 & p3, ~p3 & p4, ~p4 & p5, ~p5 & p6, ~p6 & p7, ~p9 & p2}) {
+    two |= one & step;
+    one |= step;
   }
-
-  bool holds(const RankedPixel& p, const K3mTable& table) const {
-    return pixels_.is_set(p.offset) && table[pixels_.code(p.offset)];
+  const std::uint64_t one_run_clear = (one | p9) & ~(two | (one & p9));
+  const std::uint64_t one_run_set = (one | ~p7) & ~(two | (one & ~p7));
+  // With P8 set the count of all eight is one more than that of the seven.
+  const std::uint64_t phase_5_clear = between(3, 7);
+  const std::uint64_t phase_5_set = between(2, 5) | (at_least[6] & ~at_least[7] & p7 & p9);
+  std::uint64_t clear, set;
+  if (rule == k3m_border_rule) {
+    clear = between(2, 7);
+    set = between(1, 6);
+  } else if (rule < 5) {
+    clear = between(3, rule + 2);
+    set = between(2, rule + 1);
+  } else {
+    clear = phase_5_clear;
+    set = phase_5_set;
   }
+  return {one_run_clear & clear, one_run_set & set,
+          (one_run_clear & phase_5_clear) | (one_run_set & phase_5_set)};
+}
 
-  // Calls f on the interior neighbours of p.
-  template <typename F>
-  void for_each_interior_neighbour(const RankedPixel& p, F f) const {
-    const int r = static_cast<int>(p.rank / ncol_);
-    const int c = static_cast<int>(p.rank % ncol_);
-    for (int dr = -1; dr <= 1; ++dr) {
-      for (int dc = -1; dc <= 1; ++dc) {
-        if (dr == 0 && dc == 0) continue;
-        const int rr = r + dr;
-        const int cc = c + dc;
-        if (rr < 1 || rr > nrow_ - 2 || cc < 1 || cc > ncol_ - 2) continue;
-        f(at(rr, cc));
-      }
+// Deletes, in scan order, the pixels of `candidates` in word p[0] whose
+// code `rule` accepts, and returns the deleted bits. The pixel at bit j
+// keeps the value x_j = x_{j-1} ? a_j : b_j, with a_j (b_j) its value when
+// the west neighbour's new value x_{j-1} is set (clear) and x_{-1} the last
+// bit of the word to the west. Composing these maps over runs of 1, 2, 4,
+// ..., 32 bits (a parallel prefix) gives every x_j at once. When nothing is
+// deleted, `phase_5_would` says whether phase 5 would delete a candidate.
+std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
+                                  int rule, bool& phase_5_would) {
+  const K3mAccepted accepted = k3m_accepted(p, stride, rule);
+  const std::uint64_t go_if_clear = candidates & accepted.west_clear;
+  const std::uint64_t go_if_set = candidates & accepted.west_set;
+  if ((go_if_clear | go_if_set) == 0) {
+    phase_5_would = (candidates & accepted.by_phase_5) != 0;
+    return 0;
+  }
+  const std::uint64_t old = p[0];
+  std::uint64_t kept;
+  if (go_if_clear == go_if_set) {
+    kept = old & ~go_if_clear;
+  } else {
+    std::uint64_t if_set = old & ~go_if_set;
+    std::uint64_t if_clear = old & ~go_if_clear;
+    for (int s = 1; s < 64; s <<= 1) {
+      // The map of the s bits below; below bit 0 it is the identity.
+      const std::uint64_t low_set = (if_set << s) | ((std::uint64_t{1} << s) - 1);
+      const std::uint64_t low_clear = if_clear << s;
+      const std::uint64_t set = (low_set & if_set) | (~low_set & if_clear);
+      const std::uint64_t clear = (low_clear & if_set) | (~low_clear & if_clear);
+      if_set = set;
+      if_clear = clear;
     }
+    kept = (p[-1] >> 63) != 0 ? if_set : if_clear;
   }
+  p[0] = kept;
+  return old & ~kept;
+}
 
-  // The pixels of `candidates` and the neighbours of `deleted` that hold 1
-  // and pass the border table, in row-major order.
-  std::vector<RankedPixel> border_among(const std::vector<RankedPixel>& candidates,
-                                        const std::vector<RankedPixel>& deleted) {
-    std::vector<RankedPixel> pool;
-    const auto add = [&](const RankedPixel& p) {
-      unsigned char& f = pixels_.flags(p.offset);
-      if ((f & k3m_listed) != 0) return;
-      f |= k3m_listed;
-      pool.push_back(p);
-    };
-    for (const RankedPixel& p : candidates) add(p);
-    for (const RankedPixel& p : deleted) for_each_interior_neighbour(p, add);
-    std::vector<RankedPixel> border;
-    for (const RankedPixel& p : pool) {
-      pixels_.flags(p.offset) &= static_cast<unsigned char>(~k3m_listed);
-      if (holds(p, k3m_border_table)) border.push_back(p);
+// The iterations and the final phase on row words. Phase 0 keeps its marks
+// between iterations and recomputes them only where a deletion changed a
+// code; the phases visit only the words holding marks; a final pass visits
+// the words next to a deletion of the pass before, and those next to a
+// deletion made earlier in the same pass.
+void k3m_rows(vasko::BitRows& pixels, int max_iter) {
+  std::uint64_t* data = pixels.data();
+  const R_xlen_t stride = pixels.stride();
+  const R_xlen_t words = pixels.words_per_row();
+  const int last_row = pixels.nrow() - 2;
+
+  std::vector<std::uint64_t> marks(static_cast<std::size_t>(pixels.size()), 0);
+  vasko::WordSet marked(pixels.size());
+  const auto mark_border = [&](R_xlen_t i) {
+    const std::uint64_t* p = data + i;
+    const std::uint64_t candidates = p[0] & pixels.interior_columns(pixels.word_of(i));
+    std::uint64_t border = 0;
+    if (candidates != 0) {
+      const K3mAccepted accepted = k3m_accepted(p, stride, k3m_border_rule);
+      const std::uint64_t west = vasko::bits::west(p);
+      border = candidates & ((west & accepted.west_set) | (~west & accepted.west_clear));
     }
-    std::sort(border.begin(), border.end());
-    return border;
-  }
-
-  std::vector<RankedPixel> all_border_pixels() {
-    std::vector<RankedPixel> border;
-    for (int r = 1; r <= nrow_ - 2; ++r) {
-      for (int c = 1; c <= ncol_ - 2; ++c) {
-        const RankedPixel p = at(r, c);
-        if (holds(p, k3m_border_table)) border.push_back(p);
-      }
+    marks[i] = border;
+    if (border != 0) {
+      marked.insert(i);
+    } else {
+      marked.erase(i);
     }
-    return border;
+  };
+  // Calls f on the words (in interior rows) whose codes a deletion of the
+  // bits d of word i changes.
+  const auto for_each_touched = [&](R_xlen_t i, std::uint64_t d, int first_dr, int last_dr,
+                                    auto f) {
+    const int r = pixels.row_of(i);
+    const R_xlen_t w = pixels.word_of(i);
+    const bool left = w > 0 && (d & 1) != 0;
+    const bool right = w + 1 < words && (d >> 63) != 0;
+    for (int dr = first_dr; dr <= last_dr; ++dr) {
+      if (r + dr < 1 || r + dr > last_row) continue;
+      const R_xlen_t k = i + dr * stride;
+      if (left) f(k - 1);
+      f(k);
+      if (right) f(k + 1);
+    }
+  };
+
+  for (int r = 1; r <= last_row; ++r) {
+    for (R_xlen_t w = 0; w < words; ++w) mark_border(pixels.index(r, w));
+  }
+  vasko::WordSet touched(pixels.size());
+  // The marked words that a phase can still change: a word leaves when no
+  // phase would delete one of its candidates, and comes back when a
+  // deletion next to it changes its codes.
+  vasko::WordSet live(pixels.size());
+  bool unused;
+  int iteration = 0;
+  for (;;) {
+    bool changed = false;
+    live = marked;
+    for (int phase = 1; phase <= 5; ++phase) {
+      live.for_each_live([&](R_xlen_t i) {
+        const std::uint64_t candidates = marks[i] & data[i];
+        bool phase_5_would = true;
+        const std::uint64_t d =
+            candidates == 0 ? 0 : k3m_delete_in_order(data + i, stride, candidates, phase,
+                                                      phase_5_would);
+        if (d == 0) {
+          if (candidates == 0 || !phase_5_would) live.erase(i);
+          return;
+        }
+        changed = true;
+        for_each_touched(i, d, -1, 1, [&](R_xlen_t k) {
+          touched.insert(k);
+          if (marked.contains(k)) live.insert(k);
+        });
+      });
+    }
+    if (!changed) break;
+    // Phase 0 of the next iteration (or the marks the final phase starts from).
+    touched.drain(mark_border);
+    if (++iteration == max_iter) break;
   }
 
- private:
-  vasko::PixelBytes pixels_;
-  int nrow_;
-  int ncol_;
-};
+  // Final passes: a deletion lets the words after it in the scan take their
+  // test in the same pass, and those before it (the word itself included,
+  // for its bits west of the deletion) in the next one.
+  vasko::WordSet now(pixels.size());
+  vasko::WordSet next(pixels.size());
+  marked.for_each([&](R_xlen_t i) { now.insert(i); });
+  int pass = 0;
+  for (;;) {
+    bool changed = false;
+    now.drain([&](R_xlen_t i) {
+      const std::uint64_t candidates = data[i] & pixels.interior_columns(pixels.word_of(i));
+      if (candidates == 0) return;
+      const std::uint64_t d =
+          k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule, unused);
+      if (d == 0) return;
+      changed = true;
+      for_each_touched(i, d, -1, 0, [&](R_xlen_t k) { next.insert(k); });
+      for_each_touched(i, d, 0, 1, [&](R_xlen_t k) {
+        if (k > i) now.insert(k);
+      });
+    });
+    if (!changed || ++pass == max_iter) break;
+    std::swap(now, next);
+  }
+}
 
 }  // namespace
 
@@ -226,82 +364,15 @@ ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
   return vasko::thin_iteratively(image, max_iter, iteration, final_phase);
 }
 
+// The same result for 0/1 images, 64 pixels of a row at a time (k3m_rows).
 ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
-  ImageMatrix result = Rcpp::clone(image);
-  ImageMatrix marks = vasko::marker_matrix(image.nrow(), image.ncol());
-  if (max_iter <= 0 || result.nrow() < 3 || result.ncol() < 3) return result;
-  K3mFast k3m(result, marks);
-  vasko::PixelBytes& pixels = k3m.pixels();
-
-  // Phase 0 marks exactly the border pixels; between two phase 0 scans only
-  // the marked pixels and the neighbours of deletions can change status.
-  std::vector<RankedPixel> border = k3m.all_border_pixels();
-  std::vector<RankedPixel> deleted;
-  int iteration = 0;
-  for (;;) {
-    deleted.clear();
-    for (const K3mTable& deletable : k3m_phase_tables) {
-      for (const RankedPixel& p : border) {
-        if (k3m.holds(p, deletable)) {
-          pixels.erase(p.offset);
-          deleted.push_back(p);
-        }
-      }
-    }
-    const bool changed = !deleted.empty();
-    if (!changed || ++iteration == max_iter) break;
-    border = k3m.border_among(border, deleted);
-  }
-  // The final phase starts from the border pixels as they stand.
-  border = k3m.border_among(border, deleted);
-
-  // Final passes: a deletion lets the neighbours after it in the scan take
-  // their test in the same pass, and those before it in the next one.
-  std::priority_queue<RankedPixel, std::vector<RankedPixel>, std::greater<RankedPixel>> queue;
-  std::vector<RankedPixel> next;
-  for (const RankedPixel& p : border) {
-    pixels.flags(p.offset) |= k3m_queued;
-    queue.push(p);
-  }
-  int pass = 0;
-  for (;;) {
-    bool changed = false;
-    while (!queue.empty()) {
-      const RankedPixel p = queue.top();
-      queue.pop();
-      pixels.flags(p.offset) &= static_cast<unsigned char>(~k3m_queued);
-      if (!k3m.holds(p, k3m_final_table)) continue;
-      pixels.erase(p.offset);
-      changed = true;
-      k3m.for_each_interior_neighbour(p, [&](const RankedPixel& q) {
-        unsigned char& f = pixels.flags(q.offset);
-        if (!pixels.is_set(q.offset)) return;
-        if (q.rank > p.rank) {
-          if ((f & k3m_queued) == 0) {
-            f |= k3m_queued;
-            queue.push(q);
-          }
-        } else if ((f & k3m_next) == 0) {
-          f |= k3m_next;
-          next.push_back(q);
-        }
-      });
-    }
-    if (!changed || ++pass == max_iter) break;
-    for (const RankedPixel& p : next) {
-      unsigned char& f = pixels.flags(p.offset);
-      f &= static_cast<unsigned char>(~k3m_next);
-      f |= k3m_queued;
-      queue.push(p);
-    }
-    next.clear();
-  }
-  pixels.write_back(result);
-  return result;
+  return vasko::thin_rows_or(vasko::k3m_literal, image, max_iter, k3m_rows);
 }
 
 }  // namespace vasko
 
+// The fast path finds out while packing whether the image holds only 0 and
+// 1, and hands any other image to the literal path itself.
 ImageMatrix k3m_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::k3m_literal, vasko::k3m_fast, image, max_iter);
+  return vasko::k3m_fast(image, max_iter);
 }

@@ -3,10 +3,10 @@
 // neighbour on its side is background and whose neighbourhood passes a
 // neighbour-count and a crossing-number test.
 #include "binding/routines.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 
 namespace {
@@ -24,9 +24,16 @@ bool lee_deletable(const vasko::Neighbourhood& n) {
   return vasko::zero_one_transitions(n) == 1;
 }
 
-// The rule of each pass on every 0/1 neighbourhood, for the fast path.
-const std::array<vasko::DeletionTable, 4> lee_tables =
-    vasko::directional_pass_tables(lee_pass_order, lee_deletable);
+// The same rule on a whole tile of 0/1 pixels.
+struct LeeTiles {
+  static constexpr int passes = 4;
+  template <int Pass, typename W>
+  static W deletable(const vasko::TileNeighbourhood<W>& n) {
+    const W side = vasko::direct_neighbour<lee_pass_order[Pass]>(n);
+    return n.p1 & ~side & vasko::neighbour_count_2_to_6(n) &
+           vasko::one_zero_one_transition(n);
+  }
+};
 
 }  // namespace
 
@@ -39,14 +46,24 @@ ImageMatrix lee_literal(ImageMatrix image, int max_iter) {
                                            lee_deletable);
 }
 
-// The same result for 0/1 images, testing only pixels whose neighbourhood
-// changed (image/fast_thinning.h).
+// The same result for 0/1 images, a tile of 64 pixels at a time
+// (thinning/parallel_tiles.h).
 ImageMatrix lee_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, lee_tables);
+  return vasko::thin_in_parallel_tiles<LeeTiles>(image, max_iter);
+}
+
+// Both forms of the rule on every neighbourhood, for the tests.
+Rcpp::List lee_rule_tables() {
+  return vasko::rule_tables<LeeTiles>([](const Neighbourhood& n, int pass) {
+    const Side side = lee_pass_order[pass];
+    return n.p[1] == 1 && n.p[side] == 0 && lee_deletable(n);
+  });
 }
 
 }  // namespace vasko
 
 ImageMatrix lee_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::lee_literal, vasko::lee_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<LeeTiles>(vasko::lee_literal, image, max_iter);
 }

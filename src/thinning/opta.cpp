@@ -7,10 +7,10 @@
 // arithmetic: values other than 0 and 1 (R's NA is the most negative int)
 // can make a factor hold or fail where 0/1 values would not.
 #include "binding/routines.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 
 namespace {
@@ -67,9 +67,19 @@ bool opta_deletable(const vasko::Neighbourhood& n) {
   return true;
 }
 
-// The rule of each pass on every 0/1 neighbourhood, for the fast path.
-const std::array<vasko::DeletionTable, 4> opta_tables =
-    vasko::directional_pass_tables(opta_pass_order, opta_deletable);
+// The same rule on a whole tile of 0/1 pixels: background on the pass's
+// side and foreground on the other three direct sides (see the top).
+struct OptaTiles {
+  static constexpr int passes = 4;
+  template <int Pass, typename W>
+  static W deletable(const vasko::TileNeighbourhood<W>& n) {
+    constexpr int side = opta_pass_order[Pass];
+    const W all = n.p1 | ~n.p1;
+    const W others = (side == vasko::north ? all : n.p2) & (side == vasko::east ? all : n.p4) &
+                     (side == vasko::south ? all : n.p6) & (side == vasko::west ? all : n.p8);
+    return n.p1 & ~vasko::direct_neighbour<side>(n) & others;
+  }
+};
 
 }  // namespace
 
@@ -82,14 +92,24 @@ ImageMatrix opta_literal(ImageMatrix image, int max_iter) {
                                            opta_deletable);
 }
 
-// The same result for 0/1 images, testing only pixels whose neighbourhood
-// changed (image/fast_thinning.h).
+// The same result for 0/1 images, a tile of 64 pixels at a time
+// (thinning/parallel_tiles.h).
 ImageMatrix opta_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, opta_tables);
+  return vasko::thin_in_parallel_tiles<OptaTiles>(image, max_iter);
+}
+
+// Both forms of the rule on every neighbourhood, for the tests.
+Rcpp::List opta_rule_tables() {
+  return vasko::rule_tables<OptaTiles>([](const Neighbourhood& n, int pass) {
+    const Side side = opta_pass_order[pass];
+    return n.p[1] == 1 && n.p[side] == 0 && opta_deletable(n);
+  });
 }
 
 }  // namespace vasko
 
 ImageMatrix opta_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::opta_literal, vasko::opta_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<OptaTiles>(vasko::opta_literal, image, max_iter);
 }

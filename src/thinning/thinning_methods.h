@@ -49,12 +49,22 @@ inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
     {"opta",       opta_literal,       opta_fast},
 }};
 
-// True when every element is 0 or 1: only then may the fast path run.
+// True when every element is 0 or 1: only then may the fast path run. The
+// bitwise or of values that are all 0 or 1 is at most 1, and any other value
+// makes it larger; blocks of or-ed values keep the loop free of branches.
 inline bool holds_only_zero_one(const ImageMatrix& image) {
   const int* data = image.begin();
   const R_xlen_t size = Rf_xlength(image);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (static_cast<unsigned int>(data[k]) > 1u) return false;
+  constexpr R_xlen_t block = 1024;
+  for (R_xlen_t start = 0; start < size; start += block) {
+    const R_xlen_t end = size - start < block ? size : start + block;
+    unsigned int bits[4] = {0, 0, 0, 0};
+    R_xlen_t k = start;
+    for (; k + 4 <= end; k += 4) {
+      for (int j = 0; j < 4; ++j) bits[j] |= static_cast<unsigned int>(data[k + j]);
+    }
+    for (; k < end; ++k) bits[0] |= static_cast<unsigned int>(data[k]);
+    if ((bits[0] | bits[1] | bits[2] | bits[3]) > 1u) return false;
   }
   return true;
 }

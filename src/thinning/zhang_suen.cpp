@@ -4,10 +4,10 @@
 // Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
 // thinning digital patterns. Communications of the ACM 27(3), 236-239.
 #include "binding/routines.h"
-#include "image/fast_thinning.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "image/thinning_frame.h"
+#include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 
 namespace {
@@ -29,12 +29,19 @@ bool zhang_suen_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
          wrap_mul(wrap_mul(p[2], p[6]), p[8]) == 0;
 }
 
-// The rule of each sub-iteration on every 0/1 neighbourhood, for the fast path.
-const std::array<vasko::DeletionTable, 2> zhang_suen_tables = {
-    vasko::make_deletion_table(
-        [](const vasko::Neighbourhood& n) { return zhang_suen_deletable(n, 0); }),
-    vasko::make_deletion_table(
-        [](const vasko::Neighbourhood& n) { return zhang_suen_deletable(n, 1); })};
+// The same rule on a whole tile of 0/1 pixels. The two product tests of
+// sub-iteration 0 say not (P4 and P6 and (P2 or P8)); those of
+// sub-iteration 1 not (P2 and P8 and (P4 or P6)).
+struct ZhangSuenTiles {
+  static constexpr int passes = 2;
+  template <int SubIteration, typename W>
+  static W deletable(const vasko::TileNeighbourhood<W>& n) {
+    const W sides = SubIteration == 0 ? n.p4 & n.p6 & (n.p2 | n.p8)
+                                      : n.p2 & n.p8 & (n.p4 | n.p6);
+    return n.p1 & ~sides & vasko::neighbour_count_2_to_6(n) &
+           vasko::one_zero_one_transition(n);
+  }
+};
 
 }  // namespace
 
@@ -46,14 +53,23 @@ ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter) {
   return vasko::thin_by_two_sub_iterations(image, max_iter, zhang_suen_deletable);
 }
 
-// The same result for 0/1 images, testing only pixels whose neighbourhood
-// changed (image/fast_thinning.h).
+// The same result for 0/1 images, a tile of 64 pixels at a time
+// (thinning/parallel_tiles.h).
 ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_zero_one(image, max_iter, zhang_suen_tables);
+  return vasko::thin_in_parallel_tiles<ZhangSuenTiles>(image, max_iter);
+}
+
+// Both forms of the rule on every neighbourhood, for the tests.
+Rcpp::List zhang_suen_rule_tables() {
+  return vasko::rule_tables<ZhangSuenTiles>([](const Neighbourhood& n, int pass) {
+    return zhang_suen_deletable(n, pass);
+  });
 }
 
 }  // namespace vasko
 
 ImageMatrix zhang_suen_cpp(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_method(vasko::zhang_suen_literal, vasko::zhang_suen_fast, image, max_iter);
+  // Equivalent to vasko::thin_by_method() with the two paths above, with
+  // one read of the image less (thinning/parallel_tiles.h).
+  return vasko::thin_by_tiles_or<ZhangSuenTiles>(vasko::zhang_suen_literal, image, max_iter);
 }

@@ -97,3 +97,44 @@ test_that("images holding other values take the literal path", {
                      integer(0), info = method)
   }
 })
+
+test_that("tile formulas of the bit-parallel methods give each pass's rule on all 256 codes", {
+  covered <- character(0)
+  for (method in thinning_methods()) {
+    tables <- vasko:::thinning_rule_tables_cpp(method)
+    if (is.null(tables)) next
+    covered <- c(covered, method)
+    expect_identical(tables$tiles, tables$literal, info = method)
+    # The literal side is the rule itself: each pass deletes something.
+    expect_true(all(colSums(tables$literal) > 0), info = method)
+  }
+  expect_gte(length(covered), 4)
+})
+
+test_that("fast paths match the literal paths on images of many tiles, iteration by iteration", {
+  skip_on_cran()
+  set.seed(11)
+  # Strokes and blobs that cross tile borders in every direction, on sides
+  # that leave partial tiles at the far edges; the first iterations are
+  # where most tiles change at once.
+  stroked <- function(nr, nc) {
+    m <- random_image(nr, nc, "blobs")
+    for (k in 1:6) {
+      from <- c(runif(1, 1, nr), runif(1, 1, nc)); to <- c(runif(1, 1, nr), runif(1, 1, nc))
+      width <- sample(0:2, 1)
+      t <- seq(0, 1, length.out = 2 * (nr + nc))
+      r <- round(from[1] + t * (to[1] - from[1])); c <- round(from[2] + t * (to[2] - from[2]))
+      for (d in 0:width) m[cbind(pmin(r + d, nr), c)] <- 1L
+    }
+    m
+  }
+  images <- lapply(1:6, function(i) stroked(sample(130:200, 1), sample(130:200, 1)))
+  limits <- rep(c(1L, 2L, 3L), length.out = length(images))
+  for (method in thinning_methods()) {
+    literal <- thinning_path(method, "literal")
+    fast <- thinning_path(method, "fast")
+    expect_identical(mismatched_cases(images, limits, fast, literal), integer(0), info = method)
+    expect_identical(mismatched_cases(images[1:2], rep(.Machine$integer.max, 2), fast, literal),
+                     integer(0), info = paste(method, "to the end"))
+  }
+})

@@ -1,5 +1,6 @@
 test_that("k3m tables hold exactly their listed codes", {
   code <- '
+    #include "thinning/bit_rows.cpp"
     #include "thinning/k3m.cpp"
     std::vector<int> listed(const K3mTable& table) {
       std::vector<int> codes;

@@ -2,7 +2,7 @@
 # lines of ten million pixels (a stack buffer the length of a line would
 # overflow), and shapes placed at the far end of storage.
 
-large_thinning_methods <- c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta")
+large_thinning_methods <- thinning_methods()
 
 # Shapes with a zero margin of two pixels: every rule reads at most two
 # pixels beyond a candidate, so a tile thins, and measures, the same

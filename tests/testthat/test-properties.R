@@ -48,7 +48,8 @@ routine_arguments <- list(
 # are strings or they take none, and only package code calls them.
 unprobed_routines <- c(
   thinning_method_names = "takes no argument",
-  thinning_path = "internal door to one path of a thinning method"
+  thinning_path = "internal door to one path of a thinning method",
+  thinning_rule_tables = "internal: a method's rule in both forms, for the tests"
 )
 
 # The analysis routines' own checks of values that pass the boundary, in

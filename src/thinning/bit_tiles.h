@@ -1,0 +1,346 @@
+// A 0/1 image packed into 8 x 8 tiles of one 64-bit word, the storage of the
+// bit-parallel thinning engines.
+//
+// Layout. Pixel (r, c) lies in tile row r / 8 + 1 and tile column c / 8 + 1,
+// at bit 8 * (c % 8) + (r % 8): each byte of a tile is 8 consecutive rows of
+// one column, so packing and unpacking R's column-major storage stay
+// sequential. Tiles are stored column by column too: the tile at (tile row
+// tr, tile column tc) has index tc * tile_rows() + tr, and the tiles next to
+// tile i are i -+ 1 (north, south) and i -+ tile_rows() (west, east).
+// A ring of zero tiles surrounds the image (tile rows 0 and tile_rows() - 1,
+// tile columns 0 and tile_cols() - 1), and two zero words lie before the
+// first tile and after the last, so every tile of the image has all eight
+// neighbour tiles and a pair of consecutive tiles can be loaded anywhere
+// in the grid: no test needs a bounds check. Bits of a tile that lie past
+// the last row or column of the image are 0 and never change.
+//
+// Interior. Only interior pixels (1 <= r <= nrow - 2, 1 <= c <= ncol - 2)
+// may change; interior_mask(i) has exactly their bits for tile i, so a rule
+// applied to a whole tile can be masked once.
+//
+// Active tiles. A TileBitmap holds one bit per tile, in storage order, so
+// the tiles to visit are read in the order they lie in memory; take_each()
+// visits and clears them. mark_changed() sets a tile and the neighbour
+// tiles that hold a 3 x 3 neighbour of one of its changed pixels.
+//
+// The result. fresh_result_like() allocates the new R matrix (huge pages
+// advised before its first write) carrying every attribute of the input,
+// as a deep copy would; BitTiles::unpack() then fills it completely in one
+// sequential write. Packing finds out on the way whether the image holds
+// only 0 and 1; the tiles stand for the image only then.
+#ifndef VASKO_THINNING_BIT_TILES_H
+#define VASKO_THINNING_BIT_TILES_H
+
+#include "image/huge_pages.h"
+#include "image/image_matrix.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The engines' inner loops call the small tile helpers once per tile; the
+// compiler's own heuristics leave some of them as calls.
+#if defined(__GNUC__) || defined(__clang__)
+#define VASKO_TILE_INLINE inline __attribute__((always_inline))
+#else
+#define VASKO_TILE_INLINE inline
+#endif
+
+namespace vasko {
+
+// Bit masks over one tile word.
+constexpr std::uint64_t tile_row_0 = 0x0101010101010101ULL;   // row 0 of each column
+constexpr std::uint64_t tile_row_7 = 0x8080808080808080ULL;   // row 7 of each column
+constexpr std::uint64_t tile_column_0 = 0x00000000000000FFULL;
+constexpr std::uint64_t tile_column_7 = 0xFF00000000000000ULL;
+
+namespace tile_detail {
+
+// Bit k of the result is p[k] when every p[k] is 0 or 1; `seen` collects
+// the bitwise or of the values, which stays at most 1 only if they are.
+#if defined(__SSE2__)
+VASKO_TILE_INLINE unsigned pack_eight(const int* p, __m128i& seen) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+  seen = _mm_or_si128(seen, _mm_or_si128(low, high));
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+  // Moves each byte's bit 0 to its bit 7, where movemask reads it; the
+  // bytes hold 0 or 1, so nothing spills into the next byte.
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7))) & 0xFFu;
+}
+#endif
+VASKO_TILE_INLINE unsigned pack_eight(const int* p, unsigned& seen) {
+  unsigned bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    seen |= static_cast<unsigned>(p[k]);
+    bits |= (static_cast<unsigned>(p[k]) & 1u) << k;
+  }
+  return bits;
+}
+
+// The eight pixel values of every byte.
+struct UnpackTable {
+  std::array<std::array<int, 8>, 256> values{};
+  constexpr UnpackTable() {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int k = 0; k < 8; ++k) values[byte][k] = (byte >> k) & 1;
+    }
+  }
+};
+inline constexpr UnpackTable unpack_table{};
+
+}  // namespace tile_detail
+
+class BitTiles {
+ public:
+  // Packs `image`. The tiles mean something only if it holds nothing but
+  // 0 and 1, which holds_only_zero_one() tells.
+  explicit BitTiles(const ImageMatrix& image)
+      : nrow_(image.nrow()),
+        ncol_(image.ncol()),
+        tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
+        tile_cols_((static_cast<R_xlen_t>(ncol_) + 7) / 8 + 2),
+        storage_(tile_rows_ * tile_cols_ + 2 * guard, 0),
+        interior_(tile_rows_ * tile_cols_, 0) {
+    pack(image.begin());
+    mark_interior();
+  }
+
+  bool holds_only_zero_one() const { return only_zero_one_; }
+  int nrow() const { return nrow_; }
+  int ncol() const { return ncol_; }
+  // The index step from one tile column to the next.
+  R_xlen_t tile_rows() const { return tile_rows_; }
+  R_xlen_t tile_cols() const { return tile_cols_; }
+  R_xlen_t tile_count() const { return tile_rows_ * tile_cols_; }
+  R_xlen_t index(R_xlen_t tile_row, R_xlen_t tile_col) const {
+    return tile_col * tile_rows_ + tile_row;
+  }
+
+  // Tile i at words()[i]; words()[-2] ... words()[tile_count() + 1] exist.
+  std::uint64_t* words() { return storage_.data() + guard; }
+  const std::uint64_t* words() const { return storage_.data() + guard; }
+  std::uint64_t interior_mask(R_xlen_t i) const { return interior_[i]; }
+
+  // Writes every pixel of the image into `target` (nrow * ncol ints, laid
+  // out like the image).
+  void unpack(int* target) const {
+    const std::uint64_t* tiles = words();
+    for (int c = 0; c < ncol_; ++c) {
+      int* column = target + static_cast<R_xlen_t>(c) * nrow_;
+      const std::uint64_t* tile = tiles + index(1, c / 8 + 1);
+      const int shift = 8 * (c % 8);
+      int r = 0;
+      for (; r + 8 <= nrow_; r += 8, ++tile) {
+        const unsigned byte = static_cast<unsigned>(*tile >> shift) & 0xFFu;
+        std::memcpy(column + r, tile_detail::unpack_table.values[byte].data(), 8 * sizeof(int));
+      }
+      for (int k = 0; r + k < nrow_; ++k) {
+        column[r + k] = static_cast<int>((*tile >> (shift + k)) & 1u);
+      }
+    }
+  }
+
+ private:
+  static constexpr R_xlen_t guard = 2;
+
+  // One sequential read of the image, which also finds out whether it
+  // holds only 0 and 1.
+  void pack(const int* source) {
+    std::uint64_t* tiles = words();
+    unsigned seen = 0;
+#if defined(__SSE2__)
+    __m128i seen_vector = _mm_setzero_si128();
+#else
+    unsigned& seen_vector = seen;
+#endif
+    for (int c = 0; c < ncol_; ++c) {
+      const int* column = source + static_cast<R_xlen_t>(c) * nrow_;
+      std::uint64_t* tile = tiles + index(1, c / 8 + 1);
+      const int shift = 8 * (c % 8);
+      int r = 0;
+      for (; r + 8 <= nrow_; r += 8, ++tile) {
+        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
+                 << shift;
+      }
+      for (int k = 0; r + k < nrow_; ++k) {
+        seen |= static_cast<unsigned>(column[r + k]);
+        *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
+      }
+    }
+#if defined(__SSE2__)
+    alignas(16) unsigned lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen_vector);
+    seen |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+    only_zero_one_ = seen <= 1u;
+  }
+
+  // interior_[i]: the bits of tile i whose row and column are both interior.
+  void mark_interior() {
+    if (nrow_ < 3 || ncol_ < 3) return;
+    std::vector<std::uint64_t> rows(tile_rows_, 0);  // one byte, repeated
+    for (int r = 1; r <= nrow_ - 2; ++r) rows[r / 8 + 1] |= tile_row_0 << (r % 8);
+    for (int c = 1; c <= ncol_ - 2; ++c) {
+      const R_xlen_t first = index(0, c / 8 + 1);
+      const std::uint64_t column = tile_column_0 << (8 * (c % 8));
+      for (R_xlen_t tr = 0; tr < tile_rows_; ++tr) interior_[first + tr] |= rows[tr] & column;
+    }
+  }
+
+  int nrow_;
+  int ncol_;
+  R_xlen_t tile_rows_;
+  R_xlen_t tile_cols_;
+  std::vector<std::uint64_t> storage_;
+  std::vector<std::uint64_t> interior_;
+  bool only_zero_one_ = false;
+};
+
+// One bit per tile, in the tiles' storage order.
+class TileBitmap {
+ public:
+  explicit TileBitmap(R_xlen_t tile_count) : words_((tile_count + 63) / 64, 0) {}
+
+  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
+  bool contains(R_xlen_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
+  std::size_t word_count() const { return words_.size(); }
+  std::uint64_t* data() { return words_.data(); }
+  const std::uint64_t* data() const { return words_.data(); }
+
+  // Calls f(i) for every set tile i in increasing order, clearing each.
+  template <typename F>
+  void take_each(F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      std::uint64_t bits = words_[w];
+      words_[w] = 0;
+      for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
+  // Calls f(base + k) for every set bit k of `bits`, in increasing order.
+  template <typename F>
+  static void for_each_bit(std::uint64_t bits, R_xlen_t base, F f) {
+    while (bits != 0) {
+      f(base + lowest_bit(bits));
+      bits &= bits - 1;
+    }
+  }
+
+  static int lowest_bit(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(bits);
+#else
+    int k = 0;
+    while (((bits >> k) & 1u) == 0) ++k;
+    return k;
+#endif
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+// Marks tile i, whose pixels `changed` have just changed, and every
+// neighbour tile holding a 3 x 3 neighbour of one of them: only those
+// pixels' tests can come out differently now. `stride` is tile_rows().
+VASKO_TILE_INLINE void mark_changed(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
+                         R_xlen_t stride) {
+  bitmap.set(i);
+  if (changed & tile_row_0) bitmap.set(i - 1);
+  if (changed & tile_row_7) bitmap.set(i + 1);
+  if (changed & tile_column_0) {
+    bitmap.set(i - stride);
+    if (changed & 0x01u) bitmap.set(i - stride - 1);
+    if (changed & 0x80u) bitmap.set(i - stride + 1);
+  }
+  if (changed & tile_column_7) {
+    bitmap.set(i + stride);
+    if (changed & (std::uint64_t(1) << 56)) bitmap.set(i + stride - 1);
+    if (changed & (std::uint64_t(1) << 63)) bitmap.set(i + stride + 1);
+  }
+}
+
+// The neighbour planes of a tile: bit b of pk is neighbour Pk of the pixel
+// at bit b (naming: image/image_matrix.h). W is one tile word or a vector
+// of consecutive tiles (see load_tiles).
+template <typename W>
+struct TileNeighbourhood {
+  W p1, p2, p3, p4, p5, p6, p7, p8, p9;
+};
+
+// Each plane holds, at every pixel, the pixel next to it on one side;
+// `centre` is the tile, the other argument its neighbour tile on that side.
+template <typename W>
+VASKO_TILE_INLINE W from_north(W centre, W north) {
+  return ((centre << 1) & ~tile_row_0) | ((north >> 7) & tile_row_0);
+}
+template <typename W>
+VASKO_TILE_INLINE W from_south(W centre, W south) {
+  return ((centre >> 1) & ~tile_row_7) | ((south << 7) & tile_row_7);
+}
+template <typename W>
+VASKO_TILE_INLINE W from_east(W centre, W east) {
+  return (centre >> 8) | (east << 56);
+}
+template <typename W>
+VASKO_TILE_INLINE W from_west(W centre, W west) {
+  return (centre << 8) | (west >> 56);
+}
+
+// sizeof(W) / 8 consecutive tiles from words[i] on.
+template <typename W>
+VASKO_TILE_INLINE W load_tiles(const std::uint64_t* words, R_xlen_t i) {
+  W w;
+  std::memcpy(&w, words + i, sizeof(W));
+  return w;
+}
+
+template <typename W>
+VASKO_TILE_INLINE TileNeighbourhood<W> tile_neighbourhood(const std::uint64_t* words, R_xlen_t i,
+                                               R_xlen_t stride) {
+  const W c = load_tiles<W>(words, i);
+  const W n = load_tiles<W>(words, i - 1);
+  const W s = load_tiles<W>(words, i + 1);
+  const W w = load_tiles<W>(words, i - stride);
+  const W nw = load_tiles<W>(words, i - stride - 1);
+  const W sw = load_tiles<W>(words, i - stride + 1);
+  const W e = load_tiles<W>(words, i + stride);
+  const W ne = load_tiles<W>(words, i + stride - 1);
+  const W se = load_tiles<W>(words, i + stride + 1);
+  const W north = from_north(c, n);
+  const W south = from_south(c, s);
+  TileNeighbourhood<W> t;
+  t.p1 = c;
+  t.p2 = north;
+  t.p3 = from_east(north, from_north(e, ne));
+  t.p4 = from_east(c, e);
+  t.p5 = from_east(south, from_south(e, se));
+  t.p6 = south;
+  t.p7 = from_west(south, from_south(w, sw));
+  t.p8 = from_west(c, w);
+  t.p9 = from_west(north, from_north(w, nw));
+  return t;
+}
+
+// A new integer matrix of the shape of `image`, with every attribute of it
+// (duplicated, as a deep copy has them) and its elements not yet written:
+// the caller fills all of them.
+inline ImageMatrix fresh_result_like(const ImageMatrix& image) {
+  const R_xlen_t size = Rf_xlength(image);
+  SEXP result = PROTECT(Rf_allocVector(INTSXP, size));
+  advise_huge_pages(INTEGER(result), static_cast<std::size_t>(size) * sizeof(int));
+  DUPLICATE_ATTRIB(result, image);
+  ImageMatrix handle(result);
+  UNPROTECT(1);
+  return handle;
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_THINNING_BIT_TILES_H

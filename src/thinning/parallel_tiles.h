@@ -1,0 +1,288 @@
+// The bit-parallel engine of the thinning methods whose passes delete in
+// parallel (Zhang-Suen, Guo-Hall, Lee, OPTA), on images that hold only 0
+// and 1.
+//
+// A method supplies its rule as a struct:
+//
+//   struct SomeRule {
+//     static constexpr int passes = 2;   // passes per iteration, at most 4
+//     template <int Pass, typename W>
+//     static W deletable(const TileNeighbourhood<W>& n);
+//   };
+//
+// where deletable() gives, bit for bit, the pixels of a tile that pass
+// Pass's deletion test (P1 == 1 included) as boolean algebra on the
+// neighbour planes; the engine masks the result to the interior.
+//
+// Each pass tests, then applies: the deletions of all tested tiles are
+// found on the image as the pass began and only then written, which is the
+// literal frame's mark-then-delete. A pixel's test can only come out
+// differently from the last time the same pass ran if something in its
+// 3 x 3 neighbourhood changed in between, so a pass tests only the tiles
+// marked by one of the last `passes` passes (every tile holding interior
+// foreground in the first iteration); marks live in one TileBitmap per
+// pass, read in storage order and cleared as read. Iterations stop after
+// one deletes nothing or after `max_iter` iterations that deleted.
+//
+// Two tiles at a time: where the compiler offers vector extensions and the
+// target has SSE2, a pass evaluates the rule on two consecutive tiles per
+// vector operation; elsewhere one 64-bit word at a time. Both give the same
+// bits.
+#ifndef VASKO_THINNING_PARALLEL_TILES_H
+#define VASKO_THINNING_PARALLEL_TILES_H
+
+#include "image/image_matrix.h"
+#include "image/neighbourhood.h"
+#include "thinning/bit_tiles.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vasko {
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2__)
+#define VASKO_TILE_PAIRS 1
+typedef std::uint64_t TilePair __attribute__((vector_size(16)));
+#else
+#define VASKO_TILE_PAIRS 0
+#endif
+
+// Bit-sliced counts over the eight neighbour planes.
+
+// 2 <= P2 + ... + P9 <= 6, from the binary digits of the sum.
+template <typename W>
+VASKO_TILE_INLINE W neighbour_count_2_to_6(const TileNeighbourhood<W>& n) {
+  const W x1 = n.p2 ^ n.p3, x2 = n.p5 ^ n.p6;
+  const W s1 = x1 ^ n.p4, c1 = (n.p2 & n.p3) | (n.p4 & x1);
+  const W s2 = x2 ^ n.p7, c2 = (n.p5 & n.p6) | (n.p7 & x2);
+  const W s3 = n.p8 ^ n.p9, c3 = n.p8 & n.p9;
+  const W x3 = s1 ^ s2;
+  const W bit0 = x3 ^ s3, c4 = (s1 & s2) | (s3 & x3);
+  const W x4 = c1 ^ c2;
+  const W t = x4 ^ c3, c5 = (c1 & c2) | (c3 & x4);
+  const W bit1 = t ^ c4, c6 = t & c4;
+  const W bit2 = c5 ^ c6;
+  // A sum of 8 has bits 1 and 2 clear; 7 is the only one above 6 with them.
+  return (bit1 | bit2) & ~(bit0 & bit1 & bit2);
+}
+
+// Exactly one of the pairs P2->P3, ..., P9->P2 goes from 0 to 1.
+template <typename W>
+VASKO_TILE_INLINE W one_zero_one_transition(const TileNeighbourhood<W>& n) {
+  const W seq[9] = {n.p2, n.p3, n.p4, n.p5, n.p6, n.p7, n.p8, n.p9, n.p2};
+  W once = seq[1] & ~seq[0];
+  W twice = once ^ once;
+  for (int k = 1; k < 8; ++k) {
+    const W rise = seq[k + 1] & ~seq[k];
+    twice |= once & rise;
+    once |= rise;
+  }
+  return once & ~twice;
+}
+
+// Exactly one of four planes is set.
+template <typename W>
+VASKO_TILE_INLINE W exactly_one_of(W a, W b, W c, W d) {
+  const W any_ab = a | b, any_cd = c | d;
+  const W two = (a & b) | (c & d) | (any_ab & any_cd);
+  return (any_ab | any_cd) & ~two;
+}
+
+// At least two of four planes are set.
+template <typename W>
+VASKO_TILE_INLINE W at_least_two_of(W a, W b, W c, W d) {
+  return (a & b) | (c & d) | ((a | b) & (c | d));
+}
+
+// The plane of the direct neighbour Pk, k = 2, 4, 6 or 8, chosen at compile
+// time (the side that a directional pass peels).
+template <int K, typename W>
+VASKO_TILE_INLINE W direct_neighbour(const TileNeighbourhood<W>& n) {
+  static_assert(K == 2 || K == 4 || K == 6 || K == 8, "a direct neighbour");
+  if constexpr (K == 2) return n.p2;
+  if constexpr (K == 4) return n.p4;
+  if constexpr (K == 6) return n.p6;
+  if constexpr (K == 8) return n.p8;
+}
+
+namespace parallel_tiles_detail {
+
+struct TileDeletion {
+  R_xlen_t index;
+  std::uint64_t pixels;
+};
+
+template <typename Rule, int Pass>
+inline std::uint64_t deletions_of_tile(const std::uint64_t* words, R_xlen_t i,
+                                       R_xlen_t stride) {
+  return Rule::template deletable<Pass, std::uint64_t>(
+      tile_neighbourhood<std::uint64_t>(words, i, stride));
+}
+
+// One pass: tests every marked tile on the image as the pass began, then
+// applies the deletions and marks what they touch in this pass's bitmap.
+// `marks[Pass]` holds the marks of this pass one iteration ago; it is read
+// together with the others and then reused. True when anything was deleted.
+template <typename Rule, int Pass>
+bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions) {
+  constexpr int passes = Rule::passes;
+  std::uint64_t* words = tiles.words();
+  const R_xlen_t stride = tiles.tile_rows();
+  const std::size_t word_count = marks[0].word_count();
+  std::uint64_t* own = marks[Pass].data();
+  std::array<const std::uint64_t*, passes> all;
+  for (int p = 0; p < passes; ++p) all[p] = marks[p].data();
+
+  std::size_t found_count = 0;
+  for (std::size_t w = 0; w < word_count; ++w) {
+    std::uint64_t active = 0;
+    for (int p = 0; p < passes; ++p) active |= all[p][w];
+    own[w] = 0;
+    if (active == 0) continue;
+    const R_xlen_t base = static_cast<R_xlen_t>(w) * 64;
+#if VASKO_TILE_PAIRS
+    // Pairs (2k, 2k + 1) with either tile marked; an unmarked tile of a
+    // pair deletes nothing, as its test has not changed since it last
+    // deleted nothing.
+    const std::uint64_t pairs = (active | (active >> 1)) & 0x5555555555555555ULL;
+    TileBitmap::for_each_bit(pairs, base, [&](R_xlen_t i) {
+      // Marks spread to empty tiles beside a shape; they delete nothing.
+      if ((words[i] | words[i + 1]) == 0) return;
+      const TilePair found = Rule::template deletable<Pass, TilePair>(
+          tile_neighbourhood<TilePair>(words, i, stride));
+      const std::uint64_t first = found[0] & tiles.interior_mask(i);
+      if (first != 0) deletions[found_count++] = {i, first};
+      if (i + 1 < tiles.tile_count()) {
+        const std::uint64_t second = found[1] & tiles.interior_mask(i + 1);
+        if (second != 0) deletions[found_count++] = {i + 1, second};
+      }
+    });
+#else
+    TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
+      if (words[i] == 0) return;
+      const std::uint64_t found =
+          deletions_of_tile<Rule, Pass>(words, i, stride) & tiles.interior_mask(i);
+      if (found != 0) deletions[found_count++] = {i, found};
+    });
+#endif
+  }
+  for (std::size_t k = 0; k < found_count; ++k) {
+    words[deletions[k].index] &= ~deletions[k].pixels;
+    mark_changed(marks[Pass], deletions[k].index, deletions[k].pixels, stride);
+  }
+  return found_count != 0;
+}
+
+template <typename Rule, std::size_t... Pass>
+bool run_iteration(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions,
+                   std::index_sequence<Pass...>) {
+  bool changed = false;
+  // In pass order: the fold over || would stop at the first change.
+  ((changed |= run_pass<Rule, static_cast<int>(Pass)>(tiles, marks, deletions)), ...);
+  return changed;
+}
+
+}  // namespace parallel_tiles_detail
+
+// Runs the iterations of `Rule` on packed tiles.
+template <typename Rule>
+void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
+  static_assert(Rule::passes >= 1 && Rule::passes <= 4, "passes per iteration");
+  using namespace parallel_tiles_detail;
+  if (max_iter <= 0) return;
+  const R_xlen_t count = tiles.tile_count();
+  std::vector<TileBitmap> marks(Rule::passes, TileBitmap(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
+  }
+  for (int p = 1; p < Rule::passes; ++p) marks[p] = marks[0];
+  // A pass deletes from each tile at most once.
+  std::vector<TileDeletion> deletions(count);
+  int iteration = 0;
+  while (run_iteration<Rule>(tiles, marks, deletions.data(),
+                             std::make_index_sequence<Rule::passes>{})) {
+    if (++iteration == max_iter) break;
+  }
+}
+
+// The fast path of such a method: pack, thin, unpack into the new result.
+// For 0/1 images only.
+template <typename Rule>
+ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
+  BitTiles tiles(image);
+  if (!tiles.holds_only_zero_one()) Rcpp::stop("The fast path takes only images of 0 and 1.");
+  thin_tiles_in_parallel_passes<Rule>(tiles, max_iter);
+  ImageMatrix result = fresh_result_like(image);
+  tiles.unpack(result.begin());
+  return result;
+}
+
+// The routine of such a method: the fast path where the image holds only 0
+// and 1, else `literal`. Packing reads the image once and finds that out on
+// the way, so the image is not read a second time to check it first.
+template <typename Rule>
+ImageMatrix thin_by_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
+                             int max_iter) {
+  auto tiles = std::make_unique<BitTiles>(image);
+  if (!tiles->holds_only_zero_one()) {
+    tiles.reset();
+    return literal(image, max_iter);
+  }
+  thin_tiles_in_parallel_passes<Rule>(*tiles, max_iter);
+  ImageMatrix result = fresh_result_like(image);
+  tiles->unpack(result.begin());
+  return result;
+}
+
+// A foreground pixel whose neighbours P2 ... P9 are bits 0 ... 7 of `code`.
+inline Neighbourhood foreground_neighbourhood(int code) {
+  Neighbourhood n;
+  n.p[0] = 0;
+  n.p[1] = 1;
+  for (int k = 2; k <= 9; ++k) n.p[k] = (code >> (k - 2)) & 1;
+  return n;
+}
+
+// Each pass's rule on the 256 neighbourhoods of a foreground pixel, in two
+// forms: "literal", from literal(neighbourhood, pass), the rule as the
+// literal path applies it, and "tiles", from the tile formula. Element
+// (code + 1, pass + 1) is true when the pixel is deleted.
+template <typename Rule, typename Literal>
+Rcpp::List rule_tables(Literal literal) {
+  Rcpp::LogicalMatrix from_rule(256, Rule::passes);
+  Rcpp::LogicalMatrix from_tiles(256, Rule::passes);
+  for (int code = 0; code < 256; ++code) {
+    for (int pass = 0; pass < Rule::passes; ++pass) {
+      from_rule(code, pass) = literal(foreground_neighbourhood(code), pass);
+    }
+  }
+  // Codes 64 * word ... 64 * word + 63 as the 64 pixels of one tile.
+  for (int word = 0; word < 4; ++word) {
+    TileNeighbourhood<std::uint64_t> n;
+    std::uint64_t* planes[8] = {&n.p2, &n.p3, &n.p4, &n.p5, &n.p6, &n.p7, &n.p8, &n.p9};
+    n.p1 = ~std::uint64_t(0);
+    for (int k = 0; k < 8; ++k) {
+      *planes[k] = 0;
+      for (int b = 0; b < 64; ++b) {
+        *planes[k] |= static_cast<std::uint64_t>(((word * 64 + b) >> k) & 1) << b;
+      }
+    }
+    std::uint64_t found[4] = {0, 0, 0, 0};
+    found[0] = Rule::template deletable<0, std::uint64_t>(n);
+    if constexpr (Rule::passes > 1) found[1] = Rule::template deletable<1, std::uint64_t>(n);
+    if constexpr (Rule::passes > 2) found[2] = Rule::template deletable<2, std::uint64_t>(n);
+    if constexpr (Rule::passes > 3) found[3] = Rule::template deletable<3, std::uint64_t>(n);
+    for (int pass = 0; pass < Rule::passes; ++pass) {
+      for (int b = 0; b < 64; ++b) from_tiles(word * 64 + b, pass) = (found[pass] >> b) & 1;
+    }
+  }
+  return Rcpp::List::create(Rcpp::Named("literal") = from_rule,
+                            Rcpp::Named("tiles") = from_tiles);
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_THINNING_PARALLEL_TILES_H
