@@ -36,3 +36,19 @@ distance_transform_cpp <- function(image, metric) {
 medial_axis_cpp <- function(image) {
   .Call(`_vasko_medial_axis_cpp`, image)
 }
+
+euclidean_distance_cpp <- function(image, spacing) {
+  .Call(`_vasko_euclidean_distance_cpp`, image, spacing)
+}
+
+medial_axis_with_spacing_cpp <- function(image, spacing) {
+  .Call(`_vasko_medial_axis_with_spacing_cpp`, image, spacing)
+}
+
+nearest_background_cpp <- function(image, spacing) {
+  .Call(`_vasko_nearest_background_cpp`, image, spacing)
+}
+
+local_thickness_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_cpp`, image, spacing)
+}

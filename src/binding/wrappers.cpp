@@ -78,6 +78,10 @@ extern "C" {
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
   return image_and_value_entry<DistanceMatrix, int, distance_transform_cpp>(image, metric);
 }
+SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<DistanceMatrix, Rcpp::NumericVector, euclidean_distance_cpp>(
+      image, spacing);
+}
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, guo_hall_cpp>(image, max_iter);
 }
@@ -93,8 +97,20 @@ SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, lee_cpp>(image, max_iter);
 }
+SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<DistanceMatrix, Rcpp::NumericVector, local_thickness_cpp>(
+      image, spacing);
+}
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
+}
+SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<Rcpp::List, Rcpp::NumericVector, medial_axis_with_spacing_cpp>(
+      image, spacing);
+}
+SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<Rcpp::List, Rcpp::NumericVector, nearest_background_cpp>(
+      image, spacing);
 }
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, opta_cpp>(image, max_iter);
