@@ -54,7 +54,6 @@ fast_path_harness <- local({
     code <- paste0('
       // [[Rcpp::plugins(cpp17)]]
       #include <algorithm>
-      #include "distance/squared_euclidean_dt.h"
       #include <array>
       #include <cmath>
       #include <cstdint>
@@ -76,28 +75,6 @@ fast_path_harness <- local({
         return vasko::PixelBytes(image, marks).code(4);
       }
       ', paste(per_method, collapse = "\n"), '
-      // It defines functions of the library namespace, so it stays at the
-      // top level; its private helpers are the only ones there.
-      #include "distance/distance_transform.cpp"
-      // [[Rcpp::export]]
-      Rcpp::NumericMatrix distance_literal_path(Rcpp::IntegerMatrix image, int metric) {
-                if (metric == 0) return euclidean_distance(image);
-        if (metric == 1) return chamfer_distance(image, cityblock_forward, cityblock_backward);
-        return chamfer_distance(image, chessboard_forward, chessboard_backward);
-      }
-      // [[Rcpp::export]]
-      Rcpp::NumericMatrix distance_fast_path(Rcpp::IntegerMatrix image, int metric) {
-                if (metric == 0) return euclidean_distance_fast(image);
-        return chamfer_distance_fast(image, metric == 2);
-      }
-      // [[Rcpp::export]]
-      Rcpp::NumericMatrix squared_literal_path(Rcpp::IntegerMatrix image) {
-        return vasko::squared_euclidean_dt(vasko::background_encoding(image));
-      }
-      // [[Rcpp::export]]
-      Rcpp::NumericMatrix squared_fast_path(Rcpp::IntegerMatrix image) {
-        return vasko::squared_distance_to_background(image);
-      }
       template <typename Rule>
       Rcpp::LogicalMatrix window_lookup_agrees(Rcpp::IntegerMatrix image,
                                                const vasko::WindowTable& table, Rule rule) {

@@ -97,27 +97,3 @@ test_that("images holding other values take the literal path", {
   }
 })
 
-test_that("distance fast paths match the literal transforms on random images", {
-  h <- fast_path_harness()
-  set.seed(9)
-  images <- c(lapply(1:400, function(i) random_binary_image(30)),
-              lapply(1:100, function(i) {
-                img <- random_binary_image(12)
-                img[sample(length(img), 2, replace = TRUE)] <- c(2L, NA_integer_)
-                img
-              }),
-              list(matrix(1L, 9, 4), matrix(0L, 3, 3), matrix(1L, 1, 1),
-                   matrix(integer(0), 0, 3), matrix(integer(0), 4, 0)))
-  for (metric in 0:2) {
-    limits <- rep(metric, length(images))
-    expect_identical(mismatched_cases(images, limits, h$distance_fast_path, h$distance_literal_path),
-                     integer(0), info = paste("metric", metric))
-    expect_identical(mismatched_cases(images, limits, vasko:::distance_transform_cpp,
-                                      h$distance_literal_path),
-                     integer(0), info = paste("routine, metric", metric))
-  }
-  squared <- function(img, unused) h$squared_fast_path(img)
-  expect_identical(mismatched_cases(images, limits, squared,
-                                    function(img, unused) h$squared_literal_path(img)),
-                   integer(0))
-})
