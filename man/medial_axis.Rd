@@ -4,18 +4,22 @@
 \alias{medial_axis}
 \title{Medial axis of a binary image}
 \usage{
-medial_axis(image)
+medial_axis(image, spacing = 1)
 }
 \arguments{
 \item{image}{A binary image: a numeric or logical matrix, 1 for
 foreground, 0 for background.}
+
+\item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
+for the step between rows and the step between columns. Other values
+than 1 need the Euclidean metric.}
 }
 \value{
 A list of two matrices of the shape of \code{image}, with its dimnames
 and no other attribute: \code{skeleton}, an integer matrix with 1 on the medial axis and
 0 elsewhere (whatever the foreground values were), and \code{distance}, the
-Euclidean distance map as \code{distance_transform(image)} gives it. The
-input is not modified.
+Euclidean distance map as \code{distance_transform(image, spacing = spacing)}
+gives it. The input is not modified.
 }
 \description{
 The medial axis is the set of foreground pixels that lie on a ridge of the
@@ -35,12 +39,17 @@ ridge test, positions outside the image count below every pixel, so
 foreground touching the border is on the axis along the directions that
 leave the image. An image without background has distance \code{Inf}
 everywhere, and its axis is then exactly its outermost rows and columns.
+
+With a \code{spacing} other than 1 the ridges are those of the distance in
+real units, sqrt((row * dr)^2 + (col * dc)^2), and \code{distance} is in
+those units.
 }
 \examples{
 block <- matrix(0L, 5, 7)
 block[2:4, 2:6] <- 1L
 block
 medial_axis(block)
+medial_axis(block, spacing = c(1, 0.5))$distance
 }
 \references{
 Blum, H. (1967). A transformation for extracting new descriptors of shape.
