@@ -39,13 +39,16 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // 2c + 1, which are already done (c >= 1) or in hand (c = 0).
 constexpr std::int32_t far = std::int32_t(1) << 30;
 
+// The smallest of a column's neighbours in the previous column plus one:
+// the west one (or east one), and for chessboard the two diagonal ones.
 template <bool chessboard>
-void next_column(const std::int32_t* neighbour, int nrow, std::int32_t* column) {
-  for (int r = 0; r < nrow; ++r) column[r] = std::min(column[r], neighbour[r] + 1);
+std::int32_t from_neighbour_column(const std::int32_t* neighbour, int r, int nrow) {
+  std::int32_t v = neighbour[r];
   if (chessboard) {
-    for (int r = 1; r < nrow; ++r) column[r] = std::min(column[r], neighbour[r - 1] + 1);
-    for (int r = 0; r + 1 < nrow; ++r) column[r] = std::min(column[r], neighbour[r + 1] + 1);
+    if (r > 0) v = std::min(v, neighbour[r - 1]);
+    if (r + 1 < nrow) v = std::min(v, neighbour[r + 1]);
   }
+  return v + 1;
 }
 
 template <bool chessboard>
@@ -53,22 +56,36 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
   const R_xlen_t n = nrow;
   const std::size_t column_bytes = static_cast<std::size_t>(n) * sizeof(std::int32_t);
   unsigned char* parked = reinterpret_cast<unsigned char*>(out);
-  std::vector<std::int32_t> column(n), neighbour(n);
+  std::vector<std::int32_t> column(n), neighbour(n, far);
+  // Each column in two steps: what the neighbour column offers, for all
+  // rows at once; then the sweep down (up) the column, whose only serial
+  // work is one addition and one minimum per pixel. In the forward pass a
+  // background pixel offers -1, so that it comes out 0.
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const int* pixels = image + c * n;
-    for (int r = 0; r < nrow; ++r) column[r] = pixels[r] == 0 ? 0 : far;
-    if (c > 0) next_column<chessboard>(neighbour.data(), nrow, column.data());
-    for (int r = 1; r < nrow; ++r) column[r] = std::min(column[r], column[r - 1] + 1);
+    for (int r = 0; r < nrow; ++r) {
+      column[r] = pixels[r] == 0 ? -1 : from_neighbour_column<chessboard>(neighbour.data(), r, nrow) - 1;
+    }
+    std::int32_t above = far;
+    for (int r = 0; r < nrow; ++r) {
+      above = std::min(column[r], above) + 1;
+      column[r] = above;
+    }
     std::memcpy(parked + c * column_bytes, column.data(), column_bytes);
     column.swap(neighbour);
   }
+  std::fill(neighbour.begin(), neighbour.end(), far);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
     std::memcpy(column.data(), parked + c * column_bytes, column_bytes);
-    if (c + 1 < ncol) next_column<chessboard>(neighbour.data(), nrow, column.data());
-    for (int r = nrow - 2; r >= 0; --r) column[r] = std::min(column[r], column[r + 1] + 1);
-    double* target = out + c * n;
     for (int r = 0; r < nrow; ++r) {
-      target[r] = column[r] >= far ? infinity : static_cast<double>(column[r]);
+      column[r] = std::min(column[r], from_neighbour_column<chessboard>(neighbour.data(), r, nrow));
+    }
+    double* target = out + c * n;
+    std::int32_t below = far;
+    for (int r = nrow - 1; r >= 0; --r) {
+      below = std::min(column[r], below + 1);
+      column[r] = below;
+      target[r] = below >= far ? infinity : static_cast<double>(below);
     }
     column.swap(neighbour);
   }

@@ -63,15 +63,19 @@ Rcpp::List medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
 
   // The test reads only the image and the squared distances and marks go
   // into a matrix of their own, so the visiting order does not matter:
-  // columns outer follows storage. Pixels of the outermost rows and
-  // columns take the checked test with its outside value; all others read
-  // their neighbours directly, at offsets inside the matrix because
-  // 1 <= r <= nrow - 2 and 1 <= c <= ncol - 2.
+  // columns outer follows storage, and a column takes its square roots as
+  // soon as the tests of the next column have read it. Pixels of the
+  // outermost rows and columns take the checked test with its outside
+  // value; all others read their neighbours directly, at offsets inside the
+  // matrix because 1 <= r <= nrow - 2 and 1 <= c <= ncol - 2.
   ImageMatrix skeleton = vasko::fresh_matrix<INTSXP>(nrow, ncol);
   const int* pixels = image.begin();
-  const double* g = distance.begin();
+  double* g = distance.begin();
   int* marks = skeleton.begin();
   const R_xlen_t n = nrow;
+  const auto take_roots = [&](R_xlen_t c) {
+    for (R_xlen_t k = c * n; k < (c + 1) * n; ++k) g[k] = std::sqrt(g[k]);
+  };
   for (int c = 0; c < ncol; ++c) {
     const bool edge_column = c == 0 || c == ncol - 1;
     for (int r = 0; r < nrow; ++r) {
@@ -83,10 +87,10 @@ Rcpp::List medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
       }
       marks[k] = mark ? 1 : 0;
     }
+    // Column c - 1 is read by no later test, and is still in cache.
+    if (c > 0) take_roots(c - 1);
   }
-
-  double* d = distance.begin();
-  for (R_xlen_t k = 0; k < Rf_xlength(distance); ++k) d[k] = std::sqrt(d[k]);
+  if (ncol > 0) take_roots(ncol - 1);
   return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton,
                             Rcpp::Named("distance") = distance);
 }
