@@ -25,7 +25,11 @@ routine_arguments <- list(
   medial_axis = list(image = good_image),
   skeleton_classes = list(image = good_image),
   skeleton_graph = list(image = good_image, distance = good_image * 1.5),
-  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L)
+  prune_skeleton = list(image = good_image, double = 2, int = 3L, int = 0L),
+  euclidean_distance = list(image = good_image, spacing = c(1, 1.5)),
+  medial_axis_with_spacing = list(image = good_image, spacing = c(2, 0.5)),
+  nearest_background = list(image = good_image, spacing = c(1, 1)),
+  local_thickness = list(image = good_image, spacing = c(0.5, 1))
 )
 
 routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
@@ -150,6 +154,12 @@ boundary_message <- function(value, kind) {
                    typeof(value), target))
   }
   if (kind %in% c("image", "distance") && length(dim(value)) != 2) return("Not a matrix.")
+  if (kind == "spacing") {
+    spacing <- suppressWarnings(as.vector(unclass(value), "double"))
+    if (length(spacing) != 2 || !all(is.finite(spacing) & spacing > 0)) {
+      return("The spacing must be two positive finite numbers.")
+    }
+  }
   NULL
 }
 
@@ -157,7 +167,8 @@ library_messages <- c(
   "^Expecting a single value: \\[extent=[0-9]+\\]\\.$",
   "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
-  "^Unknown metric code passed to distance_transform_cpp\\.$"
+  "^Unknown metric code passed to distance_transform_cpp\\.$",
+  "^The spacing must be two positive finite numbers\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -184,6 +195,7 @@ run_routine <- function(name, args) {
 as_converted <- function(value, kind) {
   type <- if (kind %in% c("image", "int")) "integer" else "double"
   if (kind %in% c("int", "double")) return(suppressWarnings(as.vector(value, type)))
+  if (kind == "spacing") return(suppressWarnings(as.vector(unclass(value), type)))
   if (typeof(value) == type) return(value)
   converted <- suppressWarnings(as.vector(unclass(value), type))
   # A distance map's values are all a routine reads of it (and R refuses
@@ -210,16 +222,26 @@ result_problems <- function(name, image, result) {
       if (!all(kept | cleared)) "a pixel changed in a way the routine never changes one")
   }
   switch(name,
-    medial_axis = c(
+    medial_axis = ,
+    medial_axis_with_spacing = c(
       if (!identical(names(result), c("skeleton", "distance"))) "list names",
       if (!identical(attributes(result$skeleton), shape)) "skeleton attributes",
       if (!identical(attributes(result$distance), shape)) "distance attributes",
       if (typeof(result$skeleton) != "integer" || !all(result$skeleton %in% 0:1)) "skeleton values",
       if (typeof(result$distance) != "double" || !all(result$distance >= 0)) "distance values"
     ),
-    distance_transform = c(
+    distance_transform = ,
+    euclidean_distance = ,
+    local_thickness = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "double" || !all(result >= 0)) "values"
+    ),
+    nearest_background = c(
+      if (!identical(names(result), c("row", "col"))) "list names",
+      if (!identical(lapply(result, attributes), list(row = shape, col = shape))) "attributes",
+      if (!all(vapply(result, typeof, "") == "integer")) "type",
+      if (!all(is.na(result$row) | result$row %in% seq_len(nrow(image))) ||
+          !all(is.na(result$col) | result$col %in% seq_len(ncol(image)))) "values"
     ),
     skeleton_classes = c(
       if (typeof(result) != "integer") "type",
