@@ -34,9 +34,11 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Distances are counted in 32-bit integers, `far` standing for "no
 // background yet": sums stay below far + nrow + ncol, and at or above far
 // mean none. The forward pass parks its columns in the first half of the
-// result's own memory, copied byte-wise; the backward pass runs from right
-// to left, so writing result column c covers the parked columns 2c and
-// 2c + 1, which are already done (c >= 1) or in hand (c = 0).
+// result's own memory, copied byte-wise. The backward pass reads them in
+// decreasing order of offset (columns right to left, each from the bottom
+// up) and writes result element L = c * nrow + r just after reading parked
+// element L; that write covers parked elements 2L and 2L + 1, which it has
+// read already.
 constexpr std::int32_t far = std::int32_t(1) << 30;
 
 // The smallest of a column's neighbours in the previous column plus one:
@@ -54,36 +56,33 @@ std::int32_t from_neighbour_column(const std::int32_t* neighbour, int r, int nro
 template <bool chessboard>
 void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
   const R_xlen_t n = nrow;
-  const std::size_t column_bytes = static_cast<std::size_t>(n) * sizeof(std::int32_t);
   unsigned char* parked = reinterpret_cast<unsigned char*>(out);
   std::vector<std::int32_t> column(n), neighbour(n, far);
-  // Each column in two steps: what the neighbour column offers, for all
-  // rows at once; then the sweep down (up) the column, whose only serial
-  // work is one addition and one minimum per pixel. In the forward pass a
-  // background pixel offers -1, so that it comes out 0.
+  // One sweep per column and pass, without a branch on the pixels: noisy
+  // images would mispredict most of them.
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const int* pixels = image + c * n;
-    for (int r = 0; r < nrow; ++r) {
-      column[r] = pixels[r] == 0 ? -1 : from_neighbour_column<chessboard>(neighbour.data(), r, nrow) - 1;
-    }
+    unsigned char* park = parked + c * n * sizeof(std::int32_t);
     std::int32_t above = far;
     for (int r = 0; r < nrow; ++r) {
-      above = std::min(column[r], above) + 1;
+      const std::int32_t v =
+          std::min(from_neighbour_column<chessboard>(neighbour.data(), r, nrow), above + 1);
+      above = v & -static_cast<std::int32_t>(pixels[r] != 0);
       column[r] = above;
+      std::memcpy(park + r * sizeof(std::int32_t), &above, sizeof(std::int32_t));
     }
-    std::memcpy(parked + c * column_bytes, column.data(), column_bytes);
     column.swap(neighbour);
   }
   std::fill(neighbour.begin(), neighbour.end(), far);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
-    std::memcpy(column.data(), parked + c * column_bytes, column_bytes);
-    for (int r = 0; r < nrow; ++r) {
-      column[r] = std::min(column[r], from_neighbour_column<chessboard>(neighbour.data(), r, nrow));
-    }
+    const unsigned char* park = parked + c * n * sizeof(std::int32_t);
     double* target = out + c * n;
     std::int32_t below = far;
     for (int r = nrow - 1; r >= 0; --r) {
-      below = std::min(column[r], below + 1);
+      std::int32_t forward;
+      std::memcpy(&forward, park + r * sizeof(std::int32_t), sizeof(std::int32_t));
+      below = std::min({forward, from_neighbour_column<chessboard>(neighbour.data(), r, nrow),
+                        below + 1});
       column[r] = below;
       target[r] = below >= far ? infinity : static_cast<double>(below);
     }
