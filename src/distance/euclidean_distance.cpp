@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int no_background = -1;
+// Farther than any two columns of an image.
+constexpr std::int64_t far_away = std::int64_t(1) << 40;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Unit spacing: squares of pixel steps are integers, and the envelope's
@@ -159,13 +161,15 @@ void transform(const ImageMatrix& image, const Metric& metric,
     const int* column = pixels + c * n;
     const int here = static_cast<int>(c);
     std::memcpy(line.data(), parked + c * column_bytes, column_bytes);
+    // Selects rather than branches: on noisy images the nearer side is a
+    // coin toss.
     for (int r = 0; r < nrow; ++r) {
       const int next = column[r] == 0 ? here : last[r];
       last[r] = next;
       const int left = line[r];
-      const bool take_next =
-          next != no_background && (left == no_background || next - here < here - left);
-      line[r] = take_next ? next : left;
+      const std::int64_t to_left = left == no_background ? far_away : here - left;
+      const std::int64_t to_next = next == no_background ? far_away : next - here;
+      line[r] = to_next < to_left ? next : left;
     }
 
     const R_xlen_t start = c * n;
