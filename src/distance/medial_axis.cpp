@@ -41,13 +41,19 @@ bool on_ridge_checked(const double* g, int nrow, int ncol, int r, int c) {
 }
 
 // The same for a pixel whose eight neighbours all lie inside the matrix, on
-// the raw column-major values: g points at the pixel, n is nrow.
+// the raw column-major values: g points at the pixel, n is nrow. Written
+// with & and | rather than && and ||, so that it compiles to selects: on
+// real shapes the outcome is hard to predict pixel by pixel.
+bool ridge_between_flat(double v, double a, double b) {
+  return (v >= a) & (v >= b) & ((v > a) | (v > b));
+}
+
 bool on_ridge_inside(const double* g, R_xlen_t n) {
   const double v = g[0];
-  return ridge_between(v, g[-n], g[n]) ||          // P8, P4
-         ridge_between(v, g[-1], g[1]) ||          // P2, P6
-         ridge_between(v, g[-n - 1], g[n + 1]) ||  // P9, P5
-         ridge_between(v, g[n - 1], g[1 - n]);     // P3, P7
+  return ridge_between_flat(v, g[-n], g[n]) |          // P8, P4
+         ridge_between_flat(v, g[-1], g[1]) |          // P2, P6
+         ridge_between_flat(v, g[-n - 1], g[n + 1]) |  // P9, P5
+         ridge_between_flat(v, g[n - 1], g[1 - n]);    // P3, P7
 }
 
 Rcpp::List medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
