@@ -174,3 +174,20 @@ test_that("distance_transform() and medial_axis() keep the image's dimnames", {
   expect_identical(lapply(axis, dimnames), list(skeleton = dimnames(img), distance = dimnames(img)))
   expect_null(dimnames(distance_transform(unname(img))))
 })
+
+test_that("distance_transform() stays exact on lines longer than 2^20 pixels", {
+  skip_on_cran()
+  # Past 2^20 pixels a side the envelope's products need more than 64 bits.
+  n <- 2^20 + 3
+  zeros <- c(5, 700001, n - 1)
+  line <- rep(1L, n)
+  line[zeros] <- 0L
+  nearest <- pmin(abs(seq_len(n) - zeros[1]), abs(seq_len(n) - zeros[2]), abs(seq_len(n) - zeros[3]))
+  for (img in list(matrix(line, 1), matrix(line, ncol = 1))) {
+    expect_identical(as.vector(distance_transform(img)), nearest * 1)
+    expect_identical(as.vector(distance_transform(img, "cityblock")), nearest * 1)
+    expect_identical(as.vector(distance_transform(img, spacing = 0.5)), nearest * 0.5)
+  }
+  two_rows <- rbind(line, 1L)
+  expect_identical(distance_transform(two_rows)[2, ], sqrt(nearest^2 + 1))
+})
