@@ -33,6 +33,10 @@ every other value is foreground, and only pixels inside the image count
 as background, so a shape cut by the border is measured as if it went on
 beyond it. Without any background pixel every foreground pixel is \code{Inf}.
 Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2.
+They run between pixel centres, from a pixel to the nearest background
+pixel, so a straight bar n pixels wide measures n + 1 when n is odd and
+n when it is even (pixels), as \code{\link[=distance_transform]{distance_transform()}} gives its centre
+line (n + 1) / 2 or n / 2.
 
 Discs are painted from the largest down and every pixel keeps the first
 that reaches it, after dropping the centres whose disc lies inside a
