@@ -43,13 +43,12 @@ constexpr std::int32_t far = std::int32_t(1) << 30;
 
 // The smallest of a column's neighbours in the previous column plus one:
 // the west one (or east one), and for chessboard the two diagonal ones.
+// `neighbour` points at row 0 of a column padded with `far` above and
+// below, so rows -1 and nrow need no test.
 template <bool chessboard>
-std::int32_t from_neighbour_column(const std::int32_t* neighbour, int r, int nrow) {
+std::int32_t from_neighbour_column(const std::int32_t* neighbour, int r) {
   std::int32_t v = neighbour[r];
-  if (chessboard) {
-    if (r > 0) v = std::min(v, neighbour[r - 1]);
-    if (r + 1 < nrow) v = std::min(v, neighbour[r + 1]);
-  }
+  if (chessboard) v = std::min({v, neighbour[r - 1], neighbour[r + 1]});
   return v + 1;
 }
 
@@ -57,7 +56,10 @@ template <bool chessboard>
 void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
   const R_xlen_t n = nrow;
   unsigned char* parked = reinterpret_cast<unsigned char*>(out);
-  std::vector<std::int32_t> column(n), neighbour(n, far);
+  // Both buffers keep a padding element of `far` at each end.
+  std::vector<std::int32_t> column_buffer(n + 2, far), neighbour_buffer(n + 2, far);
+  std::int32_t* column = column_buffer.data() + 1;
+  std::int32_t* neighbour = neighbour_buffer.data() + 1;
   // One sweep per column and pass, without a branch on the pixels: noisy
   // images would mispredict most of them.
   for (R_xlen_t c = 0; c < ncol; ++c) {
@@ -66,14 +68,14 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     std::int32_t above = far;
     for (int r = 0; r < nrow; ++r) {
       const std::int32_t v =
-          std::min(from_neighbour_column<chessboard>(neighbour.data(), r, nrow), above + 1);
+          std::min(from_neighbour_column<chessboard>(neighbour, r), above + 1);
       above = v & -static_cast<std::int32_t>(pixels[r] != 0);
       column[r] = above;
       std::memcpy(park + r * sizeof(std::int32_t), &above, sizeof(std::int32_t));
     }
-    column.swap(neighbour);
+    std::swap(column, neighbour);
   }
-  std::fill(neighbour.begin(), neighbour.end(), far);
+  std::fill(neighbour, neighbour + n, far);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
     const unsigned char* park = parked + c * n * sizeof(std::int32_t);
     double* target = out + c * n;
@@ -81,12 +83,12 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     for (int r = nrow - 1; r >= 0; --r) {
       std::int32_t forward;
       std::memcpy(&forward, park + r * sizeof(std::int32_t), sizeof(std::int32_t));
-      below = std::min({forward, from_neighbour_column<chessboard>(neighbour.data(), r, nrow),
+      below = std::min({forward, from_neighbour_column<chessboard>(neighbour, r),
                         below + 1});
       column[r] = below;
       target[r] = below >= far ? infinity : static_cast<double>(below);
     }
-    column.swap(neighbour);
+    std::swap(column, neighbour);
   }
 }
 
