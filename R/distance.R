@@ -32,10 +32,25 @@
 #'
 #' All three run in time linear in the number of pixels.
 #'
+#' @section Spacing:
+#' Microscopy and scanners often give pixels that are not square. `spacing`
+#' is the size of a pixel: one number for square pixels, or `c(row, col)`,
+#' the step between two rows (the pixel's height) and between two columns
+#' (its width), in any unit. The Euclidean distance is then
+#' sqrt((row * dr)^2 + (col * dc)^2), still exact: the lower-envelope
+#' algorithm takes a weight per axis. With `spacing = 1` (the default) the
+#' distances are in pixels and all arithmetic is in integers. The city-block
+#' and chessboard metrics count steps between pixels, so they take only
+#' `spacing = 1`.
+#'
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
-#' @return A double matrix of the shape of `image`, in pixel units, with
+#' @param spacing The size of a pixel: one positive number, or `c(row, col)`
+#'   for the step between rows and the step between columns. Other values
+#'   than 1 need the Euclidean metric.
+#' @return A double matrix of the shape of `image`, in the units of
+#'   `spacing` (pixels by default), with
 #'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,
 #'   `Inf` where the image has no background pixel. The input is not
 #'   modified.
@@ -58,13 +73,144 @@
 #' distance_transform(img, "cityblock")
 #' distance_transform(img, "chessboard")
 #'
+#' # Pixels twice as tall as they are wide.
+#' distance_transform(img, spacing = c(2, 1))
+#'
 #' # No background: every distance is Inf.
 #' distance_transform(matrix(1L, 2, 2))
-distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard")) {
+distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard"),
+                               spacing = 1) {
   metric <- match.arg(metric)
   image <- check_image(image)
-  code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
-  with_dimnames_of(distance_transform_cpp(image, code), image)
+  spacing <- as_pixel_spacing(spacing)
+  if (metric != "euclidean" && !all(spacing == 1)) {
+    distance_abort(
+      sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric),
+      "vasko_error_spacing"
+    )
+  }
+  result <- if (all(spacing == 1)) {
+    code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
+    distance_transform_cpp(image, code)
+  } else {
+    euclidean_distance_cpp(image, spacing)
+  }
+  with_dimnames_of(result, image)
+}
+
+#' Nearest background pixel of every pixel
+#'
+#' The feature transform: for every pixel, the row and column of the
+#' background pixel nearest to it under the exact Euclidean metric, as
+#' scipy's `distance_transform_edt(return_indices = TRUE)` gives it. It comes
+#' from the same two passes as [distance_transform()] and costs about as
+#' much.
+#'
+#' Pixels are read as in [distance_transform()]: background is exactly 0,
+#' every other value (`NA` too) is foreground, and only pixels inside the
+#' image count. A background pixel is its own nearest background pixel.
+#' Where several background pixels are equally near, either may be
+#' returned. The distance from each pixel to the pixel returned is its
+#' value in `distance_transform(image, spacing = spacing)`.
+#'
+#' @inheritParams distance_transform
+#' @return A list of two integer matrices of the shape of `image`, with its
+#'   dimnames: `row` and `col`, the row and column (counted from 1) of the
+#'   nearest background pixel, `NA` everywhere when the image has no
+#'   background pixel.
+#' @references
+#' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
+#' sampled functions. *Theory of Computing*, 8, 415–428.
+#' \doi{10.4086/toc.2012.v008a019}
+#' @seealso [distance_transform()] for the distances themselves.
+#' @export
+#' @examples
+#' img <- matrix(1L, 3, 5)
+#' img[1, 1] <- 0L
+#' img[3, 5] <- 0L
+#' nearest <- nearest_background(img)
+#' nearest$row
+#' nearest$col
+#'
+#' # Measuring from the pixels returned gives the distance transform.
+#' dr <- row(img) - nearest$row
+#' dc <- col(img) - nearest$col
+#' all.equal(sqrt(dr^2 + dc^2), distance_transform(img))
+nearest_background <- function(image, spacing = 1) {
+  image <- check_image(image)
+  spacing <- as_pixel_spacing(spacing)
+  lapply(nearest_background_cpp(image, spacing), with_dimnames_of, image)
+}
+
+#' Local thickness of a binary image
+#'
+#' For every foreground pixel, the diameter of the largest disc that lies
+#' inside the foreground and covers the pixel, as Fiji's Local Thickness
+#' plugin defines it (Hildebrand and Rüegsegger, 1997). It is exact on the
+#' pixel grid: with d the exact Euclidean distance transform, the thickness
+#' at a foreground pixel p is 2 * max d(c) over the foreground pixels c with
+#' |p - c| < d(c), and 0 on the background.
+#'
+#' Pixels are read as in [distance_transform()]: background is exactly 0,
+#' every other value is foreground, and only pixels inside the image count
+#' as background, so a shape cut by the border is measured as if it went on
+#' beyond it. Without any background pixel every foreground pixel is `Inf`.
+#' Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2.
+#' They run between pixel centres, from a pixel to the nearest background
+#' pixel, so a straight bar n pixels wide measures n + 1 when n is odd and
+#' n when it is even (pixels), as [distance_transform()] gives its centre
+#' line (n + 1) / 2 or n / 2.
+#'
+#' Discs are painted from the largest down and every pixel keeps the first
+#' that reaches it, after dropping the centres whose disc lies inside a
+#' neighbour's; the time is about that of painting each remaining disc's
+#' outline, well under a second for a 2048 x 2048 image of shapes.
+#'
+#' @inheritParams distance_transform
+#' @return A double matrix of the shape of `image`, with its dimnames: the
+#'   local thickness in the units of `spacing` (pixels by default), 0 on
+#'   the background.
+#' @references
+#' Hildebrand, T. and Rüegsegger, P. (1997). A new method for the
+#' model-independent assessment of thickness in three-dimensional images.
+#' *Journal of Microscopy*, 185(1), 67–75.
+#' \doi{10.1046/j.1365-2818.1997.1340694.x}
+#'
+#' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
+#' sampled functions. *Theory of Computing*, 8, 415–428.
+#' \doi{10.4086/toc.2012.v008a019}
+#' @seealso [distance_transform()], which gives half the thickness at the
+#'   centre of each disc; [medial_axis()].
+#' @export
+#' @examples
+#' # A bar 3 pixels thick beside a block 5 pixels thick.
+#' img <- matrix(0L, 7, 12)
+#' img[3:5, 2:6] <- 1L
+#' img[2:6, 7:11] <- 1L
+#' local_thickness(img)
+local_thickness <- function(image, spacing = 1) {
+  image <- check_image(image)
+  spacing <- as_pixel_spacing(spacing)
+  with_dimnames_of(local_thickness_cpp(image, spacing), image)
+}
+
+# The pixel size as the compiled routines take it: c(row, col), both
+# positive and finite.
+as_pixel_spacing <- function(spacing, arg = "spacing") {
+  ok <- is.numeric(spacing) && !is.object(spacing) && length(spacing) %in% 1:2 &&
+    all(is.finite(spacing)) && all(spacing > 0)
+  if (!ok) {
+    distance_abort(
+      sprintf("`%s` must be one positive number or two, c(row, col): the size of a pixel.", arg),
+      "vasko_error_spacing"
+    )
+  }
+  as.double(rep_len(spacing, 2L))
+}
+
+distance_abort <- function(message, class, call = sys.call(-1)) {
+  stop(structure(class = c(class, "vasko_error", "error", "condition"),
+                 list(message = message, call = call)))
 }
 
 #' Medial axis of a binary image
@@ -105,13 +251,22 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' has distance `Inf` everywhere, and its ridge set is then exactly its
 #' outermost rows and columns.
 #'
-#' @inheritParams thin
+#' With a `spacing` other than 1 the ridges are those of the distance in
+#' real units, sqrt((row * dr)^2 + (col * dc)^2), and `distance` is in
+#' those units.
+#'
+#' For the connected axis, pixels are removed in order of their distance in
+#' pixels, so with square pixels (`spacing = c(s, s)`) its skeleton is the
+#' same for any `s`; with other pixel shapes its path is still chosen on the
+#' pixel grid, and only `distance` is in real units.
+#'
+#' @inheritParams distance_transform
 #' @param method `"connected"` (the default) or `"ridge"`; see Details.
 #' @return A list of two matrices of the shape of `image`, with its dimnames
 #'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
 #'   0 elsewhere (whatever the foreground values were), and `distance`, the
-#'   Euclidean distance map as `distance_transform(image)` gives it. The
-#'   input is not modified.
+#'   Euclidean distance map as `distance_transform(image, spacing = spacing)`
+#'   gives it. The input is not modified.
 #' @references
 #' Blum, H. (1967). A transformation for extracting new descriptors of shape.
 #' In W. Wathen-Dunn (ed.), *Models for the Perception of Speech and Visual
@@ -133,12 +288,16 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 #' block
 #' medial_axis(block)$skeleton
 #' medial_axis(block, "ridge")
-medial_axis <- function(image, method = c("connected", "ridge")) {
+#' medial_axis(block, spacing = c(1, 0.5))$distance
+medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
   method <- match.arg(method)
   image <- check_image(image)
+  spacing <- as_pixel_spacing(spacing)
+  unit <- all(spacing == 1)
   axis <- switch(method,
     connected = connected_medial_axis_cpp(image),
-    ridge = medial_axis_cpp(image)
+    ridge = if (unit) medial_axis_cpp(image) else medial_axis_with_spacing_cpp(image, spacing)
   )
+  if (method == "connected" && !unit) axis$distance <- euclidean_distance_cpp(image, spacing)
   lapply(axis, with_dimnames_of, image)
 }

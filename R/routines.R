@@ -88,3 +88,19 @@ threshold_cpp <- function(values, cut, invert) {
 thinning_rule_tables_cpp <- function(method) {
   .Call(`_vasko_thinning_rule_tables_cpp`, method)
 }
+
+euclidean_distance_cpp <- function(image, spacing) {
+  .Call(`_vasko_euclidean_distance_cpp`, image, spacing)
+}
+
+medial_axis_with_spacing_cpp <- function(image, spacing) {
+  .Call(`_vasko_medial_axis_with_spacing_cpp`, image, spacing)
+}
+
+nearest_background_cpp <- function(image, spacing) {
+  .Call(`_vasko_nearest_background_cpp`, image, spacing)
+}
+
+local_thickness_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_cpp`, image, spacing)
+}

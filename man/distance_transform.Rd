@@ -4,7 +4,11 @@
 \alias{distance_transform}
 \title{Distance transform of a binary image}
 \usage{
-distance_transform(image, metric = c("euclidean", "cityblock", "chessboard"))
+distance_transform(
+  image,
+  metric = c("euclidean", "cityblock", "chessboard"),
+  spacing = 1
+)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
@@ -12,9 +16,14 @@ distance_transform(image, metric = c("euclidean", "cityblock", "chessboard"))
 
 \item{metric}{The distance: \code{"euclidean"} (exact), \code{"cityblock"} or
 \code{"chessboard"}.}
+
+\item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
+for the step between rows and the step between columns. Other values
+than 1 need the Euclidean metric.}
 }
 \value{
-A double matrix of the shape of \code{image}, in pixel units, with
+A double matrix of the shape of \code{image}, in the units of
+\code{spacing} (pixels by default), with
 the dimnames of \code{image} and no other attribute: 0 on background, a positive distance on foreground,
 \code{Inf} where the image has no background pixel. The input is not
 modified.
@@ -60,6 +69,19 @@ eight neighbours.
 All three run in time linear in the number of pixels.
 }
 
+\section{Spacing}{
+
+Microscopy and scanners often give pixels that are not square. \code{spacing}
+is the size of a pixel: one number for square pixels, or \code{c(row, col)},
+the step between two rows (the pixel's height) and between two columns
+(its width), in any unit. The Euclidean distance is then
+sqrt((row * dr)^2 + (col * dc)^2), still exact: the lower-envelope
+algorithm takes a weight per axis. With \code{spacing = 1} (the default) the
+distances are in pixels and all arithmetic is in integers. The city-block
+and chessboard metrics count steps between pixels, so they take only
+\code{spacing = 1}.
+}
+
 \examples{
 img <- matrix(1L, 3, 4)
 img[2, 2] <- 0L
@@ -67,6 +89,9 @@ img
 distance_transform(img)
 distance_transform(img, "cityblock")
 distance_transform(img, "chessboard")
+
+# Pixels twice as tall as they are wide.
+distance_transform(img, spacing = c(2, 1))
 
 # No background: every distance is Inf.
 distance_transform(matrix(1L, 2, 2))

@@ -26,6 +26,12 @@ for (img in images) {
   }
   for (metric in 0:2) results <- c(results, outcome(vasko:::distance_transform_cpp(img, metric)))
   results <- c(results, outcome(vasko:::medial_axis_cpp(img)))
+  for (spacing in list(c(1, 1), c(0.5, 2))) {
+    results <- c(results, outcome(vasko:::euclidean_distance_cpp(img, spacing)),
+                 outcome(vasko:::medial_axis_with_spacing_cpp(img, spacing)),
+                 outcome(vasko:::nearest_background_cpp(img, spacing)),
+                 outcome(vasko:::local_thickness_cpp(img, spacing)))
+  }
   skeleton <- vasko:::zhang_suen_cpp(img, .Machine$integer.max)
   results <- c(results,
                outcome(vasko:::skeleton_classes_cpp(skeleton)),

@@ -8,6 +8,7 @@ extern "C" {
 
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
+SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity);
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_hilditch_cpp(SEXP image, SEXP max_iter);
@@ -15,12 +16,15 @@ SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_label_components_cpp(SEXP image, SEXP connectivity, SEXP background);
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter);
+SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols,
                                 SEXP method, SEXP k, SEXP r, SEXP offset);
 SEXP _vasko_longest_shortest_paths_cpp(SEXP from, SEXP to, SEXP length,
                                        SEXP node_skeleton);
 SEXP _vasko_luminance_cpp(SEXP pixels);
 SEXP _vasko_medial_axis_cpp(SEXP image);
+SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_otsu_threshold_cpp(SEXP values);
 SEXP _vasko_pixel_values_cpp(SEXP image);
@@ -39,33 +43,37 @@ SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
-    {"_vasko_connected_medial_axis_cpp",   (DL_FUNC)&_vasko_connected_medial_axis_cpp,   1},
-    {"_vasko_distance_transform_cpp",      (DL_FUNC)&_vasko_distance_transform_cpp,      2},
-    {"_vasko_fill_holes_cpp",              (DL_FUNC)&_vasko_fill_holes_cpp,              2},
-    {"_vasko_guo_hall_cpp",                (DL_FUNC)&_vasko_guo_hall_cpp,                2},
-    {"_vasko_hilditch_cpp",                (DL_FUNC)&_vasko_hilditch_cpp,                2},
-    {"_vasko_holt_cpp",                    (DL_FUNC)&_vasko_holt_cpp,                    2},
-    {"_vasko_k3m_cpp",                     (DL_FUNC)&_vasko_k3m_cpp,                     2},
-    {"_vasko_label_components_cpp",        (DL_FUNC)&_vasko_label_components_cpp,        3},
-    {"_vasko_lee_cpp",                     (DL_FUNC)&_vasko_lee_cpp,                     2},
-    {"_vasko_local_threshold_cpp",         (DL_FUNC)&_vasko_local_threshold_cpp,         7},
-    {"_vasko_longest_shortest_paths_cpp",  (DL_FUNC)&_vasko_longest_shortest_paths_cpp,  4},
-    {"_vasko_luminance_cpp",               (DL_FUNC)&_vasko_luminance_cpp,               1},
-    {"_vasko_medial_axis_cpp",             (DL_FUNC)&_vasko_medial_axis_cpp,             1},
-    {"_vasko_opta_cpp",                    (DL_FUNC)&_vasko_opta_cpp,                    2},
-    {"_vasko_otsu_threshold_cpp",          (DL_FUNC)&_vasko_otsu_threshold_cpp,          1},
-    {"_vasko_pixel_values_cpp",            (DL_FUNC)&_vasko_pixel_values_cpp,            1},
-    {"_vasko_prune_skeleton_cpp",          (DL_FUNC)&_vasko_prune_skeleton_cpp,          4},
-    {"_vasko_prune_skeleton_spacing_cpp",  (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,  5},
-    {"_vasko_remove_small_objects_cpp",    (DL_FUNC)&_vasko_remove_small_objects_cpp,    3},
-    {"_vasko_skeleton_classes_cpp",        (DL_FUNC)&_vasko_skeleton_classes_cpp,        1},
-    {"_vasko_skeleton_graph_cpp",          (DL_FUNC)&_vasko_skeleton_graph_cpp,          2},
-    {"_vasko_skeleton_graph_spacing_cpp",  (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,  3},
-    {"_vasko_thinning_method_names_cpp",   (DL_FUNC)&_vasko_thinning_method_names_cpp,   0},
-    {"_vasko_thinning_path_cpp",           (DL_FUNC)&_vasko_thinning_path_cpp,           4},
-    {"_vasko_thinning_rule_tables_cpp",    (DL_FUNC)&_vasko_thinning_rule_tables_cpp,    1},
-    {"_vasko_threshold_cpp",               (DL_FUNC)&_vasko_threshold_cpp,               3},
-    {"_vasko_zhang_suen_cpp",              (DL_FUNC)&_vasko_zhang_suen_cpp,              2},
+    {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
+    {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
+    {"_vasko_euclidean_distance_cpp",        (DL_FUNC)&_vasko_euclidean_distance_cpp,        2},
+    {"_vasko_fill_holes_cpp",                (DL_FUNC)&_vasko_fill_holes_cpp,                2},
+    {"_vasko_guo_hall_cpp",                  (DL_FUNC)&_vasko_guo_hall_cpp,                  2},
+    {"_vasko_hilditch_cpp",                  (DL_FUNC)&_vasko_hilditch_cpp,                  2},
+    {"_vasko_holt_cpp",                      (DL_FUNC)&_vasko_holt_cpp,                      2},
+    {"_vasko_k3m_cpp",                       (DL_FUNC)&_vasko_k3m_cpp,                       2},
+    {"_vasko_label_components_cpp",          (DL_FUNC)&_vasko_label_components_cpp,          3},
+    {"_vasko_lee_cpp",                       (DL_FUNC)&_vasko_lee_cpp,                       2},
+    {"_vasko_local_thickness_cpp",           (DL_FUNC)&_vasko_local_thickness_cpp,           2},
+    {"_vasko_local_threshold_cpp",           (DL_FUNC)&_vasko_local_threshold_cpp,           7},
+    {"_vasko_longest_shortest_paths_cpp",    (DL_FUNC)&_vasko_longest_shortest_paths_cpp,    4},
+    {"_vasko_luminance_cpp",                 (DL_FUNC)&_vasko_luminance_cpp,                 1},
+    {"_vasko_medial_axis_cpp",               (DL_FUNC)&_vasko_medial_axis_cpp,               1},
+    {"_vasko_medial_axis_with_spacing_cpp",  (DL_FUNC)&_vasko_medial_axis_with_spacing_cpp,  2},
+    {"_vasko_nearest_background_cpp",        (DL_FUNC)&_vasko_nearest_background_cpp,        2},
+    {"_vasko_opta_cpp",                      (DL_FUNC)&_vasko_opta_cpp,                      2},
+    {"_vasko_otsu_threshold_cpp",            (DL_FUNC)&_vasko_otsu_threshold_cpp,            1},
+    {"_vasko_pixel_values_cpp",              (DL_FUNC)&_vasko_pixel_values_cpp,              1},
+    {"_vasko_prune_skeleton_cpp",            (DL_FUNC)&_vasko_prune_skeleton_cpp,            4},
+    {"_vasko_prune_skeleton_spacing_cpp",    (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,    5},
+    {"_vasko_remove_small_objects_cpp",      (DL_FUNC)&_vasko_remove_small_objects_cpp,      3},
+    {"_vasko_skeleton_classes_cpp",          (DL_FUNC)&_vasko_skeleton_classes_cpp,          1},
+    {"_vasko_skeleton_graph_cpp",            (DL_FUNC)&_vasko_skeleton_graph_cpp,            2},
+    {"_vasko_skeleton_graph_spacing_cpp",    (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,    3},
+    {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},
+    {"_vasko_thinning_path_cpp",             (DL_FUNC)&_vasko_thinning_path_cpp,             4},
+    {"_vasko_thinning_rule_tables_cpp",      (DL_FUNC)&_vasko_thinning_rule_tables_cpp,      1},
+    {"_vasko_threshold_cpp",                 (DL_FUNC)&_vasko_threshold_cpp,                 3},
+    {"_vasko_zhang_suen_cpp",                (DL_FUNC)&_vasko_zhang_suen_cpp,                2},
     {NULL, NULL, 0}};
 
 void R_init_vasko(DllInfo* dll) {

@@ -18,6 +18,10 @@ ImageMatrix opta_cpp(ImageMatrix image, int max_iter);
 DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric);
 Rcpp::List medial_axis_cpp(ImageMatrix image);
 Rcpp::List connected_medial_axis_cpp(ImageMatrix image);
+DistanceMatrix euclidean_distance_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 
 ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);

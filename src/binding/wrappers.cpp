@@ -141,6 +141,11 @@ SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
 }
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity) {
   return image_and_value_entry<ImageMatrix, int, fill_holes_cpp>(image, connectivity);
+
+}
+SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<DistanceMatrix, Rcpp::NumericVector, euclidean_distance_cpp>(
+      image, spacing);
 }
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, guo_hall_cpp>(image, max_iter);
@@ -197,13 +202,25 @@ SEXP _vasko_local_threshold_cpp(SEXP grey_sexp, SEXP window_rows_sexp,
       local_threshold_cpp(grey, window_rows, window_cols, method, k, r, offset));
   return result;
   END_RCPP
-
 }
 SEXP _vasko_luminance_cpp(SEXP pixels) {
   return values_entry<DistanceMatrix, luminance_cpp>(pixels);
+
+}
+SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<DistanceMatrix, Rcpp::NumericVector, local_thickness_cpp>(
+      image, spacing);
 }
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, medial_axis_cpp>(image);
+}
+SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<Rcpp::List, Rcpp::NumericVector, medial_axis_with_spacing_cpp>(
+      image, spacing);
+}
+SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing) {
+  return image_and_value_entry<Rcpp::List, Rcpp::NumericVector, nearest_background_cpp>(
+      image, spacing);
 }
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return image_and_value_entry<ImageMatrix, int, opta_cpp>(image, max_iter);

@@ -5,20 +5,22 @@
 //
 // Blum, H. (1967). A transformation for extracting new descriptors of shape.
 // In Models for the Perception of Speech and Visual Form, 362-380.
-#include "distance/squared_euclidean_dt.h"
+#include <cmath>
 
 #include "binding/routines.h"
+#include "distance/euclidean_distance.h"
+#include "image/fresh_matrix.h"
 
 namespace {
 
 // Positions outside the image count below every pixel (all foreground is at
-// least 1 away from background), so a pair of neighbours that leaves the
-// image makes a ridge whenever the neighbour inside is not higher.
+// a positive distance from background), so a pair of neighbours that leaves
+// the image makes a ridge whenever the neighbour inside is not higher.
 constexpr double outside_image = -1.0;
 
-double squared_distance_at(const vasko::CheckedDistance& g, int r, int c) {
-  if (r < 0 || r >= g.nrow() || c < 0 || c >= g.ncol()) return outside_image;
-  return g.get(r, c);
+double squared_distance_at(const double* g, int nrow, int ncol, int r, int c) {
+  if (r < 0 || r >= nrow || c < 0 || c >= ncol) return outside_image;
+  return g[static_cast<R_xlen_t>(c) * nrow + r];
 }
 
 // Not lower than either neighbour and higher than at least one.
@@ -26,11 +28,11 @@ bool ridge_between(double v, double a, double b) {
   return v >= a && v >= b && (v > a || v > b);
 }
 
-bool on_ridge(const vasko::CheckedDistance& g, int r, int c) {
-  const double v = g.get(r, c);
+bool on_ridge_checked(const double* g, int nrow, int ncol, int r, int c) {
+  const double v = squared_distance_at(g, nrow, ncol, r, c);
   const auto pair_is_ridge = [&](int dr, int dc) {
-    return ridge_between(v, squared_distance_at(g, r - dr, c - dc),
-                         squared_distance_at(g, r + dr, c + dc));
+    return ridge_between(v, squared_distance_at(g, nrow, ncol, r - dr, c - dc),
+                         squared_distance_at(g, nrow, ncol, r + dr, c + dc));
   };
   return pair_is_ridge(0, 1) ||  // P8, P4
          pair_is_ridge(1, 0) ||  // P2, P6
@@ -38,52 +40,73 @@ bool on_ridge(const vasko::CheckedDistance& g, int r, int c) {
          pair_is_ridge(1, -1);   // P3, P7
 }
 
-// on_ridge for a pixel whose eight neighbours all lie inside the matrix, on
-// the raw column-major values: g points at the pixel, n is nrow.
+// The same for a pixel whose eight neighbours all lie inside the matrix, on
+// the raw column-major values: g points at the pixel, n is nrow. Written
+// with & and | rather than && and ||, so that it compiles to selects: on
+// real shapes the outcome is hard to predict pixel by pixel.
+bool ridge_between_flat(double v, double a, double b) {
+  return (v >= a) & (v >= b) & ((v > a) | (v > b));
+}
+
 bool on_ridge_inside(const double* g, R_xlen_t n) {
   const double v = g[0];
-  return ridge_between(v, g[-n], g[n]) ||          // P8, P4
-         ridge_between(v, g[-1], g[1]) ||          // P2, P6
-         ridge_between(v, g[-n - 1], g[n + 1]) ||  // P9, P5
-         ridge_between(v, g[n - 1], g[1 - n]);     // P3, P7
+  return ridge_between_flat(v, g[-n], g[n]) |          // P8, P4
+         ridge_between_flat(v, g[-1], g[1]) |          // P2, P6
+         ridge_between_flat(v, g[-n - 1], g[n + 1]) |  // P9, P5
+         ridge_between_flat(v, g[n - 1], g[1 - n]);    // P3, P7
+}
+
+Rcpp::List medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
+  const int nrow = image.nrow();
+  const int ncol = image.ncol();
+  // The distance matrix holds the squared distances until the ridge scan
+  // has read them, then their square roots.
+  DistanceMatrix distance = vasko::fresh_matrix<REALSXP>(nrow, ncol);
+  vasko::EuclideanOutputs outputs;
+  outputs.distance = distance.begin();
+  outputs.squared = true;
+  vasko::exact_euclidean_transform(image, spacing, outputs);
+
+  // The test reads only the image and the squared distances and marks go
+  // into a matrix of their own, so the visiting order does not matter:
+  // columns outer follows storage, and a column takes its square roots as
+  // soon as the tests of the next column have read it. Pixels of the
+  // outermost rows and columns take the checked test with its outside
+  // value; all others read their neighbours directly, at offsets inside the
+  // matrix because 1 <= r <= nrow - 2 and 1 <= c <= ncol - 2.
+  ImageMatrix skeleton = vasko::fresh_matrix<INTSXP>(nrow, ncol);
+  const int* pixels = image.begin();
+  double* g = distance.begin();
+  int* marks = skeleton.begin();
+  const R_xlen_t n = nrow;
+  const auto take_roots = [&](R_xlen_t c) {
+    for (R_xlen_t k = c * n; k < (c + 1) * n; ++k) g[k] = std::sqrt(g[k]);
+  };
+  for (int c = 0; c < ncol; ++c) {
+    const bool edge_column = c == 0 || c == ncol - 1;
+    for (int r = 0; r < nrow; ++r) {
+      const R_xlen_t k = c * n + r;
+      bool mark = false;
+      if (pixels[k] != 0) {
+        mark = edge_column || r == 0 || r == nrow - 1 ? on_ridge_checked(g, nrow, ncol, r, c)
+                                                      : on_ridge_inside(g + k, n);
+      }
+      marks[k] = mark ? 1 : 0;
+    }
+    // Column c - 1 is read by no later test, and is still in cache.
+    if (c > 0) take_roots(c - 1);
+  }
+  if (ncol > 0) take_roots(ncol - 1);
+  return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton,
+                            Rcpp::Named("distance") = distance);
 }
 
 }  // namespace
 
 Rcpp::List medial_axis_cpp(ImageMatrix image) {
-  const vasko::CheckedImage pixels(image);
-  const int nrow = pixels.nrow();
-  const int ncol = pixels.ncol();
-  DistanceMatrix squared = vasko::squared_distance_to_background(image);
-  const vasko::CheckedDistance g(squared);
+  return medial_axis(image, vasko::PixelSpacing());
+}
 
-  // Marks go into a matrix of their own and the test reads only the image
-  // and g, so the visiting order does not matter: columns outer follows
-  // storage and keeps the three columns read in cache.
-  ImageMatrix skeleton = vasko::marker_matrix(nrow, ncol);
-  vasko::CheckedImage marks(skeleton);
-  // The pixels of the outermost rows and columns take the checked test with
-  // its outside value; all others read their neighbours directly, at
-  // offsets that stay inside the matrix because 1 <= r <= nrow - 2 and
-  // 1 <= c <= ncol - 2.
-  const int* image_data = image.begin();
-  const double* squared_data = squared.begin();
-  int* skeleton_data = skeleton.begin();
-  const R_xlen_t n = nrow;
-  for (int c = 0; c < ncol; ++c) {
-    const bool edge_column = c == 0 || c == ncol - 1;
-    for (int r = 0; r < nrow; ++r) {
-      const R_xlen_t k = c * n + r;
-      if (image_data[k] == 0) continue;
-      if (edge_column || r == 0 || r == nrow - 1) {
-        if (on_ridge(g, r, c)) marks.set(r, c, 1);
-      } else if (on_ridge_inside(squared_data + k, n)) {
-        skeleton_data[k] = 1;
-      }
-    }
-  }
-
-  DistanceMatrix distance = vasko::square_root_map(squared);
-  return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton,
-                            Rcpp::Named("distance") = distance);
+Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+  return medial_axis(image, vasko::checked_spacing(spacing));
 }

@@ -63,8 +63,10 @@ test_that("only registered names reach the library", {
   expect_error(.Call(vasko:::`_vasko_medial_axis_cpp`, matrix(0L, 3, 3), 1L),
                "Incorrect number of arguments")
   routines <- getDLLRegisteredRoutines("vasko")$.Call
-  expected <- c(distance_transform_cpp = 2L, guo_hall_cpp = 2L, hilditch_cpp = 2L,
-                holt_cpp = 2L, k3m_cpp = 2L, lee_cpp = 2L, medial_axis_cpp = 1L,
+  expected <- c(distance_transform_cpp = 2L, euclidean_distance_cpp = 2L, guo_hall_cpp = 2L,
+                hilditch_cpp = 2L, holt_cpp = 2L, k3m_cpp = 2L, lee_cpp = 2L,
+                local_thickness_cpp = 2L, medial_axis_cpp = 1L,
+                medial_axis_with_spacing_cpp = 2L, nearest_background_cpp = 2L,
                 opta_cpp = 2L, prune_skeleton_cpp = 4L, skeleton_classes_cpp = 1L,
                 skeleton_graph_cpp = 2L, zhang_suen_cpp = 2L)
   names(expected) <- paste0("_vasko_", names(expected))

@@ -22,6 +22,8 @@ test_that("distance_transform() stays exact over long distances", {
       expect_identical(distance_transform(foreground_of(img), metric), brute_force_distance(img, metric),
                        info = metric)
     }
+    expect_identical(distance_transform(img, spacing = c(0.5, 1.5)),
+                     brute_force_distance(img, "euclidean", c(0.5, 1.5)))
   }
 })
 
@@ -90,55 +92,75 @@ test_that("distance_transform_cpp() rejects unknown metric codes before looking 
   expect_error(distance_transform(images[[1]], "manhattan"), "should be one of")
 })
 
-test_that("squared_euclidean_dt() takes the minimum over finite samples only", {
-  # Compiled together with the source, so the file's own one-line transform
-  # is reachable too.
-  code <- '
-    #include "distance/distance_transform.cpp"
-    // [[Rcpp::export]]
-    Rcpp::NumericMatrix sedt(Rcpp::NumericMatrix f) {
-      return vasko::squared_euclidean_dt(f);
+test_that("distance_transform() matches a separable reference on images of awkward sizes", {
+  set.seed(5)
+  for (i in 1:60) {
+    img <- sized_distance_image(i)
+    info <- paste("case", i, paste(dim(img), collapse = " x "))
+    for (metric in metrics) {
+      expect_identical(distance_transform(img, metric), separable_distance(img, metric),
+                       info = paste(info, metric))
     }
-    // [[Rcpp::export]]
-    Rcpp::List dt_1d_reusing_buffers(Rcpp::List lines) {
-      std::vector<double> d;
-      Envelope envelope;
-      Rcpp::List out(lines.size());
-      for (R_xlen_t i = 0; i < lines.size(); ++i) {
-        squared_dt_1d(Rcpp::as<std::vector<double>>(lines[i]), d, envelope);
-        out[i] = Rcpp::wrap(d);
-      }
-      return out;
-    }
-  '
-  env <- source_cpp_against_sources(code, needs = file.path("distance", "distance_transform.cpp"))
-
-  set.seed(31)
-  samples <- function(n) {
-    sample(c(-20:20, 0.5, -2.5, Inf, -Inf, NaN), n, replace = TRUE,
-           prob = c(rep(1, 41), 2, 2, 20, 8, 8))
+    spacing <- list(c(1, 1.5), c(0.25, 3), c(2, 2))[[i %% 3 + 1]]
+    expect_identical(distance_transform(img, spacing = spacing),
+                     separable_distance(img, "euclidean", spacing),
+                     info = paste(info, "spacing", toString(spacing)))
   }
-  for (i in 1:40) {
-    nr <- sample(0:6, 1); nc <- sample(1:7, 1)
-    f <- matrix(samples(nr * nc), nr, nc)
-    before <- f
-    expect_identical(env$sedt(f), brute_force_squared_dt(f), info = paste("case", i))
-    expect_identical(f, before)
-  }
-  expect_identical(env$sedt(matrix(c(NaN, -Inf, Inf, NaN), 2, 2)), matrix(Inf, 2, 2))
-  corner <- matrix(Inf, 4, 6)
-  corner[1, 1] <- 0
-  expect_identical(env$sedt(corner), outer(0:3, 0:5, function(r, c) r^2 + c^2))
+})
 
-  # Lines of changing length through the same buffers, long then short, and
-  # samples so large that an intersection overflows to -Inf.
-  huge <- .Machine$double.xmax
-  lines <- c(list(c(huge, -huge, NaN, 3, -Inf, Inf), numeric(0)),
-             lapply(sample(0:12, 30, replace = TRUE), samples))
-  results <- env$dt_1d_reusing_buffers(lines)
-  for (i in seq_along(lines)) {
-    expect_identical(results[[i]], as.vector(brute_force_squared_dt(matrix(lines[[i]], 1))),
-                     info = paste("line", i))
+test_that("distance_transform() with a spacing matches a brute-force distance", {
+  set.seed(6)
+  spacings <- list(c(1, 1), c(2, 1), c(1, 0.5), c(1.5, 0.75), c(3, 0.25), 0.5)
+  for (i in 1:60) {
+    img <- distance_test_image(i)
+    s <- spacings[[i %% length(spacings) + 1]]
+    expect_identical(distance_transform(img, spacing = s),
+                     brute_force_distance(img, "euclidean", rep_len(s, 2)),
+                     info = paste("case", i, toString(s), paste(dim(img), collapse = " x ")))
+  }
+  # Sizes that are not multiples of two in binary stay within rounding.
+  img <- distance_test_image(7)
+  expect_equal(distance_transform(img, spacing = c(0.7, 1.3)),
+               brute_force_distance(img, "euclidean", c(0.7, 1.3)), tolerance = 1e-14)
+})
+
+test_that("distance_transform() keeps rows and columns apart with a spacing", {
+  set.seed(7)
+  for (i in 1:20) {
+    img <- random_image(sample(2:20, 1), sample(2:20, 1), "noise")
+    expect_identical(distance_transform(t(img), spacing = c(0.5, 3)),
+                     t(distance_transform(img, spacing = c(3, 0.5))), info = paste("case", i))
+  }
+  # One background pixel in a corner: the far corner is sqrt((2 * 3)^2 + (0.5 * 4)^2).
+  corner <- matrix(1L, 4, 5)
+  corner[1, 1] <- 0L
+  d <- distance_transform(corner, spacing = c(2, 0.5))
+  expect_identical(d[4, 5], sqrt(6^2 + 2^2))
+  expect_identical(d[1, ], 0.5 * (0:4))
+  expect_identical(d[, 1], 2 * (0:3))
+  # Spacing 1, however written, is today's integer transform.
+  img <- random_image(30, 40, "blobs")
+  for (metric in metrics) {
+    expect_identical(distance_transform(img, metric, spacing = c(1, 1)), distance_transform(img, metric))
+  }
+  expect_identical(distance_transform(img, spacing = 1L), vasko:::distance_transform_cpp(img, 0L))
+})
+
+test_that("distance_transform() refuses a bad spacing, and a spacing for counting metrics", {
+  img <- matrix(c(0L, 1L, 1L, 1L), 2, 2)
+  for (bad in list(0, -1, c(1, NA), c(1, Inf), c(1, 2, 3), numeric(0), "1", TRUE, NULL)) {
+    expect_error(distance_transform(img, spacing = bad), "`spacing` must be",
+                 class = "vasko_error_spacing", info = deparse(bad))
+  }
+  err <- expect_error(distance_transform(img, "cityblock", spacing = c(1, 2)),
+                      class = "vasko_error_spacing")
+  expect_match(conditionMessage(err), "cityblock")
+  expect_s3_class(err, "vasko_error")
+  expect_error(distance_transform(img, "chessboard", spacing = 2), class = "vasko_error_spacing")
+  # The registered routine checks the spacing itself.
+  for (bad in list(c(0, 1), c(1, NaN), 1, c(1, 1, 1))) {
+    expect_error(vasko:::euclidean_distance_cpp(img, bad),
+                 "The spacing must be two positive finite numbers.", fixed = TRUE)
   }
 })
 
@@ -151,4 +173,21 @@ test_that("distance_transform() and medial_axis() keep the image's dimnames", {
   expect_named(axis, c("skeleton", "distance"))
   expect_identical(lapply(axis, dimnames), list(skeleton = dimnames(img), distance = dimnames(img)))
   expect_null(dimnames(distance_transform(unname(img))))
+})
+
+test_that("distance_transform() stays exact on lines longer than 2^20 pixels", {
+  skip_on_cran()
+  # Past 2^20 pixels a side the envelope's products need more than 64 bits.
+  n <- 2^20 + 3
+  zeros <- c(5, 700001, n - 1)
+  line <- rep(1L, n)
+  line[zeros] <- 0L
+  nearest <- pmin(abs(seq_len(n) - zeros[1]), abs(seq_len(n) - zeros[2]), abs(seq_len(n) - zeros[3]))
+  for (img in list(matrix(line, 1), matrix(line, ncol = 1))) {
+    expect_identical(as.vector(distance_transform(img)), nearest * 1)
+    expect_identical(as.vector(distance_transform(img, "cityblock")), nearest * 1)
+    expect_identical(as.vector(distance_transform(img, spacing = 0.5)), nearest * 0.5)
+  }
+  two_rows <- rbind(line, 1L)
+  expect_identical(distance_transform(two_rows)[2, ], sqrt(nearest^2 + 1))
 })

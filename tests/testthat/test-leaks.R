@@ -12,6 +12,10 @@ leak_routines <- list(
   opta = function(img, i, max_iter = 3L) vasko:::opta_cpp(img, max_iter),
   distance_transform = function(img, i, ...) vasko:::distance_transform_cpp(img, i %% 3L),
   medial_axis = function(img, i, ...) vasko:::medial_axis_cpp(img),
+  euclidean_distance = function(img, i, ...) vasko:::euclidean_distance_cpp(img, c(1, 0.5 + i %% 3)),
+  medial_axis_with_spacing = function(img, i, ...) vasko:::medial_axis_with_spacing_cpp(img, c(2, 1)),
+  nearest_background = function(img, i, ...) vasko:::nearest_background_cpp(img, c(1, 1 + i %% 2)),
+  local_thickness = function(img, i, ...) vasko:::local_thickness_cpp(img, c(1, 1 + i %% 2)),
   skeleton_classes = function(img, i, ...) vasko:::skeleton_classes_cpp(img),
   skeleton_graph = function(img, i, ...) {
     vasko:::skeleton_graph_cpp(img, matrix(i %% 7, nrow(img), ncol(img)))

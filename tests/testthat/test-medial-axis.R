@@ -67,3 +67,27 @@ test_that("medial_axis() matches the ridge test on brute-force distances", {
     expect_identical(img, before)
   }
 })
+
+test_that("medial_axis() with a spacing takes the ridges of the distance in real units", {
+  set.seed(33)
+  spacings <- list(c(1, 2), c(0.5, 1), c(1.5, 0.25), 3)
+  for (i in 1:48) {
+    img <- distance_test_image(i)
+    s <- spacings[[i %% length(spacings) + 1]]
+    expect_identical(medial_axis(img, spacing = s), medial_axis_reference(img, rep_len(s, 2)),
+                     info = paste("case", i, toString(s), paste(dim(img), collapse = " x ")))
+  }
+  img <- random_image(40, 30, "blobs")
+  expect_identical(medial_axis(img, spacing = c(1, 1)), medial_axis(img))
+  expect_identical(medial_axis(img, spacing = 2)$skeleton, medial_axis(img)$skeleton)
+  expect_error(medial_axis(img, spacing = NA), class = "vasko_error_spacing")
+})
+
+test_that("medial_axis() matches the reference on images of awkward sizes", {
+  set.seed(34)
+  for (i in 1:30) {
+    img <- sized_distance_image(i)
+    expect_identical(medial_axis(img), medial_axis_reference(img),
+                     info = paste("case", i, paste(dim(img), collapse = " x ")))
+  }
+})

@@ -41,7 +41,11 @@ routine_arguments <- list(
   pixel_values = list(values = good_image),
   otsu_threshold = list(values = good_image * 0.5),
   luminance = list(channels = array(good_image * 0.5, c(dim(good_image), 3))),
-  threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L)
+  threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L),
+  euclidean_distance = list(image = good_image, pixel_spacing = c(1, 1.5)),
+  medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
+  nearest_background = list(image = good_image, pixel_spacing = c(1, 1)),
+  local_thickness = list(image = good_image, pixel_spacing = c(0.5, 1))
 )
 
 # Internal routines left out of the probe, with the reason: their arguments
@@ -208,6 +212,12 @@ boundary_message <- function(value, kind) {
                    typeof(value), target))
   }
   if (kind %in% c("image", "distance") && length(dim(value)) != 2) return("Not a matrix.")
+  if (kind == "pixel_spacing") {
+    spacing <- suppressWarnings(as.vector(unclass(value), "double"))
+    if (length(spacing) != 2 || !all(is.finite(spacing) & spacing > 0)) {
+      return("The spacing must be two positive finite numbers.")
+    }
+  }
   NULL
 }
 
@@ -225,6 +235,7 @@ library_messages <- c(
   "^The window must have an odd number of rows and of columns\\.$",
   "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
   "^Expecting an array of height x width x 1 to 4 channels\\.$"
+  "^The spacing must be two positive finite numbers\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -251,6 +262,7 @@ run_routine <- function(name, args) {
 as_converted <- function(value, kind) {
   type <- if (kind %in% c("image", "int")) "integer" else "double"
   if (kind %in% c("int", "double")) return(suppressWarnings(as.vector(value, type)))
+  if (kind == "pixel_spacing") return(suppressWarnings(as.vector(unclass(value), type)))
   if (typeof(value) == type) return(value)
   converted <- suppressWarnings(as.vector(unclass(value), type))
   # A distance map's values are all a routine reads of it (and R refuses
@@ -288,15 +300,26 @@ result_problems <- function(name, image, result) {
     local_threshold = plain_map("double", function(v) TRUE),
     connected_medial_axis = ,
     medial_axis = c(
+    medial_axis = ,
+    medial_axis_with_spacing = c(
       if (!identical(names(result), c("skeleton", "distance"))) "list names",
       if (!identical(attributes(result$skeleton), shape)) "skeleton attributes",
       if (!identical(attributes(result$distance), shape)) "distance attributes",
       if (typeof(result$skeleton) != "integer" || !all(result$skeleton %in% 0:1)) "skeleton values",
       if (typeof(result$distance) != "double" || !all(result$distance >= 0)) "distance values"
     ),
-    distance_transform = c(
+    distance_transform = ,
+    euclidean_distance = ,
+    local_thickness = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "double" || !all(result >= 0)) "values"
+    ),
+    nearest_background = c(
+      if (!identical(names(result), c("row", "col"))) "list names",
+      if (!identical(lapply(result, attributes), list(row = shape, col = shape))) "attributes",
+      if (!all(vapply(result, typeof, "") == "integer")) "type",
+      if (!all(is.na(result$row) | result$row %in% seq_len(nrow(image))) ||
+          !all(is.na(result$col) | result$col %in% seq_len(ncol(image)))) "values"
     ),
     skeleton_classes = c(
       if (typeof(result) != "integer") "type",

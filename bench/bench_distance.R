@@ -1,0 +1,58 @@
+# Times the distance routines through the exported R functions on the
+# benchmark images (the 2048 x 2048 and larger ones by default).
+#
+# Usage: Rscript bench_distance.R IMAGE_DIR OUT_CSV [MIN_PIXELS]
+# The package is loaded from R_LIBS; the median of several runs is reported,
+# with an R integer copy of each image as the floor.
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
+                 "timing.R"))
+args <- commandArgs(trailingOnly = TRUE)
+image_dir <- args[1]
+out_csv <- args[2]
+min_pixels <- if (length(args) >= 3) as.numeric(args[3]) else 2048^2
+suppressPackageStartupMessages(library(vasko))
+
+manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFactors = FALSE)
+manifest <- manifest[manifest$nrow * manifest$ncol >= min_pixels, ]
+
+read_image <- function(row) {
+  values <- readBin(row$file, "integer", n = row$nrow * row$ncol, size = 4, endian = "little")
+  dim(values) <- c(row$nrow, row$ncol)
+  values
+}
+
+exported <- getNamespaceExports("vasko")
+routines <- list(
+  floor_copy = function(img) img + 0L,
+  dt_euclidean = function(img) distance_transform(img, "euclidean"),
+  dt_cityblock = function(img) distance_transform(img, "cityblock"),
+  dt_chessboard = function(img) distance_transform(img, "chessboard"),
+  medial_axis = function(img) medial_axis(img)
+)
+if ("distance_transform" %in% exported &&
+    "spacing" %in% names(formals(distance_transform))) {
+  routines$dt_euclidean_spacing <- function(img) distance_transform(img, spacing = c(1, 1.5))
+}
+if ("nearest_background" %in% exported) {
+  routines$nearest_background <- function(img) nearest_background(img)
+}
+if ("local_thickness" %in% exported) {
+  routines$local_thickness <- function(img) local_thickness(img)
+}
+
+rows <- list()
+for (i in seq_len(nrow(manifest))) {
+  entry <- manifest[i, ]
+  img <- read_image(entry)
+  message(entry$name)
+  for (name in names(routines)) {
+    f <- function() routines[[name]](img)
+    first <- system.time(out <- f())[["elapsed"]]
+    rm(out)
+    timing <- median_runtime(f, first)
+    message(sprintf("  %-22s %9.1f ms", name, 1000 * timing$median))
+    rows[[length(rows) + 1]] <- data.frame(tool = "vasko", task = name, image = entry$name,
+                                           ms = round(1000 * timing$median, 3))
+  }
+}
+utils::write.csv(do.call(rbind, rows), out_csv, row.names = FALSE)

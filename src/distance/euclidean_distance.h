@@ -1,0 +1,48 @@
+// The exact Euclidean distance transform with its feature transform, shared
+// by the distance transform, the medial axis, nearest_background() and the
+// local thickness.
+#ifndef VASKO_DISTANCE_EUCLIDEAN_DISTANCE_H
+#define VASKO_DISTANCE_EUCLIDEAN_DISTANCE_H
+
+#include "image/image_matrix.h"
+
+namespace vasko {
+
+// The size of a pixel along the rows (the step between two rows) and along
+// the columns, both positive and finite.
+struct PixelSpacing {
+  double row = 1.0;
+  double col = 1.0;
+  bool unit() const { return row == 1.0 && col == 1.0; }
+};
+
+// The spacing argument of a registered routine: two positive finite
+// numbers, the pixel size along rows and along columns.
+PixelSpacing checked_spacing(const Rcpp::NumericVector& spacing);
+
+// What the transform writes for every pixel: the distance, or the nearest
+// background pixel when nearest_row is set.
+struct EuclideanOutputs {
+  // The distance to the nearest background pixel (value 0) of the image,
+  // or its square; +Inf everywhere when the image has no background.
+  double* distance = nullptr;
+  bool squared = false;
+  // That pixel's row and column counted from 1, as R counts them, or NA
+  // where the image has no background. Ties pick either pixel.
+  int* nearest_row = nullptr;
+  int* nearest_col = nullptr;
+};
+
+// One separable pass per axis (Felzenszwalb and Huttenlocher 2012): the
+// nearest background pixel along each row, then the lower envelope of the
+// parabolas (spacing.row * (r - r'))^2 + h(r') down each column. With unit
+// spacing every value is an integer and every test is made in integers, so
+// the result is exact; with other spacings the squared distances are
+// (spacing.row * dr)^2 + (spacing.col * dc)^2 in doubles. All outputs are
+// nrow * ncol long, in R's column-major order.
+void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,
+                               const EuclideanOutputs& outputs);
+
+}  // namespace vasko
+
+#endif  // VASKO_DISTANCE_EUCLIDEAN_DISTANCE_H

@@ -1,0 +1,53 @@
+test_that("local_thickness() matches its definition on random images", {
+  set.seed(51)
+  spacings <- list(1, c(1, 1.5), c(0.5, 2), c(2, 1), c(0.7, 1.3))
+  for (i in 1:80) {
+    img <- distance_test_image(i, max_side = 12)
+    s <- spacings[[i %% length(spacings) + 1]]
+    info <- paste("case", i, toString(s), paste(dim(img), collapse = " x "))
+    expect_identical(local_thickness(img, spacing = s),
+                     brute_force_local_thickness(img, rep_len(s, 2)), info = info)
+  }
+})
+
+test_that("local_thickness() matches its definition on larger shapes", {
+  skip_on_cran()
+  set.seed(52)
+  for (i in 1:6) {
+    img <- random_image(sample(30:45, 1), sample(30:45, 1), sample(c("blobs", "bars"), 1))
+    s <- list(1, c(1, 0.5))[[i %% 2 + 1]]
+    expect_identical(local_thickness(img, spacing = s),
+                     brute_force_local_thickness(img, rep_len(s, 2)), info = paste("case", i))
+  }
+})
+
+test_that("local_thickness() gives the hand-worked thickness", {
+  # A bar of 3 rows beside a block of 5: pixel centres at most 2 (and 3)
+  # from the nearest background pixel, so discs of diameter 4 and 6.
+  img <- matrix(0L, 7, 12)
+  img[3:5, 2:6] <- 1L
+  img[2:6, 7:11] <- 1L
+  lt <- local_thickness(img)
+  expect_identical(lt[img == 0L], rep(0, sum(img == 0L)))
+  expect_identical(unique(as.vector(lt[2:6, 8:10])), 6)
+  expect_identical(lt[4, 2:4], c(4, 4, 4))
+  # Thickness is never below the diameter of the pixel's own disc.
+  expect_true(all(lt >= 2 * distance_transform(img)))
+  # No background: every disc is unbounded.
+  expect_identical(local_thickness(matrix(c(1L, 2L, NA, 1L), 2, 2)), matrix(Inf, 2, 2))
+  expect_identical(local_thickness(matrix(0L, 2, 3)), matrix(0, 2, 3))
+  expect_identical(local_thickness(matrix(integer(0), 0, 2)), matrix(numeric(0), 0, 2))
+  # In real units: a pixel half as wide halves every thickness of a shape
+  # that is thin along the rows only.
+  stripe <- matrix(0L, 9, 5)
+  stripe[, 2:4] <- 1L
+  expect_identical(local_thickness(stripe, spacing = c(1, 0.5)), local_thickness(stripe) / 2)
+})
+
+test_that("local_thickness() keeps dimnames and checks its arguments", {
+  img <- matrix(c(1L, 0L, 1L, 1L), 2, 2, dimnames = list(c("a", "b"), c("x", "y")))
+  expect_identical(dimnames(local_thickness(img)), dimnames(img))
+  expect_error(local_thickness(img, spacing = c(1, 0)), class = "vasko_error_spacing")
+  expect_error(vasko:::local_thickness_cpp(img, c(1, -2)),
+               "The spacing must be two positive finite numbers.", fixed = TRUE)
+})
