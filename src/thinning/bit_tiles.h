@@ -106,7 +106,7 @@ class BitTiles {
         tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
         tile_cols_((static_cast<R_xlen_t>(ncol_) + 7) / 8 + 2),
         storage_(tile_rows_ * tile_cols_ + 2 * guard, 0),
-        interior_(tile_rows_ * tile_cols_, 0) {
+        interior_(tile_rows_ * tile_cols_ + 1, 0) {
     pack(image.begin());
     mark_interior();
   }
@@ -126,6 +126,8 @@ class BitTiles {
   std::uint64_t* words() { return storage_.data() + guard; }
   const std::uint64_t* words() const { return storage_.data() + guard; }
   std::uint64_t interior_mask(R_xlen_t i) const { return interior_[i]; }
+  // The masks of all tiles, one word each, and a zero word after the last.
+  const std::uint64_t* interior_masks() const { return interior_.data(); }
 
   // Writes every pixel of the image into `target` (nrow * ncol ints, laid
   // out like the image).

@@ -7,12 +7,17 @@
 //   struct SomeRule {
 //     static constexpr int passes = 2;   // passes per iteration, at most 4
 //     template <int Pass, typename W>
+//     static W candidates(const TileNeighbourhood<W>& n);
+//     template <int Pass, typename W>
 //     static W deletable(const TileNeighbourhood<W>& n);
 //   };
 //
-// where deletable() gives, bit for bit, the pixels of a tile that pass
-// Pass's deletion test (P1 == 1 included) as boolean algebra on the
-// neighbour planes; the engine masks the result to the interior.
+// where deletable() & candidates() gives, bit for bit, the pixels of a tile
+// that pass Pass's deletion test (P1 == 1 included) as boolean algebra on
+// the neighbour planes. candidates() is a cheap necessary condition (a
+// foreground pixel with background on a side the rule needs): a tile with
+// no interior candidate is not evaluated further. The engine masks the
+// result to the interior.
 //
 // Each pass tests, then applies: the deletions of all tested tiles are
 // found on the image as the pass began and only then written, which is the
@@ -37,6 +42,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -83,6 +89,13 @@ VASKO_TILE_INLINE W one_zero_one_transition(const TileNeighbourhood<W>& n) {
   return once & ~twice;
 }
 
+// Foreground pixels with background on at least one of the four sides: the
+// candidates of every rule that deletes only such pixels.
+template <typename W>
+VASKO_TILE_INLINE W on_border(const TileNeighbourhood<W>& n) {
+  return n.p1 & ~(n.p2 & n.p4 & n.p6 & n.p8);
+}
+
 // Exactly one of four planes is set.
 template <typename W>
 VASKO_TILE_INLINE W exactly_one_of(W a, W b, W c, W d) {
@@ -115,11 +128,19 @@ struct TileDeletion {
   std::uint64_t pixels;
 };
 
-template <typename Rule, int Pass>
-inline std::uint64_t deletions_of_tile(const std::uint64_t* words, R_xlen_t i,
-                                       R_xlen_t stride) {
-  return Rule::template deletable<Pass, std::uint64_t>(
-      tile_neighbourhood<std::uint64_t>(words, i, stride));
+// The pixels of sizeof(W) / 8 tiles from tile i on that Pass deletes.
+template <typename Rule, int Pass, typename W>
+VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, const std::uint64_t* interior,
+                                       R_xlen_t i, R_xlen_t stride, bool& any) {
+  const TileNeighbourhood<W> n = tile_neighbourhood<W>(words, i, stride);
+  const W candidates = Rule::template candidates<Pass, W>(n) & load_tiles<W>(interior, i);
+  std::uint64_t lanes[sizeof(W) / 8];
+  std::memcpy(lanes, &candidates, sizeof(W));
+  std::uint64_t seen = 0;
+  for (std::uint64_t lane : lanes) seen |= lane;
+  any = seen != 0;
+  if (!any) return candidates;
+  return candidates & Rule::template deletable<Pass, W>(n);
 }
 
 // One pass: tests every marked tile on the image as the pass began, then
@@ -130,6 +151,7 @@ template <typename Rule, int Pass>
 bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions) {
   constexpr int passes = Rule::passes;
   std::uint64_t* words = tiles.words();
+  const std::uint64_t* interior = tiles.interior_masks();
   const R_xlen_t stride = tiles.tile_rows();
   const std::size_t word_count = marks[0].word_count();
   std::uint64_t* own = marks[Pass].data();
@@ -151,20 +173,20 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
     TileBitmap::for_each_bit(pairs, base, [&](R_xlen_t i) {
       // Marks spread to empty tiles beside a shape; they delete nothing.
       if ((words[i] | words[i + 1]) == 0) return;
-      const TilePair found = Rule::template deletable<Pass, TilePair>(
-          tile_neighbourhood<TilePair>(words, i, stride));
-      const std::uint64_t first = found[0] & tiles.interior_mask(i);
-      if (first != 0) deletions[found_count++] = {i, first};
-      if (i + 1 < tiles.tile_count()) {
-        const std::uint64_t second = found[1] & tiles.interior_mask(i + 1);
-        if (second != 0) deletions[found_count++] = {i + 1, second};
-      }
+      bool any;
+      const TilePair found =
+          deletions_of_tiles<Rule, Pass, TilePair>(words, interior, i, stride, any);
+      if (!any) return;
+      // The interior mask past the last tile is 0, so found[1] is too.
+      if (found[0] != 0) deletions[found_count++] = {i, found[0]};
+      if (found[1] != 0) deletions[found_count++] = {i + 1, found[1]};
     });
 #else
     TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
       if (words[i] == 0) return;
+      bool any;
       const std::uint64_t found =
-          deletions_of_tile<Rule, Pass>(words, i, stride) & tiles.interior_mask(i);
+          deletions_of_tiles<Rule, Pass, std::uint64_t>(words, interior, i, stride, any);
       if (found != 0) deletions[found_count++] = {i, found};
     });
 #endif
@@ -246,6 +268,13 @@ inline Neighbourhood foreground_neighbourhood(int code) {
   return n;
 }
 
+// The whole tile formula of one pass, as the engine applies it.
+template <typename Rule, int Pass>
+std::uint64_t tile_rule(const TileNeighbourhood<std::uint64_t>& n) {
+  return Rule::template candidates<Pass, std::uint64_t>(n) &
+         Rule::template deletable<Pass, std::uint64_t>(n);
+}
+
 // Each pass's rule on the 256 neighbourhoods of a foreground pixel, in two
 // forms: "literal", from literal(neighbourhood, pass), the rule as the
 // literal path applies it, and "tiles", from the tile formula. Element
@@ -271,10 +300,10 @@ Rcpp::List rule_tables(Literal literal) {
       }
     }
     std::uint64_t found[4] = {0, 0, 0, 0};
-    found[0] = Rule::template deletable<0, std::uint64_t>(n);
-    if constexpr (Rule::passes > 1) found[1] = Rule::template deletable<1, std::uint64_t>(n);
-    if constexpr (Rule::passes > 2) found[2] = Rule::template deletable<2, std::uint64_t>(n);
-    if constexpr (Rule::passes > 3) found[3] = Rule::template deletable<3, std::uint64_t>(n);
+    found[0] = tile_rule<Rule, 0>(n);
+    if constexpr (Rule::passes > 1) found[1] = tile_rule<Rule, 1>(n);
+    if constexpr (Rule::passes > 2) found[2] = tile_rule<Rule, 2>(n);
+    if constexpr (Rule::passes > 3) found[3] = tile_rule<Rule, 3>(n);
     for (int pass = 0; pass < Rule::passes; ++pass) {
       for (int b = 0; b < 64; ++b) from_tiles(word * 64 + b, pass) = (found[pass] >> b) & 1;
     }
