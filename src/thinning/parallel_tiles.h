@@ -172,6 +172,8 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
     const std::uint64_t pairs = (active | (active >> 1)) & 0x5555555555555555ULL;
     TileBitmap::for_each_bit(pairs, base, [&](R_xlen_t i) {
       // Marks spread to empty tiles beside a shape; they delete nothing.
+      // This also keeps every load below inside the grid and its guard
+      // words: a marked tile of the zero ring is always skipped here.
       if ((words[i] | words[i + 1]) == 0) return;
       bool any;
       const TilePair found =
@@ -183,6 +185,7 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
     });
 #else
     TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
+      // Empty tiles, the zero ring among them, delete nothing.
       if (words[i] == 0) return;
       bool any;
       const std::uint64_t found =
