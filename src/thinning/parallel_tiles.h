@@ -75,18 +75,17 @@ VASKO_TILE_INLINE W neighbour_count_2_to_6(const TileNeighbourhood<W>& n) {
   return (bit1 | bit2) & ~(bit0 & bit1 & bit2);
 }
 
-// Exactly one of the pairs P2->P3, ..., P9->P2 goes from 0 to 1.
+// Exactly one of the pairs P2->P3, ..., P9->P2 goes from 0 to 1: "any" and
+// "at least two" of the eight rises, merged pairwise as a tree.
 template <typename W>
 VASKO_TILE_INLINE W one_zero_one_transition(const TileNeighbourhood<W>& n) {
-  const W seq[9] = {n.p2, n.p3, n.p4, n.p5, n.p6, n.p7, n.p8, n.p9, n.p2};
-  W once = seq[1] & ~seq[0];
-  W twice = once ^ once;
-  for (int k = 1; k < 8; ++k) {
-    const W rise = seq[k + 1] & ~seq[k];
-    twice |= once & rise;
-    once |= rise;
-  }
-  return once & ~twice;
+  const W r0 = n.p3 & ~n.p2, r1 = n.p4 & ~n.p3, r2 = n.p5 & ~n.p4, r3 = n.p6 & ~n.p5;
+  const W r4 = n.p7 & ~n.p6, r5 = n.p8 & ~n.p7, r6 = n.p9 & ~n.p8, r7 = n.p2 & ~n.p9;
+  const W any01 = r0 | r1, two01 = r0 & r1, any23 = r2 | r3, two23 = r2 & r3;
+  const W any45 = r4 | r5, two45 = r4 & r5, any67 = r6 | r7, two67 = r6 & r7;
+  const W any03 = any01 | any23, two03 = two01 | two23 | (any01 & any23);
+  const W any47 = any45 | any67, two47 = two45 | two67 | (any45 & any67);
+  return (any03 | any47) & ~(two03 | two47 | (any03 & any47));
 }
 
 // Foreground pixels with background on at least one of the four sides: the
