@@ -138,11 +138,11 @@ class BitTiles {
       const std::uint64_t* tile = tiles + index(1, c / 8 + 1);
       const int shift = 8 * (c % 8);
       int r = 0;
-      for (; r + 8 <= nrow_; r += 8, ++tile) {
+      for (; nrow_ - r >= 8; r += 8, ++tile) {
         const unsigned byte = static_cast<unsigned>(*tile >> shift) & 0xFFu;
         std::memcpy(column + r, tile_detail::unpack_table.values[byte].data(), 8 * sizeof(int));
       }
-      for (int k = 0; r + k < nrow_; ++k) {
+      for (int k = 0; k < nrow_ - r; ++k) {
         column[r + k] = static_cast<int>((*tile >> (shift + k)) & 1u);
       }
     }
@@ -166,11 +166,11 @@ class BitTiles {
       std::uint64_t* tile = tiles + index(1, c / 8 + 1);
       const int shift = 8 * (c % 8);
       int r = 0;
-      for (; r + 8 <= nrow_; r += 8, ++tile) {
+      for (; nrow_ - r >= 8; r += 8, ++tile) {
         *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
                  << shift;
       }
-      for (int k = 0; r + k < nrow_; ++k) {
+      for (int k = 0; k < nrow_ - r; ++k) {
         seen |= static_cast<unsigned>(column[r + k]);
         *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
       }
