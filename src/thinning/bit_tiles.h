@@ -16,7 +16,10 @@
 //
 // Interior. Only interior pixels (1 <= r <= nrow - 2, 1 <= c <= ncol - 2)
 // may change; interior_mask(i) has exactly their bits for tile i, so a rule
-// applied to a whole tile can be masked once.
+// applied to a whole tile can be masked once. Only the tiles of edge_tiles()
+// (those holding an outermost row or column, padding, or the zero ring)
+// have a mask other than all ones; the masks themselves are not stored, so
+// the engines' working set stays one word per tile.
 //
 // Active tiles. A TileBitmap holds one bit per tile, in storage order, so
 // the tiles to visit are read in the order they lie in memory; take_each()
@@ -96,6 +99,50 @@ inline constexpr UnpackTable unpack_table{};
 
 }  // namespace tile_detail
 
+// One bit per tile, in the tiles' storage order.
+class TileBitmap {
+ public:
+  explicit TileBitmap(R_xlen_t tile_count) : words_((tile_count + 63) / 64, 0) {}
+
+  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
+  bool contains(R_xlen_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
+  std::size_t word_count() const { return words_.size(); }
+  std::uint64_t* data() { return words_.data(); }
+  const std::uint64_t* data() const { return words_.data(); }
+
+  // Calls f(i) for every set tile i in increasing order, clearing each.
+  template <typename F>
+  void take_each(F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      std::uint64_t bits = words_[w];
+      words_[w] = 0;
+      for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
+  // Calls f(base + k) for every set bit k of `bits`, in increasing order.
+  template <typename F>
+  static void for_each_bit(std::uint64_t bits, R_xlen_t base, F f) {
+    while (bits != 0) {
+      f(base + lowest_bit(bits));
+      bits &= bits - 1;
+    }
+  }
+
+  static int lowest_bit(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(bits);
+#else
+    int k = 0;
+    while (((bits >> k) & 1u) == 0) ++k;
+    return k;
+#endif
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
 class BitTiles {
  public:
   // Packs `image`. The tiles mean something only if it holds nothing but
@@ -106,7 +153,9 @@ class BitTiles {
         tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
         tile_cols_((static_cast<R_xlen_t>(ncol_) + 7) / 8 + 2),
         storage_(tile_rows_ * tile_cols_ + 2 * guard, 0),
-        interior_(tile_rows_ * tile_cols_ + 1, 0) {
+        row_masks_(tile_rows_, 0),
+        column_masks_(tile_cols_, 0),
+        edge_(tile_rows_ * tile_cols_) {
     pack(image.begin());
     mark_interior();
   }
@@ -125,9 +174,12 @@ class BitTiles {
   // Tile i at words()[i]; words()[-2] ... words()[tile_count() + 1] exist.
   std::uint64_t* words() { return storage_.data() + guard; }
   const std::uint64_t* words() const { return storage_.data() + guard; }
-  std::uint64_t interior_mask(R_xlen_t i) const { return interior_[i]; }
-  // The masks of all tiles, one word each, and a zero word after the last.
-  const std::uint64_t* interior_masks() const { return interior_.data(); }
+  std::uint64_t interior_mask(R_xlen_t i) const {
+    if (!edge_.contains(i)) return ~std::uint64_t(0);
+    return row_masks_[i % tile_rows_] & column_masks_[i / tile_rows_];
+  }
+  // The tiles whose interior mask is not all ones.
+  const TileBitmap& edge_tiles() const { return edge_; }
 
   // Writes every pixel of the image into `target` (nrow * ncol ints, laid
   // out like the image).
@@ -183,15 +235,26 @@ class BitTiles {
     only_zero_one_ = seen <= 1u;
   }
 
-  // interior_[i]: the bits of tile i whose row and column are both interior.
+  // Only tile rows 1 and tile_rows() - 2 hold a row that is not interior
+  // (row 0, row nrow - 1 and the padding after it), and likewise for
+  // columns; the zero ring has no interior bit at all.
   void mark_interior() {
-    if (nrow_ < 3 || ncol_ < 3) return;
-    std::vector<std::uint64_t> rows(tile_rows_, 0);  // one byte, repeated
-    for (int r = 1; r <= nrow_ - 2; ++r) rows[r / 8 + 1] |= tile_row_0 << (r % 8);
-    for (int c = 1; c <= ncol_ - 2; ++c) {
-      const R_xlen_t first = index(0, c / 8 + 1);
-      const std::uint64_t column = tile_column_0 << (8 * (c % 8));
-      for (R_xlen_t tr = 0; tr < tile_rows_; ++tr) interior_[first + tr] |= rows[tr] & column;
+    if (nrow_ >= 3 && ncol_ >= 3) {
+      for (int r = 1; r <= nrow_ - 2; ++r) row_masks_[r / 8 + 1] |= tile_row_0 << (r % 8);
+      for (int c = 1; c <= ncol_ - 2; ++c) {
+        column_masks_[c / 8 + 1] |= tile_column_0 << (8 * (c % 8));
+      }
+    }
+    const R_xlen_t edge_rows[4] = {0, 1, tile_rows_ - 2, tile_rows_ - 1};
+    const R_xlen_t edge_cols[4] = {0, 1, tile_cols_ - 2, tile_cols_ - 1};
+    auto mark_if_partial = [&](R_xlen_t tr, R_xlen_t tc) {
+      if ((row_masks_[tr] & column_masks_[tc]) != ~std::uint64_t(0)) edge_.set(index(tr, tc));
+    };
+    for (R_xlen_t tc = 0; tc < tile_cols_; ++tc) {
+      for (R_xlen_t tr : edge_rows) mark_if_partial(tr, tc);
+    }
+    for (R_xlen_t tc : edge_cols) {
+      for (R_xlen_t tr = 0; tr < tile_rows_; ++tr) mark_if_partial(tr, tc);
     }
   }
 
@@ -200,52 +263,10 @@ class BitTiles {
   R_xlen_t tile_rows_;
   R_xlen_t tile_cols_;
   std::vector<std::uint64_t> storage_;
-  std::vector<std::uint64_t> interior_;
+  std::vector<std::uint64_t> row_masks_;     // one byte, repeated
+  std::vector<std::uint64_t> column_masks_;  // whole bytes
+  TileBitmap edge_;
   bool only_zero_one_ = false;
-};
-
-// One bit per tile, in the tiles' storage order.
-class TileBitmap {
- public:
-  explicit TileBitmap(R_xlen_t tile_count) : words_((tile_count + 63) / 64, 0) {}
-
-  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
-  bool contains(R_xlen_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
-  std::size_t word_count() const { return words_.size(); }
-  std::uint64_t* data() { return words_.data(); }
-  const std::uint64_t* data() const { return words_.data(); }
-
-  // Calls f(i) for every set tile i in increasing order, clearing each.
-  template <typename F>
-  void take_each(F f) {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      std::uint64_t bits = words_[w];
-      words_[w] = 0;
-      for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
-    }
-  }
-
-  // Calls f(base + k) for every set bit k of `bits`, in increasing order.
-  template <typename F>
-  static void for_each_bit(std::uint64_t bits, R_xlen_t base, F f) {
-    while (bits != 0) {
-      f(base + lowest_bit(bits));
-      bits &= bits - 1;
-    }
-  }
-
-  static int lowest_bit(std::uint64_t bits) {
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(bits);
-#else
-    int k = 0;
-    while (((bits >> k) & 1u) == 0) ++k;
-    return k;
-#endif
-  }
-
- private:
-  std::vector<std::uint64_t> words_;
 };
 
 // Marks tile i, whose pixels `changed` have just changed, and every

@@ -129,10 +129,10 @@ struct TileDeletion {
 
 // The pixels of sizeof(W) / 8 tiles from tile i on that Pass deletes.
 template <typename Rule, int Pass, typename W>
-VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, const std::uint64_t* interior,
-                                       R_xlen_t i, R_xlen_t stride, bool& any) {
+VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R_xlen_t stride,
+                                       bool& any) {
   const TileNeighbourhood<W> n = tile_neighbourhood<W>(words, i, stride);
-  const W candidates = Rule::template candidates<Pass, W>(n) & load_tiles<W>(interior, i);
+  const W candidates = Rule::template candidates<Pass, W>(n);
   std::uint64_t lanes[sizeof(W) / 8];
   std::memcpy(lanes, &candidates, sizeof(W));
   std::uint64_t seen = 0;
@@ -150,7 +150,7 @@ template <typename Rule, int Pass>
 bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions) {
   constexpr int passes = Rule::passes;
   std::uint64_t* words = tiles.words();
-  const std::uint64_t* interior = tiles.interior_masks();
+  const std::uint64_t* edges = tiles.edge_tiles().data();
   const R_xlen_t stride = tiles.tile_rows();
   const std::size_t word_count = marks[0].word_count();
   std::uint64_t* own = marks[Pass].data();
@@ -164,6 +164,7 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
     own[w] = 0;
     if (active == 0) continue;
     const R_xlen_t base = static_cast<R_xlen_t>(w) * 64;
+    const std::uint64_t edge_bits = edges[w];
 #if VASKO_TILE_PAIRS
     // Pairs (2k, 2k + 1) with either tile marked; an unmarked tile of a
     // pair deletes nothing, as its test has not changed since it last
@@ -175,20 +176,22 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
       // words: a marked tile of the zero ring is always skipped here.
       if ((words[i] | words[i + 1]) == 0) return;
       bool any;
-      const TilePair found =
-          deletions_of_tiles<Rule, Pass, TilePair>(words, interior, i, stride, any);
+      const TilePair found = deletions_of_tiles<Rule, Pass, TilePair>(words, i, stride, any);
       if (!any) return;
-      // The interior mask past the last tile is 0, so found[1] is too.
-      if (found[0] != 0) deletions[found_count++] = {i, found[0]};
-      if (found[1] != 0) deletions[found_count++] = {i + 1, found[1]};
+      std::uint64_t first = found[0], second = found[1];
+      // Tiles at the image's edges keep their outermost rows and columns.
+      if ((edge_bits >> (i - base)) & 1u) first &= tiles.interior_mask(i);
+      if ((edge_bits >> (i - base)) & 2u) second &= tiles.interior_mask(i + 1);
+      if (first != 0) deletions[found_count++] = {i, first};
+      if (second != 0) deletions[found_count++] = {i + 1, second};
     });
 #else
     TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
       // Empty tiles, the zero ring among them, delete nothing.
       if (words[i] == 0) return;
       bool any;
-      const std::uint64_t found =
-          deletions_of_tiles<Rule, Pass, std::uint64_t>(words, interior, i, stride, any);
+      std::uint64_t found = deletions_of_tiles<Rule, Pass, std::uint64_t>(words, i, stride, any);
+      if ((edge_bits >> (i - base)) & 1u) found &= tiles.interior_mask(i);
       if (found != 0) deletions[found_count++] = {i, found};
     });
 #endif
