@@ -16,7 +16,10 @@
 //
 // Interior. Only interior pixels (1 <= r <= nrow - 2, 1 <= c <= ncol - 2)
 // may change; interior_mask(i) has exactly their bits for tile i, so a rule
-// applied to a whole tile can be masked once.
+// applied to a whole tile can be masked once. Only the tiles of edge_tiles()
+// (those holding an outermost row or column, padding, or the zero ring)
+// have a mask other than all ones; the masks themselves are not stored, so
+// the engines' working set stays one word per tile.
 //
 // Active tiles. A TileBitmap holds one bit per tile, in storage order, so
 // the tiles to visit are read in the order they lie in memory; take_each()
@@ -96,112 +99,6 @@ inline constexpr UnpackTable unpack_table{};
 
 }  // namespace tile_detail
 
-class BitTiles {
- public:
-  // Packs `image`. The tiles mean something only if it holds nothing but
-  // 0 and 1, which holds_only_zero_one() tells.
-  explicit BitTiles(const ImageMatrix& image)
-      : nrow_(image.nrow()),
-        ncol_(image.ncol()),
-        tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
-        tile_cols_((static_cast<R_xlen_t>(ncol_) + 7) / 8 + 2),
-        storage_(tile_rows_ * tile_cols_ + 2 * guard, 0),
-        interior_(tile_rows_ * tile_cols_, 0) {
-    pack(image.begin());
-    mark_interior();
-  }
-
-  bool holds_only_zero_one() const { return only_zero_one_; }
-  int nrow() const { return nrow_; }
-  int ncol() const { return ncol_; }
-  // The index step from one tile column to the next.
-  R_xlen_t tile_rows() const { return tile_rows_; }
-  R_xlen_t tile_cols() const { return tile_cols_; }
-  R_xlen_t tile_count() const { return tile_rows_ * tile_cols_; }
-  R_xlen_t index(R_xlen_t tile_row, R_xlen_t tile_col) const {
-    return tile_col * tile_rows_ + tile_row;
-  }
-
-  // Tile i at words()[i]; words()[-2] ... words()[tile_count() + 1] exist.
-  std::uint64_t* words() { return storage_.data() + guard; }
-  const std::uint64_t* words() const { return storage_.data() + guard; }
-  std::uint64_t interior_mask(R_xlen_t i) const { return interior_[i]; }
-
-  // Writes every pixel of the image into `target` (nrow * ncol ints, laid
-  // out like the image).
-  void unpack(int* target) const {
-    const std::uint64_t* tiles = words();
-    for (int c = 0; c < ncol_; ++c) {
-      int* column = target + static_cast<R_xlen_t>(c) * nrow_;
-      const std::uint64_t* tile = tiles + index(1, c / 8 + 1);
-      const int shift = 8 * (c % 8);
-      int r = 0;
-      for (; r + 8 <= nrow_; r += 8, ++tile) {
-        const unsigned byte = static_cast<unsigned>(*tile >> shift) & 0xFFu;
-        std::memcpy(column + r, tile_detail::unpack_table.values[byte].data(), 8 * sizeof(int));
-      }
-      for (int k = 0; r + k < nrow_; ++k) {
-        column[r + k] = static_cast<int>((*tile >> (shift + k)) & 1u);
-      }
-    }
-  }
-
- private:
-  static constexpr R_xlen_t guard = 2;
-
-  // One sequential read of the image, which also finds out whether it
-  // holds only 0 and 1.
-  void pack(const int* source) {
-    std::uint64_t* tiles = words();
-    unsigned seen = 0;
-#if defined(__SSE2__)
-    __m128i seen_vector = _mm_setzero_si128();
-#else
-    unsigned& seen_vector = seen;
-#endif
-    for (int c = 0; c < ncol_; ++c) {
-      const int* column = source + static_cast<R_xlen_t>(c) * nrow_;
-      std::uint64_t* tile = tiles + index(1, c / 8 + 1);
-      const int shift = 8 * (c % 8);
-      int r = 0;
-      for (; r + 8 <= nrow_; r += 8, ++tile) {
-        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
-                 << shift;
-      }
-      for (int k = 0; r + k < nrow_; ++k) {
-        seen |= static_cast<unsigned>(column[r + k]);
-        *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
-      }
-    }
-#if defined(__SSE2__)
-    alignas(16) unsigned lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen_vector);
-    seen |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
-#endif
-    only_zero_one_ = seen <= 1u;
-  }
-
-  // interior_[i]: the bits of tile i whose row and column are both interior.
-  void mark_interior() {
-    if (nrow_ < 3 || ncol_ < 3) return;
-    std::vector<std::uint64_t> rows(tile_rows_, 0);  // one byte, repeated
-    for (int r = 1; r <= nrow_ - 2; ++r) rows[r / 8 + 1] |= tile_row_0 << (r % 8);
-    for (int c = 1; c <= ncol_ - 2; ++c) {
-      const R_xlen_t first = index(0, c / 8 + 1);
-      const std::uint64_t column = tile_column_0 << (8 * (c % 8));
-      for (R_xlen_t tr = 0; tr < tile_rows_; ++tr) interior_[first + tr] |= rows[tr] & column;
-    }
-  }
-
-  int nrow_;
-  int ncol_;
-  R_xlen_t tile_rows_;
-  R_xlen_t tile_cols_;
-  std::vector<std::uint64_t> storage_;
-  std::vector<std::uint64_t> interior_;
-  bool only_zero_one_ = false;
-};
-
 // One bit per tile, in the tiles' storage order.
 class TileBitmap {
  public:
@@ -244,6 +141,132 @@ class TileBitmap {
 
  private:
   std::vector<std::uint64_t> words_;
+};
+
+class BitTiles {
+ public:
+  // Packs `image`. The tiles mean something only if it holds nothing but
+  // 0 and 1, which holds_only_zero_one() tells.
+  explicit BitTiles(const ImageMatrix& image)
+      : nrow_(image.nrow()),
+        ncol_(image.ncol()),
+        tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
+        tile_cols_((static_cast<R_xlen_t>(ncol_) + 7) / 8 + 2),
+        storage_(tile_rows_ * tile_cols_ + 2 * guard, 0),
+        row_masks_(tile_rows_, 0),
+        column_masks_(tile_cols_, 0),
+        edge_(tile_rows_ * tile_cols_) {
+    pack(image.begin());
+    mark_interior();
+  }
+
+  bool holds_only_zero_one() const { return only_zero_one_; }
+  int nrow() const { return nrow_; }
+  int ncol() const { return ncol_; }
+  // The index step from one tile column to the next.
+  R_xlen_t tile_rows() const { return tile_rows_; }
+  R_xlen_t tile_cols() const { return tile_cols_; }
+  R_xlen_t tile_count() const { return tile_rows_ * tile_cols_; }
+  R_xlen_t index(R_xlen_t tile_row, R_xlen_t tile_col) const {
+    return tile_col * tile_rows_ + tile_row;
+  }
+
+  // Tile i at words()[i]; words()[-2] ... words()[tile_count() + 1] exist.
+  std::uint64_t* words() { return storage_.data() + guard; }
+  const std::uint64_t* words() const { return storage_.data() + guard; }
+  std::uint64_t interior_mask(R_xlen_t i) const {
+    if (!edge_.contains(i)) return ~std::uint64_t(0);
+    return row_masks_[i % tile_rows_] & column_masks_[i / tile_rows_];
+  }
+  // The tiles whose interior mask is not all ones.
+  const TileBitmap& edge_tiles() const { return edge_; }
+
+  // Writes every pixel of the image into `target` (nrow * ncol ints, laid
+  // out like the image).
+  void unpack(int* target) const {
+    const std::uint64_t* tiles = words();
+    for (int c = 0; c < ncol_; ++c) {
+      int* column = target + static_cast<R_xlen_t>(c) * nrow_;
+      const std::uint64_t* tile = tiles + index(1, c / 8 + 1);
+      const int shift = 8 * (c % 8);
+      int r = 0;
+      for (; nrow_ - r >= 8; r += 8, ++tile) {
+        const unsigned byte = static_cast<unsigned>(*tile >> shift) & 0xFFu;
+        std::memcpy(column + r, tile_detail::unpack_table.values[byte].data(), 8 * sizeof(int));
+      }
+      for (int k = 0; k < nrow_ - r; ++k) {
+        column[r + k] = static_cast<int>((*tile >> (shift + k)) & 1u);
+      }
+    }
+  }
+
+ private:
+  static constexpr R_xlen_t guard = 2;
+
+  // One sequential read of the image, which also finds out whether it
+  // holds only 0 and 1.
+  void pack(const int* source) {
+    std::uint64_t* tiles = words();
+    unsigned seen = 0;
+#if defined(__SSE2__)
+    __m128i seen_vector = _mm_setzero_si128();
+#else
+    unsigned& seen_vector = seen;
+#endif
+    for (int c = 0; c < ncol_; ++c) {
+      const int* column = source + static_cast<R_xlen_t>(c) * nrow_;
+      std::uint64_t* tile = tiles + index(1, c / 8 + 1);
+      const int shift = 8 * (c % 8);
+      int r = 0;
+      for (; nrow_ - r >= 8; r += 8, ++tile) {
+        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
+                 << shift;
+      }
+      for (int k = 0; k < nrow_ - r; ++k) {
+        seen |= static_cast<unsigned>(column[r + k]);
+        *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
+      }
+    }
+#if defined(__SSE2__)
+    alignas(16) unsigned lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen_vector);
+    seen |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+    only_zero_one_ = seen <= 1u;
+  }
+
+  // Only tile rows 1 and tile_rows() - 2 hold a row that is not interior
+  // (row 0, row nrow - 1 and the padding after it), and likewise for
+  // columns; the zero ring has no interior bit at all.
+  void mark_interior() {
+    if (nrow_ >= 3 && ncol_ >= 3) {
+      for (int r = 1; r <= nrow_ - 2; ++r) row_masks_[r / 8 + 1] |= tile_row_0 << (r % 8);
+      for (int c = 1; c <= ncol_ - 2; ++c) {
+        column_masks_[c / 8 + 1] |= tile_column_0 << (8 * (c % 8));
+      }
+    }
+    const R_xlen_t edge_rows[4] = {0, 1, tile_rows_ - 2, tile_rows_ - 1};
+    const R_xlen_t edge_cols[4] = {0, 1, tile_cols_ - 2, tile_cols_ - 1};
+    auto mark_if_partial = [&](R_xlen_t tr, R_xlen_t tc) {
+      if ((row_masks_[tr] & column_masks_[tc]) != ~std::uint64_t(0)) edge_.set(index(tr, tc));
+    };
+    for (R_xlen_t tc = 0; tc < tile_cols_; ++tc) {
+      for (R_xlen_t tr : edge_rows) mark_if_partial(tr, tc);
+    }
+    for (R_xlen_t tc : edge_cols) {
+      for (R_xlen_t tr = 0; tr < tile_rows_; ++tr) mark_if_partial(tr, tc);
+    }
+  }
+
+  int nrow_;
+  int ncol_;
+  R_xlen_t tile_rows_;
+  R_xlen_t tile_cols_;
+  std::vector<std::uint64_t> storage_;
+  std::vector<std::uint64_t> row_masks_;     // one byte, repeated
+  std::vector<std::uint64_t> column_masks_;  // whole bytes
+  TileBitmap edge_;
+  bool only_zero_one_ = false;
 };
 
 // Marks tile i, whose pixels `changed` have just changed, and every

@@ -44,6 +44,11 @@ bool guo_hall_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
 // when both counts are at least 2 and not both are 4.
 struct GuoHallTiles {
   static constexpr int passes = 2;
+  // Every term of C needs a clear side.
+  template <int SubIteration, typename W>
+  static W candidates(const vasko::TileNeighbourhood<W>& n) {
+    return vasko::on_border(n);
+  }
   template <int SubIteration, typename W>
   static W deletable(const vasko::TileNeighbourhood<W>& n) {
     using vasko::at_least_two_of;
@@ -55,7 +60,7 @@ struct GuoHallTiles {
                          ~(a1 & a2 & a3 & a4 & b1 & b2 & b3 & b4);
     const W protected_side = SubIteration == 0 ? n.p4 & (n.p2 | n.p3 | ~n.p5)
                                                : n.p8 & (n.p6 | n.p7 | ~n.p9);
-    return n.p1 & c_is_one & n_in_range & ~protected_side;
+    return c_is_one & n_in_range & ~protected_side;
   }
 };
 

@@ -28,10 +28,12 @@ bool lee_deletable(const vasko::Neighbourhood& n) {
 struct LeeTiles {
   static constexpr int passes = 4;
   template <int Pass, typename W>
+  static W candidates(const vasko::TileNeighbourhood<W>& n) {
+    return n.p1 & ~vasko::direct_neighbour<lee_pass_order[Pass]>(n);
+  }
+  template <int Pass, typename W>
   static W deletable(const vasko::TileNeighbourhood<W>& n) {
-    const W side = vasko::direct_neighbour<lee_pass_order[Pass]>(n);
-    return n.p1 & ~side & vasko::neighbour_count_2_to_6(n) &
-           vasko::one_zero_one_transition(n);
+    return vasko::neighbour_count_2_to_6(n) & vasko::one_zero_one_transition(n);
   }
 };
 

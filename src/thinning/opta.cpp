@@ -72,12 +72,15 @@ bool opta_deletable(const vasko::Neighbourhood& n) {
 struct OptaTiles {
   static constexpr int passes = 4;
   template <int Pass, typename W>
+  static W candidates(const vasko::TileNeighbourhood<W>& n) {
+    return n.p1 & ~vasko::direct_neighbour<opta_pass_order[Pass]>(n);
+  }
+  template <int Pass, typename W>
   static W deletable(const vasko::TileNeighbourhood<W>& n) {
     constexpr int side = opta_pass_order[Pass];
     const W all = n.p1 | ~n.p1;
-    const W others = (side == vasko::north ? all : n.p2) & (side == vasko::east ? all : n.p4) &
-                     (side == vasko::south ? all : n.p6) & (side == vasko::west ? all : n.p8);
-    return n.p1 & ~vasko::direct_neighbour<side>(n) & others;
+    return (side == vasko::north ? all : n.p2) & (side == vasko::east ? all : n.p4) &
+           (side == vasko::south ? all : n.p6) & (side == vasko::west ? all : n.p8);
   }
 };
 

@@ -7,12 +7,17 @@
 //   struct SomeRule {
 //     static constexpr int passes = 2;   // passes per iteration, at most 4
 //     template <int Pass, typename W>
+//     static W candidates(const TileNeighbourhood<W>& n);
+//     template <int Pass, typename W>
 //     static W deletable(const TileNeighbourhood<W>& n);
 //   };
 //
-// where deletable() gives, bit for bit, the pixels of a tile that pass
-// Pass's deletion test (P1 == 1 included) as boolean algebra on the
-// neighbour planes; the engine masks the result to the interior.
+// where deletable() & candidates() gives, bit for bit, the pixels of a tile
+// that pass Pass's deletion test (P1 == 1 included) as boolean algebra on
+// the neighbour planes. candidates() is a cheap necessary condition (a
+// foreground pixel with background on a side the rule needs): a tile with
+// no interior candidate is not evaluated further. The engine masks the
+// result to the interior.
 //
 // Each pass tests, then applies: the deletions of all tested tiles are
 // found on the image as the pass began and only then written, which is the
@@ -37,6 +42,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,18 +75,24 @@ VASKO_TILE_INLINE W neighbour_count_2_to_6(const TileNeighbourhood<W>& n) {
   return (bit1 | bit2) & ~(bit0 & bit1 & bit2);
 }
 
-// Exactly one of the pairs P2->P3, ..., P9->P2 goes from 0 to 1.
+// Exactly one of the pairs P2->P3, ..., P9->P2 goes from 0 to 1: "any" and
+// "at least two" of the eight rises, merged pairwise as a tree.
 template <typename W>
 VASKO_TILE_INLINE W one_zero_one_transition(const TileNeighbourhood<W>& n) {
-  const W seq[9] = {n.p2, n.p3, n.p4, n.p5, n.p6, n.p7, n.p8, n.p9, n.p2};
-  W once = seq[1] & ~seq[0];
-  W twice = once ^ once;
-  for (int k = 1; k < 8; ++k) {
-    const W rise = seq[k + 1] & ~seq[k];
-    twice |= once & rise;
-    once |= rise;
-  }
-  return once & ~twice;
+  const W r0 = n.p3 & ~n.p2, r1 = n.p4 & ~n.p3, r2 = n.p5 & ~n.p4, r3 = n.p6 & ~n.p5;
+  const W r4 = n.p7 & ~n.p6, r5 = n.p8 & ~n.p7, r6 = n.p9 & ~n.p8, r7 = n.p2 & ~n.p9;
+  const W any01 = r0 | r1, two01 = r0 & r1, any23 = r2 | r3, two23 = r2 & r3;
+  const W any45 = r4 | r5, two45 = r4 & r5, any67 = r6 | r7, two67 = r6 & r7;
+  const W any03 = any01 | any23, two03 = two01 | two23 | (any01 & any23);
+  const W any47 = any45 | any67, two47 = two45 | two67 | (any45 & any67);
+  return (any03 | any47) & ~(two03 | two47 | (any03 & any47));
+}
+
+// Foreground pixels with background on at least one of the four sides: the
+// candidates of every rule that deletes only such pixels.
+template <typename W>
+VASKO_TILE_INLINE W on_border(const TileNeighbourhood<W>& n) {
+  return n.p1 & ~(n.p2 & n.p4 & n.p6 & n.p8);
 }
 
 // Exactly one of four planes is set.
@@ -115,11 +127,19 @@ struct TileDeletion {
   std::uint64_t pixels;
 };
 
-template <typename Rule, int Pass>
-inline std::uint64_t deletions_of_tile(const std::uint64_t* words, R_xlen_t i,
-                                       R_xlen_t stride) {
-  return Rule::template deletable<Pass, std::uint64_t>(
-      tile_neighbourhood<std::uint64_t>(words, i, stride));
+// The pixels of sizeof(W) / 8 tiles from tile i on that Pass deletes.
+template <typename Rule, int Pass, typename W>
+VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R_xlen_t stride,
+                                       bool& any) {
+  const TileNeighbourhood<W> n = tile_neighbourhood<W>(words, i, stride);
+  const W candidates = Rule::template candidates<Pass, W>(n);
+  std::uint64_t lanes[sizeof(W) / 8];
+  std::memcpy(lanes, &candidates, sizeof(W));
+  std::uint64_t seen = 0;
+  for (std::uint64_t lane : lanes) seen |= lane;
+  any = seen != 0;
+  if (!any) return candidates;
+  return candidates & Rule::template deletable<Pass, W>(n);
 }
 
 // One pass: tests every marked tile on the image as the pass began, then
@@ -130,6 +150,7 @@ template <typename Rule, int Pass>
 bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions) {
   constexpr int passes = Rule::passes;
   std::uint64_t* words = tiles.words();
+  const std::uint64_t* edges = tiles.edge_tiles().data();
   const R_xlen_t stride = tiles.tile_rows();
   const std::size_t word_count = marks[0].word_count();
   std::uint64_t* own = marks[Pass].data();
@@ -143,6 +164,7 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
     own[w] = 0;
     if (active == 0) continue;
     const R_xlen_t base = static_cast<R_xlen_t>(w) * 64;
+    const std::uint64_t edge_bits = edges[w];
 #if VASKO_TILE_PAIRS
     // Pairs (2k, 2k + 1) with either tile marked; an unmarked tile of a
     // pair deletes nothing, as its test has not changed since it last
@@ -150,21 +172,26 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
     const std::uint64_t pairs = (active | (active >> 1)) & 0x5555555555555555ULL;
     TileBitmap::for_each_bit(pairs, base, [&](R_xlen_t i) {
       // Marks spread to empty tiles beside a shape; they delete nothing.
+      // This also keeps every load below inside the grid and its guard
+      // words: a marked tile of the zero ring is always skipped here.
       if ((words[i] | words[i + 1]) == 0) return;
-      const TilePair found = Rule::template deletable<Pass, TilePair>(
-          tile_neighbourhood<TilePair>(words, i, stride));
-      const std::uint64_t first = found[0] & tiles.interior_mask(i);
+      bool any;
+      const TilePair found = deletions_of_tiles<Rule, Pass, TilePair>(words, i, stride, any);
+      if (!any) return;
+      std::uint64_t first = found[0], second = found[1];
+      // Tiles at the image's edges keep their outermost rows and columns.
+      if ((edge_bits >> (i - base)) & 1u) first &= tiles.interior_mask(i);
+      if ((edge_bits >> (i - base)) & 2u) second &= tiles.interior_mask(i + 1);
       if (first != 0) deletions[found_count++] = {i, first};
-      if (i + 1 < tiles.tile_count()) {
-        const std::uint64_t second = found[1] & tiles.interior_mask(i + 1);
-        if (second != 0) deletions[found_count++] = {i + 1, second};
-      }
+      if (second != 0) deletions[found_count++] = {i + 1, second};
     });
 #else
     TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
+      // Empty tiles, the zero ring among them, delete nothing.
       if (words[i] == 0) return;
-      const std::uint64_t found =
-          deletions_of_tile<Rule, Pass>(words, i, stride) & tiles.interior_mask(i);
+      bool any;
+      std::uint64_t found = deletions_of_tiles<Rule, Pass, std::uint64_t>(words, i, stride, any);
+      if ((edge_bits >> (i - base)) & 1u) found &= tiles.interior_mask(i);
       if (found != 0) deletions[found_count++] = {i, found};
     });
 #endif
@@ -246,6 +273,13 @@ inline Neighbourhood foreground_neighbourhood(int code) {
   return n;
 }
 
+// The whole tile formula of one pass, as the engine applies it.
+template <typename Rule, int Pass>
+std::uint64_t tile_rule(const TileNeighbourhood<std::uint64_t>& n) {
+  return Rule::template candidates<Pass, std::uint64_t>(n) &
+         Rule::template deletable<Pass, std::uint64_t>(n);
+}
+
 // Each pass's rule on the 256 neighbourhoods of a foreground pixel, in two
 // forms: "literal", from literal(neighbourhood, pass), the rule as the
 // literal path applies it, and "tiles", from the tile formula. Element
@@ -271,10 +305,10 @@ Rcpp::List rule_tables(Literal literal) {
       }
     }
     std::uint64_t found[4] = {0, 0, 0, 0};
-    found[0] = Rule::template deletable<0, std::uint64_t>(n);
-    if constexpr (Rule::passes > 1) found[1] = Rule::template deletable<1, std::uint64_t>(n);
-    if constexpr (Rule::passes > 2) found[2] = Rule::template deletable<2, std::uint64_t>(n);
-    if constexpr (Rule::passes > 3) found[3] = Rule::template deletable<3, std::uint64_t>(n);
+    found[0] = tile_rule<Rule, 0>(n);
+    if constexpr (Rule::passes > 1) found[1] = tile_rule<Rule, 1>(n);
+    if constexpr (Rule::passes > 2) found[2] = tile_rule<Rule, 2>(n);
+    if constexpr (Rule::passes > 3) found[3] = tile_rule<Rule, 3>(n);
     for (int pass = 0; pass < Rule::passes; ++pass) {
       for (int b = 0; b < 64; ++b) from_tiles(word * 64 + b, pass) = (found[pass] >> b) & 1;
     }

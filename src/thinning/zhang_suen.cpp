@@ -34,11 +34,16 @@ bool zhang_suen_deletable(const vasko::Neighbourhood& n, int sub_iteration) {
 // sub-iteration 1 not (P2 and P8 and (P4 or P6)).
 struct ZhangSuenTiles {
   static constexpr int passes = 2;
+  // With all four sides set, A == 1 would need B == 7.
+  template <int SubIteration, typename W>
+  static W candidates(const vasko::TileNeighbourhood<W>& n) {
+    return vasko::on_border(n);
+  }
   template <int SubIteration, typename W>
   static W deletable(const vasko::TileNeighbourhood<W>& n) {
     const W sides = SubIteration == 0 ? n.p4 & n.p6 & (n.p2 | n.p8)
                                       : n.p2 & n.p8 & (n.p4 | n.p6);
-    return n.p1 & ~sides & vasko::neighbour_count_2_to_6(n) &
+    return ~sides & vasko::neighbour_count_2_to_6(n) &
            vasko::one_zero_one_transition(n);
   }
 };
