@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "binding/routines.h"
-#include "distance/squared_euclidean_dt.h"
+#include "distance/euclidean_distance.h"
+#include "image/fresh_matrix.h"
 
 namespace {
 
@@ -146,7 +147,11 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   const R_xlen_t size = Rf_xlength(image);
-  DistanceMatrix squared = vasko::squared_distance_to_background(image);
+  DistanceMatrix squared = vasko::fresh_matrix<REALSXP>(nrow, ncol);
+  vasko::EuclideanOutputs outputs;
+  outputs.distance = squared.begin();
+  outputs.squared = true;
+  vasko::exact_euclidean_transform(image, vasko::PixelSpacing{}, outputs);
 
   // Until the thinning starts, a foreground pixel holds 1 + the number of
   // background pixels around it in the input (the outside counts), the
