@@ -26,22 +26,13 @@ longest_shortest_paths_cpp <- function(from, to, length, node_skeleton) {
   .Call(`_vasko_longest_shortest_paths_cpp`, from, to, length, node_skeleton)
 }
 
-# A classed error for the analysis functions: class `vasko_error_<type>`,
-# then "vasko_error", "error", "condition".
-analysis_abort <- function(message, type = "argument", call = NULL) {
-  stop(structure(
-    class = c(paste0("vasko_error_", type), "vasko_error", "error", "condition"),
-    list(message = message, call = call)
-  ))
-}
-
 # The pixel size c(row, col) from one number or two: the distance between
 # the centres of pixels in consecutive rows, and in consecutive columns.
 skeleton_spacing <- function(spacing, arg = "spacing") {
   ok <- is.numeric(spacing) && length(spacing) %in% 1:2 && all(is.finite(spacing)) &&
     all(spacing > 0)
   if (!ok) {
-    analysis_abort(sprintf(
+    vasko_abort(sprintf(
       "`%s` must be one positive number, or two: the pixel size along rows and along columns.",
       arg))
   }
@@ -234,7 +225,7 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
     ok <- is.matrix(distance) && (is.numeric(distance) || is.logical(distance)) &&
       identical(dim(distance), dim(image))
     if (!ok) {
-      analysis_abort("`distance` must be NULL or a numeric matrix of the shape of `image`.")
+      vasko_abort("`distance` must be NULL or a numeric matrix of the shape of `image`.")
     }
     if (!is.double(distance)) storage.mode(distance) <- "double"
   }
@@ -321,10 +312,10 @@ print.skeleton_graph <- function(x, n = 10, ...) {
 #' }
 skeleton_igraph <- function(graph) {
   if (!inherits(graph, "skeleton_graph")) {
-    analysis_abort("`graph` must be a skeleton_graph, as skeleton_graph() returns.")
+    vasko_abort("`graph` must be a skeleton_graph, as skeleton_graph() returns.")
   }
   if (!requireNamespace("igraph", quietly = TRUE)) {
-    analysis_abort("skeleton_igraph() needs the igraph package.", type = "dependency")
+    vasko_abort("skeleton_igraph() needs the igraph package.", "package")
   }
   edges <- graph$branches[c("from", "to", setdiff(names(graph$branches), c("from", "to")))]
   names(edges)[names(edges) == "type"] <- "branch_type"
@@ -390,12 +381,12 @@ skeleton_igraph <- function(graph) {
 #' prune_skeleton(matrix(1, 1, 2), min_length = 2, short_components = "drop")
 prune_skeleton <- function(image, min_length, max_iter = 1,
                            short_components = c("keep", "drop"), spacing = 1) {
-  short_components <- match.arg(short_components)
+  short_components <- check_choice(short_components)
   image <- check_image(image)
   ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
     min_length >= 0
   if (!ok) {
-    analysis_abort("`min_length` must be a single non-negative number.")
+    vasko_abort("`min_length` must be a single non-negative number.")
   }
   limit <- as_iteration_limit(max_iter)
   spacing <- skeleton_spacing(spacing)
@@ -448,7 +439,7 @@ prune_skeleton <- function(image, min_length, max_iter = 1,
 skeleton_summary <- function(x, spacing = 1) {
   if (inherits(x, "skeleton_graph")) {
     if (!missing(spacing)) {
-      analysis_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")
+      vasko_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")
     }
     graph <- x
   } else {

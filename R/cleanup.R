@@ -1,20 +1,10 @@
 # Clean-up of binary images before thinning: components, holes, small
 # objects, and a local threshold for grey images.
 
-# A classed error of this file's functions: `vasko_error_<kind>`. Without a
-# call, as the package's other argument errors: the message names the
-# argument.
-stop_cleanup <- function(kind, message) {
-  stop(structure(
-    class = c(paste0("vasko_error_", kind), "vasko_error", "error", "condition"),
-    list(message = message, call = NULL)
-  ))
-}
-
 as_connectivity <- function(connectivity, arg = "connectivity") {
   ok <- is.numeric(connectivity) && length(connectivity) == 1L &&
     !is.na(connectivity) && connectivity %in% c(4, 8)
-  if (!ok) stop_cleanup("connectivity", sprintf("`%s` must be 4 or 8.", arg))
+  if (!ok) vasko_abort(sprintf("`%s` must be 4 or 8.", arg), "choice")
   as.integer(connectivity)
 }
 
@@ -22,9 +12,9 @@ as_connectivity <- function(connectivity, arg = "connectivity") {
 # must fit an int.
 check_labelling_size <- function(image, arg = "image") {
   if (length(image) >= .Machine$integer.max) {
-    stop_cleanup("size", sprintf(
+    vasko_abort(sprintf(
       "`%s` has %.0f pixels; labelling handles images of fewer than %d.",
-      arg, length(image), .Machine$integer.max))
+      arg, length(image), .Machine$integer.max), "size")
   }
 }
 
@@ -138,7 +128,7 @@ remove_small_objects <- function(image, min_size = 64, connectivity = 8) {
   image <- check_image(image)
   ok <- is.numeric(min_size) && length(min_size) == 1L && !is.na(min_size) &&
     min_size >= 0
-  if (!ok) stop_cleanup("min_size", "`min_size` must be a single non-negative number.")
+  if (!ok) vasko_abort("`min_size` must be a single non-negative number.", "number")
   connectivity <- as_connectivity(connectivity)
   check_labelling_size(image)
   with_dimnames_of(remove_small_objects_cpp(image, as.double(min_size), connectivity),
@@ -213,9 +203,9 @@ remove_small_objects <- function(image, min_size = 64, connectivity = 8) {
 #' sketch(x < 0.5)
 threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0.2,
                             r = NULL, offset = 0) {
-  method <- match.arg(method)
+  method <- check_choice(method)
   if (!is.matrix(x) || !(is.numeric(x) || is.logical(x))) {
-    stop_cleanup("grey", "`x` must be a numeric matrix of grey values.")
+    vasko_abort("`x` must be a numeric matrix of grey values.", "image")
   }
   # min() and max() scan without copying; they are finite only when every
   # value is (NA and NaN make them NA).
@@ -223,19 +213,19 @@ threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0
   highest <- if (length(x) > 0L) max(x) else 1
   if (!is.finite(lowest) || !is.finite(highest)) {
     bad <- which(!is.finite(x))[[1L]]
-    stop_cleanup("grey", sprintf(
+    vasko_abort(sprintf(
       "`x` must hold finite values; found %s at row %d, column %d. Replace them first.",
-      format(x[[bad]]), (bad - 1L) %% nrow(x) + 1L, (bad - 1L) %/% nrow(x) + 1L))
+      format(x[[bad]]), (bad - 1L) %% nrow(x) + 1L, (bad - 1L) %/% nrow(x) + 1L), "image")
   }
   ok <- is.numeric(window) && length(window) %in% 1:2 && !anyNA(window) &&
     all(window >= 1 & window <= .Machine$integer.max & window %% 2 == 1)
   if (!ok) {
-    stop_cleanup("window", "`window` must be one or two odd whole numbers (rows, columns).")
+    vasko_abort("`window` must be one or two odd whole numbers (rows, columns).", "number")
   }
   window <- rep_len(as.integer(window), 2L)
   number <- function(value, arg) {
     if (!is.numeric(value) || length(value) != 1L || !is.finite(value)) {
-      stop_cleanup(arg, sprintf("`%s` must be a single finite number.", arg))
+      vasko_abort(sprintf("`%s` must be a single finite number.", arg), "number")
     }
     as.double(value)
   }
@@ -246,7 +236,7 @@ threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0
     if (r == 0) r <- 1  # a flat image: s is 0 and any r gives m (1 - k)
   } else {
     r <- number(r, "r")
-    if (r <= 0) stop_cleanup("r", "`r` must be a single positive number.")
+    if (r <= 0) vasko_abort("`r` must be a single positive number.", "number")
   }
   if (!is.double(x)) storage.mode(x) <- "double"
   code <- match(method, c("mean", "sauvola")) - 1L

@@ -80,14 +80,11 @@
 #' distance_transform(matrix(1L, 2, 2))
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard"),
                                spacing = 1) {
-  metric <- match.arg(metric)
+  metric <- check_choice(metric)
   image <- check_image(image)
   spacing <- as_pixel_spacing(spacing)
   if (metric != "euclidean" && !all(spacing == 1)) {
-    distance_abort(
-      sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric),
-      "vasko_error_spacing"
-    )
+    vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric), "spacing")
   }
   result <- if (all(spacing == 1)) {
     code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
@@ -200,17 +197,9 @@ as_pixel_spacing <- function(spacing, arg = "spacing") {
   ok <- is.numeric(spacing) && !is.object(spacing) && length(spacing) %in% 1:2 &&
     all(is.finite(spacing)) && all(spacing > 0)
   if (!ok) {
-    distance_abort(
-      sprintf("`%s` must be one positive number or two, c(row, col): the size of a pixel.", arg),
-      "vasko_error_spacing"
-    )
+    vasko_abort(sprintf("`%s` must be one positive number or two, c(row, col): the size of a pixel.", arg), "spacing")
   }
   as.double(rep_len(spacing, 2L))
-}
-
-distance_abort <- function(message, class, call = sys.call(-1)) {
-  stop(structure(class = c(class, "vasko_error", "error", "condition"),
-                 list(message = message, call = call)))
 }
 
 #' Medial axis of a binary image
@@ -262,7 +251,9 @@ distance_abort <- function(message, class, call = sys.call(-1)) {
 #'
 #' @inheritParams distance_transform
 #' @param method `"connected"` (the default) or `"ridge"`; see Details.
-#' @return A list of two matrices of the shape of `image`, with its dimnames
+#' @return A list of class `"medial_axis"` (printed as a summary, drawn by
+#'   `plot()` as the axis over the distance map) of two matrices of the
+#'   shape of `image`, with its dimnames
 #'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
 #'   0 elsewhere (whatever the foreground values were), and `distance`, the
 #'   Euclidean distance map as `distance_transform(image, spacing = spacing)`
@@ -290,7 +281,7 @@ distance_abort <- function(message, class, call = sys.call(-1)) {
 #' medial_axis(block, "ridge")
 #' medial_axis(block, spacing = c(1, 0.5))$distance
 medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
-  method <- match.arg(method)
+  method <- check_choice(method)
   image <- check_image(image)
   spacing <- as_pixel_spacing(spacing)
   unit <- all(spacing == 1)
@@ -299,5 +290,28 @@ medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
     ridge = if (unit) medial_axis_cpp(image) else medial_axis_with_spacing_cpp(image, spacing)
   )
   if (method == "connected" && !unit) axis$distance <- euclidean_distance_cpp(image, spacing)
-  lapply(axis, with_dimnames_of, image)
+  structure(lapply(axis, with_dimnames_of, image), class = "medial_axis")
+}
+
+#' @rdname medial_axis
+#' @param x A result of `medial_axis()`.
+#' @param ... Passed on to [plot_distance()] by `plot()`; unused by `print()`.
+#' @export
+print.medial_axis <- function(x, ...) {
+  skeleton <- x$skeleton
+  distance <- x$distance[skeleton == 1L]
+  cat(sprintf("<medial_axis> %d x %d image, %s axis pixels", nrow(skeleton), ncol(skeleton),
+              format(sum(skeleton == 1L), big.mark = ",")))
+  if (length(distance) > 0L) {
+    cat(sprintf(", distance on the axis %s to %s",
+                format(min(distance), digits = 3), format(max(distance), digits = 3)))
+  }
+  cat("\n")
+  invisible(x)
+}
+
+#' @rdname medial_axis
+#' @export
+plot.medial_axis <- function(x, ...) {
+  plot_distance(x, ...)
 }

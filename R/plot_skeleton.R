@@ -66,30 +66,30 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   if (!is.null(image)) {
     image <- check_image(image)
     if (!identical(dim(image), dim(skeleton))) {
-      analysis_abort("`image` must have the same dimensions as `skeleton`.")
+      vasko_abort("`image` must have the same dimensions as `skeleton`.")
     }
   }
   if (is.null(graph)) {
     graph <- skeleton_graph(skeleton, distance = distance, spacing = spacing)
   } else if (!inherits(graph, "skeleton_graph")) {
-    analysis_abort("`graph` must be NULL or a skeleton_graph, as skeleton_graph() returns.")
+    vasko_abort("`graph` must be NULL or a skeleton_graph, as skeleton_graph() returns.")
   }
   branches <- graph$branches
   ok <- is.character(colour_by) && length(colour_by) == 1L && colour_by %in% names(branches)
   if (!ok) {
-    analysis_abort(sprintf("`colour_by` must be \"type\" or a column of the branch table: %s.",
+    vasko_abort(sprintf("`colour_by` must be \"type\" or a column of the branch table: %s.",
                            paste0("\"", names(branches), "\"", collapse = ", ")))
   }
   fits <- nrow(graph$paths) == 0 ||
     (max(graph$paths$row) <= nrow(skeleton) && max(graph$paths$col) <= ncol(skeleton))
-  if (!fits) analysis_abort("`graph` must be the graph of `skeleton`: its pixels lie outside.")
+  if (!fits) vasko_abort("`graph` must be the graph of `skeleton`: its pixels lie outside.")
   if (!is.character(image_col) || length(image_col) != 2L) {
-    analysis_abort("`image_col` must be two colours: background, foreground.")
+    vasko_abort("`image_col` must be two colours: background, foreground.")
   }
   check_flag(marks, "marks")
   check_flag(legend, "legend")
   if (!is.numeric(lwd) || length(lwd) != 1L || !is.finite(lwd) || lwd < 0) {
-    analysis_abort("`lwd` must be a single non-negative number.")
+    vasko_abort("`lwd` must be a single non-negative number.")
   }
 
   scale <- branch_colour_scale(branches[[colour_by]], colour_by, col, na_col)
@@ -121,7 +121,7 @@ branch_colour_scale <- function(values, name, col, na_col) {
   if (is.numeric(values)) {
     palette <- if (is.null(col)) grDevices::hcl.colors(64, "viridis") else col
     if (!is.character(palette) || length(palette) < 2L) {
-      analysis_abort("`col` must be at least two colours for a column of numbers.")
+      vasko_abort("`col` must be at least two colours for a column of numbers.")
     }
     finite <- values[is.finite(values)]
     range <- if (length(finite) > 0) range(finite) else c(0, 1)
@@ -138,12 +138,12 @@ branch_colour_scale <- function(values, name, col, na_col) {
     grDevices::hcl.colors(max(1L, length(levels)), "Dark 3")[seq_along(levels)]
   }
   if (!is.character(palette) || (is.null(names(palette)) && length(palette) < length(levels))) {
-    analysis_abort(sprintf("`col` must give a colour to each value of `%s`.", name))
+    vasko_abort(sprintf("`col` must give a colour to each value of `%s`.", name))
   }
   if (is.null(names(palette))) names(palette) <- levels[seq_along(palette)]
   missing_levels <- setdiff(levels, names(palette))
   if (length(missing_levels) > 0) {
-    analysis_abort(sprintf("`col` has no colour for %s.",
+    vasko_abort(sprintf("`col` has no colour for %s.",
                            paste0("\"", missing_levels, "\"", collapse = ", ")))
   }
   branch <- unname(palette[as.character(values)])

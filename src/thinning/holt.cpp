@@ -9,7 +9,7 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
-#include "image/thinning_frame.h"
+#include "thinning/thinning_frame.h"
 #include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
 #include "thinning/window_thinning.h"

@@ -10,7 +10,7 @@
 // Science 20(2), 317-335.
 #include "binding/routines.h"
 #include "image/image_matrix.h"
-#include "image/thinning_frame.h"
+#include "thinning/thinning_frame.h"
 #include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
 

@@ -6,7 +6,7 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
-#include "image/thinning_frame.h"
+#include "thinning/thinning_frame.h"
 #include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 

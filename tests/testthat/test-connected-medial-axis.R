@@ -54,11 +54,11 @@ test_that("the connected medial axis of hand-worked shapes", {
   line[2, 2:7] <- 1L
   expect_identical(medial_axis(line)$skeleton, line)
   for (empty in list(matrix(0L, 0, 3), matrix(0L, 3, 0), matrix(0L, 4, 4))) {
-    expect_identical(medial_axis(empty), list(skeleton = empty, distance = empty * 0))
+    expect_identical(unclass(medial_axis(empty)), list(skeleton = empty, distance = empty * 0))
   }
   # No background: every distance is Inf and the thinning still runs.
   full <- medial_axis(matrix(1L, 5, 6))
   expect_true(all(is.infinite(full$distance)))
   expect_identical(full$skeleton, connected_axis_reference(matrix(1L, 5, 6)))
-  expect_error(medial_axis(block, "skeleton"), "should be one of")
+  expect_error(medial_axis(block, "skeleton"), "`method` must be one of", class = "vasko_error_choice")
 })

@@ -89,7 +89,7 @@ test_that("distance_transform_cpp() rejects unknown metric codes before looking 
   }
   err <- expect_error(vasko:::distance_transform_cpp(1:9, 3L), "Not a matrix.", fixed = TRUE)
   expect_identical(class(err)[1], "Rcpp::not_a_matrix")
-  expect_error(distance_transform(images[[1]], "manhattan"), "should be one of")
+  expect_error(distance_transform(images[[1]], "manhattan"), "`metric` must be one of", class = "vasko_error_choice")
 })
 
 test_that("distance_transform() matches a separable reference on images of awkward sizes", {

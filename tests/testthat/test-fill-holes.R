@@ -61,6 +61,6 @@ test_that("remove_small_objects() keeps objects of exactly min_size and checks i
   expect_identical(remove_small_objects(diag(1L, 3), 3), diag(1L, 3))
   expect_identical(remove_small_objects(diag(1L, 3), 3, connectivity = 4), diag(0L, 3))
   for (bad in list(-1, NA, c(1, 2), "3")) {
-    expect_error(remove_small_objects(img, bad), class = "vasko_error_min_size")
+    expect_error(remove_small_objects(img, bad), class = "vasko_error_number")
   }
 })

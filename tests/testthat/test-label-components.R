@@ -52,7 +52,7 @@ test_that("label_components() keeps dimnames and refuses a bad connectivity", {
   img <- matrix(c(1L, 0L, 0L, 1L), 2, dimnames = list(c("a", "b"), c("x", "y")))
   expect_identical(dimnames(label_components(img)), dimnames(img))
   for (bad in list(6, NA, c(4, 8), "8")) {
-    expect_error(label_components(img, bad), class = "vasko_error_connectivity")
+    expect_error(label_components(img, bad), class = "vasko_error_choice")
     expect_error(fill_holes(img, bad), "`connectivity` must be 4 or 8.", fixed = TRUE)
   }
 })

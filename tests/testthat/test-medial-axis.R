@@ -52,7 +52,7 @@ test_that("medial_axis() gives the hand-worked skeletons and distances", {
   )
   for (name in names(cases)) {
     case <- cases[[name]]
-    expect_identical(medial_axis(foreground_of(case[[1]]), "ridge"), list(skeleton = case[[2]], distance = case[[3]]),
+    expect_identical(unclass(medial_axis(foreground_of(case[[1]]), "ridge")), list(skeleton = case[[2]], distance = case[[3]]),
                      info = name)
   }
 })
@@ -62,7 +62,7 @@ test_that("medial_axis() matches the ridge test on brute-force distances", {
   for (i in 1:96) {
     img <- distance_test_image(i)
     before <- img
-    expect_identical(medial_axis(foreground_of(img), "ridge"), medial_axis_reference(img),
+    expect_identical(unclass(medial_axis(foreground_of(img), "ridge")), medial_axis_reference(img),
                      info = paste("case", i, paste(dim(img), collapse = " x ")))
     expect_identical(img, before)
   }
@@ -74,7 +74,7 @@ test_that("medial_axis() with a spacing takes the ridges of the distance in real
   for (i in 1:48) {
     img <- distance_test_image(i)
     s <- spacings[[i %% length(spacings) + 1]]
-    expect_identical(medial_axis(img, spacing = s), medial_axis_reference(img, rep_len(s, 2)),
+    expect_identical(unclass(medial_axis(img, "ridge", spacing = s)), medial_axis_reference(img, rep_len(s, 2)),
                      info = paste("case", i, toString(s), paste(dim(img), collapse = " x ")))
   }
   img <- random_image(40, 30, "blobs")
@@ -87,7 +87,7 @@ test_that("medial_axis() matches the reference on images of awkward sizes", {
   set.seed(34)
   for (i in 1:30) {
     img <- sized_distance_image(i)
-    expect_identical(medial_axis(img), medial_axis_reference(img),
+    expect_identical(unclass(medial_axis(img, "ridge")), medial_axis_reference(img),
                      info = paste("case", i, paste(dim(img), collapse = " x ")))
   }
 })

@@ -234,7 +234,7 @@ library_messages <- c(
   "^Unknown local threshold method\\.$",
   "^The window must have an odd number of rows and of columns\\.$",
   "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
-  "^Expecting an array of height x width x 1 to 4 channels\\.$"
+  "^Expecting an array of height x width x 1 to 4 channels\\.$",
   "^The spacing must be two positive finite numbers\\.$"
 )
 

@@ -91,7 +91,7 @@ test_that("prune_skeleton() keeps attributes and odd values and checks its argum
     list(quote(prune_skeleton(img, c(1, 2))), "`min_length` must be a single non-negative number."),
     list(quote(prune_skeleton(img, "2")), "`min_length` must be a single non-negative number."),
     list(quote(prune_skeleton(img, 2, max_iter = 1.5)), "`max_iter` must be a single non-negative whole number or `Inf`."),
-    list(quote(prune_skeleton(img, 2, short_components = "maybe")), "'arg' should be one of"),
+    list(quote(prune_skeleton(img, 2, short_components = "maybe")), "`short_components` must be one of"),
     list(quote(prune_skeleton(list(), 2)), "`image` must be a binary image")
   )
   for (case in bad) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)

@@ -64,17 +64,17 @@ test_that("threshold_local() keeps its digits on bright, flat images and its sha
 test_that("threshold_local() refuses non-finite values and bad settings with classed errors", {
   x <- matrix(runif(12), 3)
   x[2, 3] <- NA
-  expect_error(threshold_local(x), "found NA at row 2, column 3", class = "vasko_error_grey")
+  expect_error(threshold_local(x), "found NA at row 2, column 3", class = "vasko_error_image")
   x[2, 3] <- Inf
-  expect_error(threshold_local(x), class = "vasko_error_grey")
-  expect_error(threshold_local(array(0, c(2, 2, 3))), class = "vasko_error_grey")
-  expect_error(threshold_local("a"), class = "vasko_error_grey")
+  expect_error(threshold_local(x), class = "vasko_error_image")
+  expect_error(threshold_local(array(0, c(2, 2, 3))), class = "vasko_error_image")
+  expect_error(threshold_local("a"), class = "vasko_error_image")
   ok <- matrix(runif(12), 3)
   for (bad in list(4, 0, -3, c(3, 4), c(3, 5, 7), NA, "3", 2.5)) {
-    expect_error(threshold_local(ok, bad), class = "vasko_error_window")
+    expect_error(threshold_local(ok, bad), class = "vasko_error_number")
   }
-  expect_error(threshold_local(ok, method = "niblack"), "should be one of")
-  expect_error(threshold_local(ok, k = NA), class = "vasko_error_k")
-  expect_error(threshold_local(ok, r = 0), class = "vasko_error_r")
-  expect_error(threshold_local(ok, offset = "1"), class = "vasko_error_offset")
+  expect_error(threshold_local(ok, method = "niblack"), "`method` must be one of", class = "vasko_error_choice")
+  expect_error(threshold_local(ok, k = NA), class = "vasko_error_number")
+  expect_error(threshold_local(ok, r = 0), class = "vasko_error_number")
+  expect_error(threshold_local(ok, offset = "1"), class = "vasko_error_number")
 })

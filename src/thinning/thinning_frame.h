@@ -2,8 +2,8 @@
 // marker matrix, and iterations until one deletes nothing or the caller's
 // limit is reached. Only interior pixels are ever tested or deleted; the
 // outermost rows and columns are read as neighbours.
-#ifndef VASKO_IMAGE_THINNING_FRAME_H
-#define VASKO_IMAGE_THINNING_FRAME_H
+#ifndef VASKO_THINNING_THINNING_FRAME_H
+#define VASKO_THINNING_THINNING_FRAME_H
 
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
@@ -121,4 +121,4 @@ ImageMatrix thin_by_directional_passes(ImageMatrix image, int max_iter,
 
 }  // namespace vasko
 
-#endif  // VASKO_IMAGE_THINNING_FRAME_H
+#endif  // VASKO_THINNING_THINNING_FRAME_H
