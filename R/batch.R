@@ -90,7 +90,7 @@
 #'   returns a named list of single values, one column each.
 #' @param chunk_size The number of images sent to a worker at a time. The
 #'   default makes about four chunks per worker of the plan
-#'   ([future::nbrOfWorkers()]). Larger chunks cut the overhead per image,
+#'   ([future::nbrOfWorkers()]), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
 #'   which matters most for schedulers, where every chunk is one job.
 #' @param cores Deprecated and ignored, with a warning: set a plan instead,
 #'   such as `future::plan(future::multisession, workers = 4)`.
@@ -230,7 +230,7 @@ batch_jobs <- function(images) {
                        describe_object(images), ". For one image, use list(image)."), "input")
   }
   check_sources(sources)
-  is_file <- vapply(sources, is.character, logical(1))
+  is_file <- vapply(sources, is_path_source, logical(1))
   paths <- rep(NA_character_, length(sources))
   paths[is_file] <- normalizePath(as.character(unlist(sources[is_file])), mustWork = TRUE)
   sources[is_file] <- as.list(paths[is_file])
@@ -283,7 +283,7 @@ tell_skipped <- function(skipped, folder) {
 # Every element must be a file path that exists or something that could be
 # an image; all are checked before any work starts.
 check_sources <- function(sources) {
-  is_path <- vapply(sources, function(x) is.character(x) && !inherits(x, "raster"), logical(1))
+  is_path <- vapply(sources, is_path_source, logical(1))
   bad_path <- is_path & !vapply(sources, function(x) length(x) == 1L && !is.na(x), logical(1))
   if (any(bad_path)) {
     batch_abort(sprintf("`images[[%d]]` must be a single file path or an image.",
@@ -309,6 +309,9 @@ check_sources <- function(sources) {
   }
   invisible(sources)
 }
+
+# A string is a file path; a raster, though made of strings, is an image.
+is_path_source <- function(x) is.character(x) && !inherits(x, "raster")
 
 could_be_image <- function(x) {
   if (inherits(x, c("raster", "nativeRaster", "magick-image", "cimg", "Image"))) return(TRUE)
@@ -372,8 +375,8 @@ as_chunk_size <- function(chunk_size, count) {
   if (is.null(chunk_size)) {
     workers <- future::nbrOfWorkers()
     # About four chunks per worker balance the load without drowning
-    # small images in the overhead of each future.
-    chunks <- if (is.finite(workers)) 4 * workers else count
+    # small images in the overhead of each future; one worker takes all.
+    chunks <- if (workers == 1) 1 else if (is.finite(workers)) 4 * workers else count
     return(max(1L, as.integer(ceiling(count / max(1, chunks)))))
   }
   ok <- is.numeric(chunk_size) && length(chunk_size) == 1L && !is.na(chunk_size) &&
@@ -567,7 +570,7 @@ process_image <- function(job, fun, args, task, progress) {
 }
 
 load_image <- function(source, threshold, invert) {
-  if (is.character(source) && !inherits(source, "raster")) {
+  if (is_path_source(source)) {
     return(read_binary(source, threshold = threshold, invert = invert))
   }
   if (is.matrix(source) && !is.object(source) && (is.numeric(source) || is.logical(source))) {
@@ -592,7 +595,7 @@ check_measures <- function(measures) {
 # The standard measurements: the foreground given to `fun`, and the
 # skeleton's or distance map's key numbers.
 measure_result <- function(result, image) {
-  values <- list(pixels_before = sum(image != 0, na.rm = TRUE))
+  values <- list(pixels_before = count_foreground(image))
   if (is_mask(result)) {
     values <- c(values, skeleton_measures(result))
   } else if (is.list(result) && all(c("skeleton", "distance") %in% names(result))) {
@@ -606,6 +609,10 @@ measure_result <- function(result, image) {
   values
 }
 
+# A double count, which stays exact past 2^31 pixels where sum() of a
+# logical matrix would overflow.
+count_foreground <- function(image) as.numeric(length(which(image != 0)))
+
 is_mask <- function(x) {
   is.matrix(x) && (is.integer(x) || is.logical(x)) && !anyNA(x) && all(x == 0 | x == 1)
 }
@@ -613,9 +620,9 @@ is_mask <- function(x) {
 skeleton_measures <- function(skeleton) {
   graph <- skeleton_graph(skeleton)
   types <- graph$nodes$type
-  list(pixels_after = sum(skeleton != 0),
-       end_points = sum(types == "end"),
-       junctions = sum(types == "junction"),
+  list(pixels_after = count_foreground(skeleton),
+       end_points = as.numeric(sum(types == "end")),
+       junctions = as.numeric(sum(types == "junction")),
        branches = as.numeric(nrow(graph$branches)),
        branch_length = sum(graph$branches$length),
        components = graph_components(nrow(graph$nodes), graph$branches$from, graph$branches$to))

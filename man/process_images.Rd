@@ -50,7 +50,7 @@ returns a named list of single values, one column each.}
 
 \item{chunk_size}{The number of images sent to a worker at a time. The
 default makes about four chunks per worker of the plan
-(\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}). Larger chunks cut the overhead per image,
+(\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
 which matters most for schedulers, where every chunk is one job.}
 
 \item{cores}{Deprecated and ignored, with a warning: set a plan instead,
