@@ -5,7 +5,9 @@
 if (is.null(getOption("repos")) || identical(unname(getOption("repos")["CRAN"]), "@CRAN@")) {
   utils::chooseCRANmirror(ind = 1)
 }
-if (!requireNamespace("Rcpp", quietly = TRUE)) utils::install.packages("Rcpp")
+for (needed in c("Rcpp", "future", "progressr")) {
+  if (!requireNamespace(needed, quietly = TRUE)) utils::install.packages(needed)
+}
 
 library_dir <- file.path(getwd(), "lib")
 dir.create(library_dir, showWarnings = FALSE)
