@@ -53,9 +53,11 @@
 #'
 #' Running again with the same `output` resumes: images whose record says
 #' `"ok"` and whose result file is still there are not processed again, and
-#' their rows come from the records; failed images are tried again. Nothing
-#' checks that `fun` and its arguments are the ones of the first run: after
-#' changing them, use `overwrite = TRUE`, which processes every image anew.
+#' their rows come from the records; failed images are tried again. Images
+#' are recognised by their input: a file by its full path, an image given in
+#' memory by its position and name in the list. Nothing checks that the
+#' files, `fun` or its arguments are those of the first run: after changing
+#' them, use `overwrite = TRUE`, which processes every image anew.
 #'
 #' @section Failures:
 #' An image that fails, or a worker process that dies while working on it,
@@ -321,8 +323,9 @@ could_be_image <- function(x) {
 describe_object <- function(x) {
   if (is.null(x)) return("NULL")
   if (is.object(x)) return(sprintf("an object of class \"%s\"", class(x)[[1]]))
-  if (is.matrix(x)) return(sprintf("a %s matrix", typeof(x)))
-  sprintf("a %s of length %d", if (is.list(x)) "list" else paste(typeof(x), "vector"), length(x))
+  what <- if (is.matrix(x)) paste(typeof(x), "matrix") else
+    sprintf("%s of length %d", if (is.list(x)) "list" else paste(typeof(x), "vector"), length(x))
+  paste(if (grepl("^[aeiou]", what)) "an" else "a", what)
 }
 
 duplicated_any <- function(x) duplicated(x) | duplicated(x, fromLast = TRUE)
@@ -442,14 +445,15 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
   queue <- split(todo, ceiling(seq_along(todo) / chunk_size))
   names(queue) <- NULL
   limit <- max(1, min(future::nbrOfWorkers(), length(queue)))
+  template <- chunk_template(fun, args, task, progress)
   running <- list()
   dead_worker <- FALSE
   while (length(queue) > 0L || length(running) > 0L) {
     while (length(queue) > 0L && length(running) < limit && !dead_worker) {
       chunk <- queue[[1]]
       queue <- queue[-1]
-      running[[length(running) + 1L]] <- list(chunk = chunk, future = launch_chunk(
-        chunk, jobs, seeds, fun, args, task, progress))
+      running[[length(running) + 1L]] <- list(chunk = chunk,
+                                              future = launch_chunk(chunk, jobs, seeds, template))
     }
     finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
     if (length(finished) == 0L) {
@@ -500,14 +504,26 @@ chunk_resolved <- function(f) {
   tryCatch(future::resolved(f), error = function(e) TRUE)
 }
 
-launch_chunk <- function(chunk, jobs, seeds, fun, args, task, progress) {
+# The future's expression with its globals and packages, found once: only
+# the images (`work`) change from chunk to chunk, and searching `fun` for
+# the globals it needs takes longer than a small image.
+chunk_template <- function(fun, args, task, progress) {
+  work <- list()
+  future::getGlobalsAndPackages(quote(process_chunk(work, fun, args, task, progress)),
+                                envir = environment())
+}
+
+launch_chunk <- function(chunk, jobs, seeds, template) {
   work <- lapply(chunk, function(j) {
     list(source = jobs$source[[j]], name = jobs$name[[j]], input = jobs$input[[j]],
          stem = jobs$stem[[j]], seed = seeds[[j]])
   })
+  globals <- template$globals
+  globals$work <- work
   tryCatch(
-    future::future(process_chunk(work, fun, args, task, progress), seed = work[[1]]$seed,
-                   packages = "vasko", label = sprintf("vasko-%s", jobs$stem[[chunk[[1]]]])),
+    future::future(template$expr, substitute = FALSE, globals = globals,
+                   packages = unique(c("vasko", template$packages)), seed = work[[1]]$seed,
+                   label = sprintf("vasko-%s", jobs$stem[[chunk[[1]]]])),
     error = function(e) e
   )
 }
@@ -519,11 +535,13 @@ chunk_value <- function(f) {
 
 # The row of an image whose worker never reported back.
 lost_job <- function(error, jobs, j, task, progress) {
-  cause <- if (inherits(error, "FutureError")) "the R process working on this image stopped" else
-    "the image could not be handed to a worker"
-  # future adds the sizes of the data sent, which say nothing about the cause.
-  reason <- sub(" The total size of the .*$", "", conditionMessage(error))
-  row <- list(status = "error", message = paste0(cause, ": ", reason),
+  message <- conditionMessage(error)
+  if (inherits(error, "FutureError")) {
+    # future adds the sizes of the data sent, which say nothing about the cause.
+    message <- paste0("the R process working on this image stopped: ",
+                      sub(" The total size of the .*$", "", message))
+  }
+  row <- list(status = "error", message = message,
               seconds = NA_real_, output = NA_character_)
   if (!is.null(task$folder)) write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row)
   progress()

@@ -140,9 +140,11 @@ made from their full paths. The summary table is written as
 
 Running again with the same \code{output} resumes: images whose record says
 \code{"ok"} and whose result file is still there are not processed again, and
-their rows come from the records; failed images are tried again. Nothing
-checks that \code{fun} and its arguments are the ones of the first run: after
-changing them, use \code{overwrite = TRUE}, which processes every image anew.
+their rows come from the records; failed images are tried again. Images
+are recognised by their input: a file by its full path, an image given in
+memory by its position and name in the list. Nothing checks that the
+files, \code{fun} or its arguments are those of the first run: after changing
+them, use \code{overwrite = TRUE}, which processes every image anew.
 }
 
 \section{Failures}{

@@ -245,12 +245,12 @@ test_that("process_images() refuses what cannot be images before any work", {
     thin(image)
   }
   input_cases <- list(
-    list(word, "`images` must be a list of images, a vector of file paths or a folder, not a integer matrix"),
+    list(word, "`images` must be a list of images, a vector of file paths or a folder, not an integer matrix"),
     list(data.frame(a = 1:3), "not an object of class \"data.frame\". For one image, use list(image)."),
     list(list(word, data.frame(a = 1)), "`images[[2]]` is an object of class \"data.frame\", not an image"),
     list(list(word, list(1)), "`images[[2]]` is a list of length 1, not an image"),
     list(list(word, NULL), "`images[[2]]` is NULL, not an image"),
-    list(list(word, 1:3), "`images[[2]]` is a integer vector of length 3, not an image"),
+    list(list(word, 1:3), "`images[[2]]` is an integer vector of length 3, not an image"),
     list(list(word, c("a.png", "b.png")), "`images[[2]]` must be a single file path or an image."),
     list(list(word, "no such file.png"), "`images` names files that do not exist: no such file.png"),
     list(c("a.png", NA), "`images` must not contain NA."),
