@@ -165,13 +165,17 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
     rows <- lapply(seq_len(count), function(k) finished_record(folder, jobs$stem[[k]], jobs$input[[k]]))
     todo <- which(vapply(rows, is.null, logical(1)))
   }
-  task <- list(threshold = threshold, invert = invert, measure = measure, folder = folder)
+  # Skeletons travel back from other processes as the positions of their
+  # pixels: a few kilobytes in place of 4 bytes per pixel.
+  compact <- is.null(folder) && !inherits(future::plan("next"), "sequential")
+  task <- list(threshold = threshold, invert = invert, measure = measure, folder = folder,
+               compact = compact)
   seeds <- image_seeds(count)
   progress <- progressr::progressor(steps = length(todo))
   done <- run_jobs(todo, jobs, seeds, fun, args, task, chunk_size, progress)
   for (k in todo) {
     rows[[k]] <- done[[k]]$row
-    if (is.null(folder)) results[k] <- list(done[[k]]$result)
+    if (is.null(folder)) results[k] <- list(expand_mask(done[[k]]$result))
   }
 
   summary <- summary_table(rows, jobs)
@@ -584,7 +588,26 @@ process_image <- function(job, fun, args, task, progress) {
   if (!is.null(task$folder)) write_record(task$folder, job$stem, job$input, row)
   progress()
   if (!is.null(task$folder)) result <- NULL
+  if (isTRUE(task$compact)) result <- compact_mask(result)
   list(row = row, result = result)
+}
+
+# A 0/1 integer or logical matrix with no attributes but its dimensions and
+# names, as its type, shape and the positions of its 1s; anything else as it is.
+compact_mask <- function(x) {
+  plain <- all(names(attributes(x)) %in% c("dim", "dimnames"))
+  if (!plain || !is_mask(x)) return(x)
+  structure(list(type = typeof(x), dim = dim(x), dimnames = dimnames(x), ones = which(x != 0)),
+            class = "vasko_compact_mask")
+}
+
+expand_mask <- function(x) {
+  if (!inherits(x, "vasko_compact_mask")) return(x)
+  mask <- vector(x$type, prod(x$dim))
+  mask[x$ones] <- if (x$type == "logical") TRUE else 1L
+  dim(mask) <- x$dim
+  if (!is.null(x$dimnames)) dimnames(mask) <- x$dimnames
+  mask
 }
 
 load_image <- function(source, threshold, invert) {

@@ -76,6 +76,16 @@ test_that("process_images() gives the same results under sequential, multisessio
     expect_match(attr(dead, "summary")$message[[3]], "the R process working on this image stopped")
     expect_identical(without_summary(dead)[1:2], lapply(shapes[1:2], thin))
     expect_identical(without_summary(process_images(shapes[3])), list(bar = thin(shapes$bar)))
+    # Masks come back from the workers with their type, names and attributes.
+    named_mask <- function(image) {
+      mask <- thin(image) == 1L
+      dimnames(mask) <- list(NULL, paste0("c", seq_len(ncol(mask))))
+      mask
+    }
+    tagged <- function(image) structure(thin(image), source = "test")
+    for (f in list(named_mask, tagged)) {
+      expect_identical(without_summary(process_images(shapes, f)), lapply(shapes, f))
+    }
     runs
   })
   for (part in c("memory", "random")) expect_identical(multisession[[part]], sequential[[part]])
