@@ -27,6 +27,13 @@
 #' ```
 #' `future::plan(future::sequential)` goes back to working in this session.
 #'
+#' Images given in memory are copied to every worker that works on them,
+#' and under `multisession` that copy costs about as much as thinning them
+#' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
+#' workers read themselves, or on Linux and macOS use `future::multicore`,
+#' whose forked workers share this session's memory. Skeletons come back as
+#' the positions of their pixels, which costs little.
+#'
 #' @section Progress:
 #' Progress is reported through progressr, one step per image; how it shows
 #' is the user's choice of handlers. For example, for a progress bar on

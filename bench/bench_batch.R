@@ -49,10 +49,15 @@ median_seconds <- function(run) {
   stats::median(replicate(runs, system.time(run())[["elapsed"]]))
 }
 memory_run <- function() process_images(images, method = "guo_hall", measure = FALSE)
+# The seconds the images took inside the workers, summed, in the last run:
+# against the elapsed time it tells a busy but slowed-down worker (a loaded
+# machine) from an idle one (overhead).
+image_seconds <- NA_real_
 files_run <- function(measure = FALSE) {
   output <- tempfile("bench-out")
   on.exit(unlink(output, recursive = TRUE))
-  process_images(folder, method = "guo_hall", output = output, measure = measure)
+  summary <- process_images(folder, method = "guo_hall", output = output, measure = measure)
+  image_seconds <<- sum(summary$seconds)
 }
 
 plain_memory <- median_seconds(function() lapply(images, thin, method = "guo_hall"))
@@ -67,13 +72,15 @@ plain_files <- median_seconds(function() {
 })
 
 future::plan(future::sequential)
-sequential <- c(memory = median_seconds(memory_run), files = median_seconds(files_run),
-                measured = median_seconds(function() files_run(measure = TRUE)))
-timings <- data.frame(workers = workers, memory = NA_real_, files = NA_real_)
+sequential <- c(memory = median_seconds(memory_run), files = median_seconds(files_run))
+sequential_image_ms <- 1000 * image_seconds / count
+sequential[["measured"]] <- median_seconds(function() files_run(measure = TRUE))
+timings <- data.frame(workers = workers, memory = NA_real_, files = NA_real_, image_ms = NA_real_)
 for (k in seq_along(workers)) {
   future::plan(future::multisession, workers = workers[[k]])
   timings$memory[[k]] <- median_seconds(memory_run)
   timings$files[[k]] <- median_seconds(files_run)
+  timings$image_ms[[k]] <- 1000 * image_seconds / count
   cat(sprintf("%d workers: memory %.2f s, files %.2f s\n", workers[[k]], timings$memory[[k]],
               timings$files[[k]]))
 }
@@ -106,10 +113,21 @@ lines <- c(
   sprintf("| plain loop | %.2f | | %.2f | |", plain_memory, plain_files),
   sprintf("| sequential plan | %.2f | %.2f | %.2f | %.2f |", sequential[["memory"]],
           plain_memory / sequential[["memory"]], sequential[["files"]], plain_files / sequential[["files"]]),
-  sprintf("| multisession, %d workers | %.2f | %.2f | %.2f | %.2f |", timings$workers, timings$memory,
+  sprintf("| multisession, %d worker%s | %.2f | %.2f | %.2f | %.2f |", timings$workers,
+          ifelse(timings$workers == 1, "", "s"), timings$memory,
           timings$memory[[1]] / timings$memory, timings$files, timings$files[[1]] / timings$files),
   "",
   "Speed-ups of the multisession rows are against the same plan with 1 worker.",
+  "",
+  "Files, inside the workers (last run): the mean time per image, and how busy the workers were",
+  "(the images' summed seconds over elapsed time x workers). A busy worker whose images take",
+  "longer is slowed by the machine's load; an idle one by overhead.",
+  "",
+  "| run | ms per image | workers busy |",
+  "|---|---|---|",
+  sprintf("| sequential plan | %.0f | |", sequential_image_ms),
+  sprintf("| multisession, %d workers | %.0f | %.0f %% |", timings$workers, timings$image_ms,
+          100 * timings$image_ms * count / 1000 / (timings$files * timings$workers)),
   "",
   "Overhead per image (ms) against the plain loop:",
   "",

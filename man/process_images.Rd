@@ -107,6 +107,13 @@ summary <- process_images("scans/", method = "k3m", invert = TRUE,
 }\if{html}{\out{</div>}}
 
 \code{future::plan(future::sequential)} goes back to working in this session.
+
+Images given in memory are copied to every worker that works on them,
+and under \code{multisession} that copy costs about as much as thinning them
+(some 30 ms for a 1024 x 1024 image): give file paths instead, which the
+workers read themselves, or on Linux and macOS use \code{future::multicore},
+whose forked workers share this session's memory. Skeletons come back as
+the positions of their pixels, which costs little.
 }
 
 \section{Progress}{

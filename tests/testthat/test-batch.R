@@ -24,10 +24,6 @@ without_summary <- function(results) {
   results
 }
 
-# A user function that draws random numbers, to show that every image gets
-# its own stream whatever the plan.
-noisy_thin <- function(image) thin(image) * (stats::runif(1) < 2)
-
 with_plan <- function(strategy, code, ...) {
   old <- future::plan(strategy, ...)
   on.exit(future::plan(old), add = TRUE)
