@@ -98,7 +98,7 @@
 #'   "Value"), `FALSE` for none, or a function of `(result, image)` that
 #'   returns a named list of single values, one column each.
 #' @param chunk_size The number of images sent to a worker at a time. The
-#'   default makes about four chunks per worker of the plan
+#'   default makes about two chunks per worker of the plan
 #'   ([future::nbrOfWorkers()]), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
 #'   which matters most for schedulers, where every chunk is one job.
 #' @param cores Deprecated and ignored, with a warning: set a plan instead,
@@ -388,9 +388,10 @@ as_measure <- function(measure) {
 as_chunk_size <- function(chunk_size, count) {
   if (is.null(chunk_size)) {
     workers <- future::nbrOfWorkers()
-    # About four chunks per worker balance the load without drowning
-    # small images in the overhead of each future; one worker takes all.
-    chunks <- if (workers == 1) 1 else if (is.finite(workers)) 4 * workers else count
+    # Two chunks per worker balance the load without drowning small images
+    # in the overhead of each future (tens of milliseconds of this
+    # session's time under multisession); one worker takes all.
+    chunks <- if (workers == 1) 1 else if (is.finite(workers)) 2 * workers else count
     return(max(1L, as.integer(ceiling(count / max(1, chunks)))))
   }
   ok <- is.numeric(chunk_size) && length(chunk_size) == 1L && !is.na(chunk_size) &&
@@ -512,7 +513,8 @@ restart_workers <- function() {
 
 chunk_resolved <- function(f) {
   if (inherits(f, "error")) return(TRUE)
-  tryCatch(future::resolved(f), error = function(e) TRUE)
+  # A cluster future waits for its worker up to a timeout: poll without waiting.
+  tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE)
 }
 
 # The future's expression with its globals and packages, found once: only

@@ -49,7 +49,7 @@ Numeric and logical matrices are given to \code{fun} as they are.}
 returns a named list of single values, one column each.}
 
 \item{chunk_size}{The number of images sent to a worker at a time. The
-default makes about four chunks per worker of the plan
+default makes about two chunks per worker of the plan
 (\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
 which matters most for schedulers, where every chunk is one job.}
 
