@@ -1,148 +1,780 @@
-#' Process many images on all cores
+#' Process many images, on whatever workers the future plan provides
 #'
 #' Applies `fun` (by default [thin()]) to each image of a list, or to each
-#' PNG or JPEG file of a folder or a vector of paths, spreading the images
-#' over several R processes with the base package parallel. Each call is
-#' independent, so the work scales with the cores available.
+#' image file of a folder or a vector of paths. The images are shared out
+#' in chunks through the future framework, so the plan the user has set
+#' with [future::plan()] decides where the work runs: in this session
+#' (`sequential`, the default), on the cores of this machine
+#' (`multisession`, `multicore`), on other machines (`cluster`) or as jobs
+#' of a scheduler such as Slurm (through future.batchtools). vasko never
+#' sets a plan itself.
 #'
-#' On Unix-alikes the work is forked ([parallel::mclapply()]). On Windows,
-#' which cannot fork, a socket cluster of `cores` R processes is started
-#' for the call and stopped after it ([parallel::makePSOCKcluster()]); the
-#' workers use the same library paths as this session. With `cores = 1`
-#' everything runs in this session, one image after another.
+#' @section Using all cores, or a cluster:
+#' Two lines spread the images over all cores of this machine:
+#' ```
+#' future::plan(future::multisession)
+#' skeletons <- process_images("scans/", method = "k3m", invert = TRUE)
+#' ```
+#' On a Slurm cluster, with future.batchtools installed and a batchtools
+#' template file `slurm.tmpl` (see [future.batchtools::batchtools_slurm()]),
+#' each chunk becomes one Slurm job; the results are best written to a
+#' folder that every node sees:
+#' ```
+#' future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl",
+#'              resources = list(ncpus = 1, memory = 4000, walltime = 3600))
+#' summary <- process_images("scans/", method = "k3m", invert = TRUE,
+#'                           output = "skeletons/", chunk_size = 50)
+#' ```
+#' `future::plan(future::sequential)` goes back to working in this session.
 #'
-#' An image that fails does not stop the others: its element of the result
-#' is the error condition, and a warning names the images that failed.
+#' Images given in memory are copied to every worker that works on them,
+#' and under `multisession` that copy costs about as much as thinning them
+#' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
+#' workers read themselves, or on Linux and macOS use `future::multicore`,
+#' whose forked workers share this session's memory. Skeletons come back as
+#' the positions of their pixels, which costs little.
 #'
-#' @param images A list of images (matrices, or anything [as_binary()]
-#'   takes), a character vector of PNG/JPEG file paths, or the path of one
-#'   folder whose `.png`, `.jpg` and `.jpeg` files are all processed. Files
-#'   are read in the workers with [read_binary()].
+#' @section Progress:
+#' Progress is reported through progressr, one step per image; how it shows
+#' is the user's choice of handlers. For example, for a progress bar on
+#' every call, `progressr::handlers(global = TRUE)` once per session, or
+#' for one call `progressr::with_progress(process_images(...))`.
+#'
+#' @section Results on disk:
+#' With `output`, the result of each image is written to that folder as soon
+#' as it is done, under a temporary name first and then renamed, so that an
+#' interrupted run never leaves half a file; nothing is kept in memory.
+#' * A 0/1 integer or logical matrix (a skeleton, a mask) becomes a
+#'   greyscale PNG (`png::writePNG()`), white for 1: `read_binary()` reads it
+#'   back as it was.
+#' * Anything else, such as a distance map or the list of [medial_axis()],
+#'   is saved as an `.rds` file ([saveRDS()]), which keeps doubles exactly;
+#'   read it with [readRDS()]. For Fiji, `tiff::writeTIFF(d / max(d), ...)`
+#'   writes a distance map `d` as a TIFF.
+#'
+#' A file is named after its input (`scan_01.png` gives `scan_01.png` or
+#' `scan_01.rds`); where two inputs would get the same name, the names are
+#' made from their full paths. The summary table is written as
+#' `summary.csv`, and a small record per image is kept in the subfolder
+#' `.records`.
+#'
+#' Running again with the same `output` resumes: images whose record says
+#' `"ok"` and whose result file is still there are not processed again, and
+#' their rows come from the records; failed images are tried again. Images
+#' are recognised by their input: a file by its full path, an image given in
+#' memory by its position and name in the list. Nothing checks that the
+#' files, `fun` or its arguments are those of the first run: after changing
+#' them, use `overwrite = TRUE`, which processes every image anew.
+#'
+#' @section Failures:
+#' An image that fails, or a worker process that dies while working on it,
+#' does not stop the others: its row in the summary has the status
+#' `"error"` and the error message, and a warning at the end names the
+#' images that failed. Warnings raised while processing an image reach this
+#' session, prefixed with the image's name. Inputs that cannot be images
+#' stop the call with an error before any work starts.
+#'
+#' @param images What to process: a list of images (matrices, or anything
+#'   [as_binary()] takes, such as rasters and the arrays of
+#'   `png::readPNG()`; an element that is a single string is a file path),
+#'   a character vector of file paths, or the path of one folder, whose PNG,
+#'   JPEG and TIFF files (by extension) are all processed. Files are read in
+#'   the workers with [read_binary()], which decides which formats it
+#'   reads; other files of a folder are skipped, with a message that lists
+#'   them. Folders are not searched recursively.
 #' @param fun The function to apply; its first argument is the image.
 #'   [thin()], [distance_transform()], [medial_axis()] or one of your own.
+#'   It runs in other R processes under most plans: packages it needs other
+#'   than vasko should be called with `pkg::name()`.
 #' @param ... Further arguments to `fun`, such as `method = "guo_hall"`.
-#' @param threshold,invert How files are turned into binary images, as in
-#'   [read_binary()]. Not used for images given as matrices.
-#' @param cores The number of processes. The default is the option
-#'   `mc.cores` if set, else all cores that [parallel::detectCores()] finds
-#'   (two at most under `R CMD check`), and never more than there are
-#'   images.
-#' @return A list with one element per image, in the order given, named as
-#'   `images` is (by file name for files): the result of `fun`, or the error
-#'   condition for an image that failed.
-#' @seealso [thin()], [read_binary()].
+#' @param output `NULL` to return the results in a list, or the path of a
+#'   folder (created if needed) to write them to; see "Results on disk".
+#' @param overwrite With `output`: `TRUE` processes every image again, even
+#'   those done by an earlier run.
+#' @param threshold,invert How files and images that are not numeric or
+#'   logical matrices are turned into binary images, as in [as_binary()].
+#'   Numeric and logical matrices are given to `fun` as they are.
+#' @param measure `TRUE` for the standard measurements of each result (see
+#'   "Value"), `FALSE` for none, or a function of `(result, image)` that
+#'   returns a named list of single values, one column each.
+#' @param chunk_size The number of images sent to a worker at a time. The
+#'   default makes about two chunks per worker of the plan
+#'   ([future::nbrOfWorkers()]), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
+#'   which matters most for schedulers, where every chunk is one job.
+#' @param cores Deprecated and ignored, with a warning: set a plan instead,
+#'   such as `future::plan(future::multisession, workers = 4)`.
+#' @return A data frame with one row per image (the summary), returned
+#'   itself with `output`, else as the attribute `"summary"` of the list of
+#'   results. The list has one element per image, in the order given, named
+#'   as `images` is (by file name for files, by full path where file names
+#'   collide): the result of `fun`, or the error condition for an image
+#'   that failed.
+#'
+#'   The summary's columns are `name`, `input` (the file's full path, or
+#'   `images[[k]]` for an image given in memory), `status` (`"ok"`,
+#'   `"error"`, or `"skipped"` for a file of a folder that is not an
+#'   image), `message` (the error, or why a file was skipped), `seconds`
+#'   (the time the image took: reading, `fun`, measuring and writing) and
+#'   `output` (the result file's name in the folder), then the measurements:
+#'   `pixels_before` (foreground pixels of the binary image given to `fun`)
+#'   and, for a skeleton (a 0/1 integer or logical matrix, or the `skeleton`
+#'   of [medial_axis()]), `pixels_after`, `end_points`, `junctions`,
+#'   `branches`, `branch_length` (total, as in [skeleton_graph()]) and
+#'   `components` (8-connected pieces); for a distance map (a double
+#'   matrix, or the `distance` of [medial_axis()]), `max_distance`.
+#' @seealso [thin()], [read_binary()], [skeleton_graph()].
 #' @export
 #' @examples
 #' shapes <- list(word = word, holes = holes)
-#' skeletons <- process_images(shapes, method = "zhang_suen", cores = 2)
+#' skeletons <- process_images(shapes, method = "zhang_suen")
 #' sapply(skeletons, sum)
 #'
-#' # A folder of PNG files, thinned with Guo-Hall:
+#' # A folder of PNG files, thinned with Guo-Hall, results written to disk:
 #' if (requireNamespace("png", quietly = TRUE)) {
 #'   folder <- tempfile("shapes")
 #'   dir.create(folder)
 #'   png::writePNG(1 - word, file.path(folder, "word.png"))
 #'   png::writePNG(1 - holes, file.path(folder, "holes.png"))
-#'   skeletons <- process_images(folder, method = "guo_hall", invert = TRUE, cores = 2)
-#'   str(skeletons)
+#'   out <- file.path(folder, "skeletons")
+#'   summary <- process_images(folder, method = "guo_hall", invert = TRUE, output = out)
+#'   summary[, c("name", "status", "pixels_before", "pixels_after", "branches")]
+#'   list.files(out)
+#'   # Run again: both images are done already, nothing is redone.
+#'   summary <- process_images(folder, method = "guo_hall", invert = TRUE, output = out)
 #' }
-process_images <- function(images, fun = thin, ..., threshold = 0.5, invert = FALSE,
-                           cores = NULL) {
+process_images <- function(images, fun = thin, ..., output = NULL, overwrite = FALSE,
+                           threshold = 0.5, invert = FALSE, measure = TRUE,
+                           chunk_size = NULL, cores = NULL) {
   fun <- match.fun(fun)
+  args <- list(...)
   check_threshold(threshold)
   check_flag(invert, "invert")
-  images <- image_inputs(images)
-  cores <- worker_count(cores, length(images))
-  one <- image_job(fun, list(...), threshold, invert)
-  results <- run_in_parallel(images, one, cores)
-  names(results) <- names(images)
-  failed <- vapply(results, inherits, logical(1), what = "error")
-  if (any(failed)) {
-    labels <- if (is.null(names(images))) which(failed) else names(images)[failed]
-    warning(sprintf("%d of %d images failed: %s. Their elements hold the errors.",
-                    sum(failed), length(images), paste(labels, collapse = ", ")),
-            call. = FALSE)
+  check_flag(overwrite, "overwrite")
+  measure <- as_measure(measure)
+  if (!is.null(cores)) {
+    warning(batch_condition(
+      paste("`cores` is deprecated and ignored: the future plan decides where the work runs,",
+            "e.g. future::plan(future::multisession, workers = 4)."),
+      c("vasko_warning_deprecated", "vasko_warning", "warning")))
   }
+  jobs <- batch_jobs(images)
+  count <- length(jobs$name)
+  folder <- if (is.null(output)) NULL else output_folder(output, jobs)
+  # The output folder may sit inside the folder of images.
+  jobs$skipped <- jobs$skipped[!jobs$skipped$input %in% folder, ]
+  tell_skipped(jobs$skipped, images)
+  chunk_size <- as_chunk_size(chunk_size, count)
+
+  rows <- vector("list", count)
+  results <- if (is.null(folder)) vector("list", count) else NULL
+  todo <- seq_len(count)
+  if (!is.null(folder) && !overwrite) {
+    rows <- lapply(seq_len(count), function(k) finished_record(folder, jobs$stem[[k]], jobs$input[[k]]))
+    todo <- which(vapply(rows, is.null, logical(1)))
+  }
+  # Skeletons travel back from other processes as the positions of their
+  # pixels: a few kilobytes in place of 4 bytes per pixel.
+  compact <- is.null(folder) && !inherits(future::plan("next"), "sequential")
+  task <- list(threshold = threshold, invert = invert, measure = measure, folder = folder,
+               compact = compact)
+  seeds <- image_seeds(count)
+  progress <- progressr::progressor(steps = length(todo))
+  done <- run_jobs(todo, jobs, seeds, fun, args, task, chunk_size, progress)
+  for (k in todo) {
+    rows[[k]] <- done[[k]]$row
+    if (is.null(folder)) results[k] <- list(expand_mask(done[[k]]$result))
+  }
+
+  summary <- summary_table(rows, jobs)
+  failed <- summary$status == "error"
+  if (any(failed)) {
+    warning(batch_condition(
+      sprintf("%d of %d images failed: %s. See the summary's `message` column.",
+              sum(failed), count, paste(summary$name[failed], collapse = ", ")),
+      c("vasko_warning_failed", "vasko_warning", "warning")))
+  }
+  if (!is.null(folder)) {
+    write_atomically(file.path(folder, "summary.csv"),
+                     function(path) utils::write.csv(summary, path, row.names = FALSE))
+    return(summary)
+  }
+  names(results) <- jobs$result_name
+  attr(results, "summary") <- summary
   results
 }
 
-# The work for one image, in a closure that holds only what it needs: a
-# socket cluster sends it to every worker.
-image_job <- function(fun, args, threshold, invert) {
-  # Forced here so that no promise drags its calling frame along.
-  force(fun); force(args); force(threshold); force(invert)
-  function(image) {
-    tryCatch({
-      if (is.character(image)) {
-        image <- read_binary(image, threshold = threshold, invert = invert)
-      } else if (!is.matrix(image) || !(is.numeric(image) || is.logical(image))) {
-        image <- as_binary(image, threshold = threshold, invert = invert)
-      }
-      do.call(fun, c(list(quote(image)), args))
-    }, error = function(e) e)
-  }
+# Conditions ----------------------------------------------------------------
+
+batch_condition <- function(message, class) {
+  structure(class = c(class, "condition"), list(message = message, call = NULL))
 }
 
-# A list of images or file paths, named.
-image_inputs <- function(images) {
-  if (is.character(images)) {
+batch_abort <- function(message, kind) {
+  stop(batch_condition(message, c(paste0("vasko_error_", kind), "vasko_error", "error")))
+}
+
+# Inputs --------------------------------------------------------------------
+
+# The extensions of the files a folder contributes; read_binary() decides
+# which of them it can read.
+image_extensions <- c("png", "jpg", "jpeg", "tif", "tiff")
+
+# One entry per image: `source` (a file path or the image itself), `name`
+# (for people), `input` (where it came from), `stem` (its result file's name
+# without extension), `result_name` (the element name of the returned list)
+# and `skipped` (files of a folder that are not images, with the reason).
+batch_jobs <- function(images) {
+  skipped <- data.frame(name = character(0), input = character(0), reason = character(0))
+  if (is.character(images) && !inherits(images, "raster")) {
+    if (anyNA(images)) batch_abort("`images` must not contain NA.", "input")
     if (length(images) == 1L && dir.exists(images)) {
-      images <- list.files(images, pattern = "\\.(png|jpe?g)$", ignore.case = TRUE,
-                           full.names = TRUE)
-      if (length(images) == 0L) {
-        stop("`images` is a folder without PNG or JPEG files.", call. = FALSE)
+      listing <- folder_images(images)
+      sources <- as.list(listing$files)
+      skipped <- listing$skipped
+    } else {
+      sources <- as.list(images)
+    }
+    given_names <- NULL
+  } else if (is.list(images) && !is.data.frame(images) && !is.object(images)) {
+    sources <- images
+    given_names <- names(images)
+  } else {
+    batch_abort(paste0("`images` must be a list of images, a vector of file paths or a folder, not ",
+                       describe_object(images), ". For one image, use list(image)."), "input")
+  }
+  check_sources(sources)
+  is_file <- vapply(sources, is_path_source, logical(1))
+  paths <- rep(NA_character_, length(sources))
+  paths[is_file] <- normalizePath(as.character(unlist(sources[is_file])), mustWork = TRUE)
+  sources[is_file] <- as.list(paths[is_file])
+
+  file_names <- basename(paths)
+  clash <- is_file & duplicated_any(tolower(file_names))
+  file_names[clash] <- paths[clash]
+  name <- if (is.null(given_names)) rep("", length(sources)) else given_names
+  name[is.na(name)] <- ""
+  unnamed <- name == ""
+  name[unnamed & is_file] <- file_names[unnamed & is_file]
+  name[unnamed & !is_file] <- sprintf("image_%d", which(unnamed & !is_file))
+  input <- ifelse(is_file, paths, sprintf("images[[%d]]", seq_along(sources)))
+
+  result_name <- NULL
+  if (!is.null(given_names) || any(is_file)) result_name <- ifelse(unnamed & !is_file, "", name)
+  list(source = sources, name = name, input = input, stem = result_stems(name, paths),
+       result_name = result_name, skipped = skipped)
+}
+
+# The image files of a folder, and the other entries with why they are left out.
+folder_images <- function(folder) {
+  entries <- list.files(folder, full.names = TRUE)
+  is_folder <- dir.exists(entries)
+  extension <- tolower(sub("^.*\\.", "", ifelse(grepl(".", basename(entries), fixed = TRUE),
+                                                 basename(entries), "")))
+  is_image <- !is_folder & extension %in% image_extensions
+  reason <- ifelse(is_folder, "a folder: folders are not searched",
+                   "not a PNG, JPEG or TIFF file by its extension")[!is_image]
+  skipped <- data.frame(name = basename(entries[!is_image]),
+                        input = normalizePath(entries[!is_image]), reason = reason)
+  if (!any(is_image)) {
+    batch_abort(sprintf("`images` is a folder without PNG, JPEG or TIFF files: %s", folder),
+                "input")
+  }
+  list(files = entries[is_image], skipped = skipped)
+}
+
+tell_skipped <- function(skipped, folder) {
+  if (nrow(skipped) == 0L) return(invisible())
+  shown <- utils::head(sprintf("%s (%s)", skipped$name, skipped$reason), 10L)
+  more <- if (nrow(skipped) > 10L) sprintf(" and %d more", nrow(skipped) - 10L) else ""
+  message(batch_condition(
+    sprintf("Skipping %d %s of %s: %s%s.\n", nrow(skipped),
+            if (nrow(skipped) == 1L) "entry" else "entries", folder,
+            paste(shown, collapse = ", "), more),
+    c("vasko_message_skipped", "message")))
+}
+
+# Every element must be a file path that exists or something that could be
+# an image; all are checked before any work starts.
+check_sources <- function(sources) {
+  is_path <- vapply(sources, is_path_source, logical(1))
+  bad_path <- is_path & !vapply(sources, function(x) length(x) == 1L && !is.na(x), logical(1))
+  if (any(bad_path)) {
+    batch_abort(sprintf("`images[[%d]]` must be a single file path or an image.",
+                        which(bad_path)[[1]]), "input")
+  }
+  paths <- as.character(unlist(sources[is_path]))
+  missing <- !file.exists(paths)
+  if (any(missing)) {
+    batch_abort(sprintf("`images` names files that do not exist: %s",
+                        paste(paths[missing], collapse = ", ")), "input")
+  }
+  folders <- dir.exists(paths)
+  if (any(folders)) {
+    batch_abort(sprintf("`images` names folders among its files: %s. Give one folder alone.",
+                        paste(paths[folders], collapse = ", ")), "input")
+  }
+  not_image <- which(!is_path & !vapply(sources, could_be_image, logical(1)))
+  if (length(not_image) > 0L) {
+    k <- not_image[[1]]
+    batch_abort(sprintf(
+      "`images[[%d]]` is %s, not an image: a matrix, a raster, an array of height x width x channels or a file path.",
+      k, describe_object(sources[[k]])), "input")
+  }
+  invisible(sources)
+}
+
+# A string is a file path; a raster, though made of strings, is an image.
+is_path_source <- function(x) is.character(x) && !inherits(x, "raster")
+
+could_be_image <- function(x) {
+  if (inherits(x, c("raster", "nativeRaster", "magick-image", "cimg", "Image"))) return(TRUE)
+  !is.object(x) && (is.numeric(x) || is.logical(x)) && length(dim(x)) %in% 2:3
+}
+
+describe_object <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (is.object(x)) return(sprintf("an object of class \"%s\"", class(x)[[1]]))
+  what <- if (is.matrix(x)) paste(typeof(x), "matrix") else
+    sprintf("%s of length %d", if (is.list(x)) "list" else paste(typeof(x), "vector"), length(x))
+  paste(if (grepl("^[aeiou]", what)) "an" else "a", what)
+}
+
+duplicated_any <- function(x) duplicated(x) | duplicated(x, fromLast = TRUE)
+
+# File names for the results, unique also on file systems that ignore case:
+# a file's name without its extension; where two files share it, with the
+# extension (`scan_png`), then with as many of the folders above it as it
+# takes (`day1_scan_png`).
+result_stems <- function(name, paths) {
+  clean <- function(x) gsub("[^[:alnum:]._-]+", "_", x)
+  stem <- clean(ifelse(is.na(paths), name, sub("\\.[[:alnum:]]+$", "", basename(paths))))
+  parts <- lapply(paths, function(path) {
+    if (is.na(path)) return(character(0))
+    rev(c(gsub(".", "_", basename(path), fixed = TRUE), basename_chain(dirname(path))))
+  })
+  for (depth in 1:64) {
+    clash <- which(duplicated_any(tolower(stem)) & !is.na(paths))
+    clash <- clash[vapply(parts[clash], length, integer(1)) >= depth]
+    if (length(clash) == 0L) break
+    stem[clash] <- vapply(parts[clash], function(p) {
+      clean(paste(utils::tail(p, depth), collapse = "_"))
+    }, character(1))
+  }
+  stem[stem %in% c("", ".", "..")] <- "image"
+  hidden <- startsWith(stem, ".")
+  stem[hidden] <- paste0("_", stem[hidden])
+  make.unique(stem, sep = "_")
+}
+
+# The folder names of a path, innermost first.
+basename_chain <- function(folder) {
+  chain <- character(0)
+  while (!identical(dirname(folder), folder)) {
+    chain <- c(chain, basename(folder))
+    folder <- dirname(folder)
+  }
+  chain
+}
+
+# Arguments -----------------------------------------------------------------
+
+as_measure <- function(measure) {
+  if (is.function(measure)) return(measure)
+  if (isTRUE(measure)) return(measure_result)
+  if (isFALSE(measure)) return(NULL)
+  batch_abort("`measure` must be TRUE, FALSE or a function of (result, image).", "argument")
+}
+
+as_chunk_size <- function(chunk_size, count) {
+  if (is.null(chunk_size)) {
+    workers <- future::nbrOfWorkers()
+    # Two chunks per worker balance the load without drowning small images
+    # in the overhead of each future (tens of milliseconds of this
+    # session's time under multisession); one worker takes all.
+    chunks <- if (workers == 1) 1 else if (is.finite(workers)) 2 * workers else count
+    return(max(1L, as.integer(ceiling(count / max(1, chunks)))))
+  }
+  ok <- is.numeric(chunk_size) && length(chunk_size) == 1L && !is.na(chunk_size) &&
+    chunk_size >= 1 && chunk_size == trunc(chunk_size)
+  if (!ok) batch_abort("`chunk_size` must be NULL or a single whole number of at least 1.", "argument")
+  as.integer(min(chunk_size, .Machine$integer.max))
+}
+
+output_folder <- function(output, jobs) {
+  if (!is.character(output) || length(output) != 1L || is.na(output) || !nzchar(output)) {
+    batch_abort("`output` must be NULL or the path of a folder.", "argument")
+  }
+  if (file.exists(output) && !dir.exists(output)) {
+    batch_abort(sprintf("`output` is a file, not a folder: %s", output), "argument")
+  }
+  dir.create(file.path(output, ".records"), recursive = TRUE, showWarnings = FALSE)
+  if (!dir.exists(file.path(output, ".records"))) {
+    batch_abort(sprintf("`output` could not be created: %s", output), "argument")
+  }
+  folder <- normalizePath(output, mustWork = TRUE)
+  targets <- file.path(folder, c(paste0(jobs$stem, ".png"), paste0(jobs$stem, ".rds"), "summary.csv"))
+  inputs <- jobs$input[!startsWith(jobs$input, "images[[")]
+  overwritten <- intersect(tolower(targets), tolower(inputs))
+  if (length(overwritten) > 0L) {
+    batch_abort(sprintf("`output` would overwrite input files: %s. Choose another folder.",
+                        paste(overwritten, collapse = ", ")), "argument")
+  }
+  folder
+}
+
+# Random numbers: one L'Ecuyer-CMRG stream per image, drawn from the
+# session's generator, so that a `fun` that draws random numbers gives the
+# same results whatever the plan and the chunks.
+image_seeds <- function(count) {
+  if (count == 0L) return(list())
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) stats::runif(1)
+  kind <- RNGkind()
+  start <- sample.int(.Machine$integer.max, 1L)
+  after_draw <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
+  on.exit({
+    RNGkind(kind[[1]], kind[[2]], kind[[3]])
+    assign(".Random.seed", after_draw, envir = globalenv())
+  })
+  set.seed(start, kind = "L'Ecuyer-CMRG")
+  seeds <- vector("list", count)
+  seed <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
+  for (k in seq_len(count)) {
+    seed <- parallel::nextRNGStream(seed)
+    seeds[[k]] <- seed
+  }
+  seeds
+}
+
+# Scheduling ----------------------------------------------------------------
+
+# Runs the jobs `todo` in chunks, one future per chunk, with no more futures
+# at a time than the plan has workers, collecting whichever is done first.
+# A chunk whose future fails as a whole (its worker died, its data could not
+# be sent) is queued again one image per future, so that only the image at
+# fault gets an error.
+run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
+  done <- vector("list", length(jobs$name))
+  queue <- split(todo, ceiling(seq_along(todo) / chunk_size))
+  names(queue) <- NULL
+  limit <- max(1, min(future::nbrOfWorkers(), length(queue)))
+  template <- chunk_template(fun, args, task, progress)
+  running <- list()
+  dead_worker <- FALSE
+  while (length(queue) > 0L || length(running) > 0L) {
+    while (length(queue) > 0L && length(running) < limit && !dead_worker) {
+      chunk <- queue[[1]]
+      queue <- queue[-1]
+      running[[length(running) + 1L]] <- list(chunk = chunk,
+                                              future = launch_chunk(chunk, jobs, seeds, template))
+    }
+    finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
+    if (length(finished) == 0L) {
+      Sys.sleep(0.01)
+      next
+    }
+    for (r in running[finished]) {
+      outcome <- chunk_value(r$future)
+      if (!inherits(outcome, "error")) {
+        done[r$chunk] <- outcome
+        next
       }
+      dead_worker <- dead_worker || inherits(outcome, "FutureError")
+      if (length(r$chunk) > 1L) {
+        queue <- c(as.list(r$chunk), queue)
+        next
+      }
+      j <- r$chunk
+      finished_row <- if (is.null(task$folder)) NULL else
+        finished_record(task$folder, jobs$stem[[j]], jobs$input[[j]])
+      done[[j]] <- if (is.null(finished_row)) lost_job(outcome, jobs, j, task, progress) else
+        list(row = finished_row)
     }
-    missing <- !file.exists(images)
-    if (any(missing)) {
-      stop(sprintf("`images` names files that do not exist: %s",
-                   paste(images[missing], collapse = ", ")), call. = FALSE)
+    running <- running[-finished]
+    if (dead_worker && length(running) == 0L) {
+      restart_workers()
+      dead_worker <- FALSE
     }
-    return(stats::setNames(as.list(images), basename(images)))
   }
-  if (is.matrix(images) || is.array(images) || !is.list(images)) {
-    stop("`images` must be a list of images, a vector of file paths or a folder.",
-         call. = FALSE)
+  done
+}
+
+# Under a cluster plan (multisession, cluster) a worker that died stays in
+# the pool and fails every future sent to it. Setting the user's own plan
+# again starts a full set of workers, once no future is running.
+restart_workers <- function() {
+  if (!inherits(future::plan("next"), "cluster")) return(invisible(FALSE))
+  warning(batch_condition(
+    "A worker process died; the workers of the current future plan were started again.",
+    c("vasko_warning_worker", "vasko_warning", "warning")))
+  strategies <- future::plan("list")
+  future::plan(strategies)
+  invisible(TRUE)
+}
+
+chunk_resolved <- function(f) {
+  if (inherits(f, "error")) return(TRUE)
+  # A cluster future waits for its worker up to a timeout: poll without waiting.
+  tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE)
+}
+
+# The future's expression with its globals and packages, found once: only
+# the images (`work`) change from chunk to chunk, and searching `fun` for
+# the globals it needs takes longer than a small image.
+chunk_template <- function(fun, args, task, progress) {
+  work <- list()
+  future::getGlobalsAndPackages(quote(process_chunk(work, fun, args, task, progress)),
+                                envir = environment())
+}
+
+launch_chunk <- function(chunk, jobs, seeds, template) {
+  work <- lapply(chunk, function(j) {
+    list(source = jobs$source[[j]], name = jobs$name[[j]], input = jobs$input[[j]],
+         stem = jobs$stem[[j]], seed = seeds[[j]])
+  })
+  globals <- template$globals
+  globals$work <- work
+  tryCatch(
+    future::future(template$expr, substitute = FALSE, globals = globals,
+                   packages = unique(c("vasko", template$packages)), seed = work[[1]]$seed,
+                   label = sprintf("vasko-%s", jobs$stem[[chunk[[1]]]])),
+    error = function(e) e
+  )
+}
+
+chunk_value <- function(f) {
+  if (inherits(f, "error")) return(f)
+  tryCatch(future::value(f), error = function(e) e)
+}
+
+# The row of an image whose worker never reported back.
+lost_job <- function(error, jobs, j, task, progress) {
+  message <- conditionMessage(error)
+  if (inherits(error, "FutureError")) {
+    # future adds the sizes of the data sent, which say nothing about the cause.
+    message <- paste0("the R process working on this image stopped: ",
+                      sub(" The total size of the .*$", "", message))
   }
-  images
+  row <- list(status = "error", message = message,
+              seconds = NA_real_, output = NA_character_)
+  if (!is.null(task$folder)) write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row)
+  progress()
+  list(row = row, result = simpleError(row$message))
 }
 
-worker_count <- function(cores, jobs) {
-  if (is.null(cores)) cores <- default_cores()
-  ok <- is.numeric(cores) && length(cores) == 1L && !is.na(cores) && cores >= 1 &&
-    cores == trunc(cores)
-  if (!ok) stop("`cores` must be a single whole number of at least 1.", call. = FALSE)
-  as.integer(max(1, min(cores, jobs)))
+# Work (in the workers) -----------------------------------------------------
+
+process_chunk <- function(work, fun, args, task, progress) {
+  lapply(work, process_image, fun = fun, args = args, task = task, progress = progress)
 }
 
-default_cores <- function() {
-  cores <- getOption("mc.cores", parallel::detectCores())
-  if (is.na(cores)) cores <- 1L
-  # R CMD check --as-cran allows two processes.
-  if (nzchar(Sys.getenv("_R_CHECK_LIMIT_CORES_"))) cores <- min(cores, 2L)
-  cores
+process_image <- function(job, fun, args, task, progress) {
+  started <- proc.time()[["elapsed"]]
+  assign(".Random.seed", job$seed, envir = globalenv())
+  result <- NULL
+  row <- withCallingHandlers(
+    tryCatch({
+      image <- load_image(job$source, task$threshold, task$invert)
+      result <- do.call(fun, c(list(image), args))
+      measures <- if (is.null(task$measure)) list() else check_measures(task$measure(result, image))
+      file <- NA_character_
+      if (!is.null(task$folder)) {
+        file <- write_result(result, task$folder, job$stem)
+        result <- NULL
+      }
+      c(list(status = "ok", message = NA_character_), measures, list(output = file))
+    }, error = function(e) {
+      result <<- e
+      list(status = "error", message = conditionMessage(e), output = NA_character_)
+    }),
+    warning = function(w) {
+      w$message <- sprintf("%s: %s", job$name, conditionMessage(w))
+      w$call <- NULL
+      warning(w)
+      invokeRestart("muffleWarning")
+    }
+  )
+  row$seconds <- proc.time()[["elapsed"]] - started
+  if (!is.null(task$folder)) write_record(task$folder, job$stem, job$input, row)
+  progress()
+  if (!is.null(task$folder)) result <- NULL
+  if (isTRUE(task$compact)) result <- compact_mask(result)
+  list(row = row, result = result)
 }
 
-# lapply() over `jobs` in `cores` processes: forked where the platform
-# forks, a socket cluster elsewhere (Windows), this process for one core.
-run_in_parallel <- function(jobs, fun, cores, backend = default_backend()) {
-  if (cores <= 1L || length(jobs) <= 1L) return(lapply(jobs, fun))
-  if (backend == "fork") {
-    results <- parallel::mclapply(jobs, fun, mc.cores = cores, mc.preschedule = FALSE)
-    # A worker that died leaves a "try-error" string; keep its condition.
-    crashed <- vapply(results, inherits, logical(1), what = "try-error")
-    results[crashed] <- lapply(results[crashed], attr, which = "condition")
-    return(results)
+# A 0/1 integer or logical matrix with no attributes but its dimensions and
+# names, as its type, shape and the positions of its 1s; anything else as it is.
+compact_mask <- function(x) {
+  plain <- all(names(attributes(x)) %in% c("dim", "dimnames"))
+  if (!plain || !is_mask(x)) return(x)
+  structure(list(type = typeof(x), dim = dim(x), dimnames = dimnames(x), ones = which(x != 0)),
+            class = "vasko_compact_mask")
+}
+
+expand_mask <- function(x) {
+  if (!inherits(x, "vasko_compact_mask")) return(x)
+  mask <- vector(x$type, prod(x$dim))
+  mask[x$ones] <- if (x$type == "logical") TRUE else 1L
+  dim(mask) <- x$dim
+  if (!is.null(x$dimnames)) dimnames(mask) <- x$dimnames
+  mask
+}
+
+load_image <- function(source, threshold, invert) {
+  if (is_path_source(source)) {
+    return(read_binary(source, threshold = threshold, invert = invert))
   }
-  cluster <- parallel::makePSOCKcluster(cores)
-  on.exit(parallel::stopCluster(cluster), add = TRUE)
-  parallel::clusterCall(cluster, set_library_paths, .libPaths())
-  parallel::clusterEvalQ(cluster, loadNamespace("vasko"))
-  parallel::parLapplyLB(cluster, jobs, fun)
+  if (is.matrix(source) && !is.object(source) && (is.numeric(source) || is.logical(source))) {
+    return(source)
+  }
+  as_binary(source, threshold = threshold, invert = invert)
 }
 
-# Defined here, not inside run_in_parallel(), so that sending it to the
-# workers does not send the frame holding all the images along.
-set_library_paths <- function(paths) invisible(.libPaths(paths))
+check_measures <- function(measures) {
+  measures <- as.list(measures)
+  ok <- length(measures) == 0L || (!is.null(names(measures)) && all(nzchar(names(measures))) &&
+    all(vapply(measures, function(m) is.atomic(m) && length(m) == 1L, logical(1))))
+  if (!ok) stop("`measure` must return a named list of single values.", call. = FALSE)
+  reserved <- intersect(names(measures), summary_columns)
+  if (length(reserved) > 0L) {
+    stop(sprintf("`measure` must not return the summary's own columns: %s.",
+                 paste(reserved, collapse = ", ")), call. = FALSE)
+  }
+  measures
+}
 
-default_backend <- function() if (.Platform$OS.type == "windows") "psock" else "fork"
+# The standard measurements: the foreground given to `fun`, and the
+# skeleton's or distance map's key numbers.
+measure_result <- function(result, image) {
+  values <- list(pixels_before = count_foreground(image))
+  if (is_mask(result)) {
+    values <- c(values, skeleton_measures(result))
+  } else if (is.list(result) && all(c("skeleton", "distance") %in% names(result))) {
+    if (is_mask(result$skeleton)) values <- c(values, skeleton_measures(result$skeleton))
+    if (is.matrix(result$distance) && is.double(result$distance)) {
+      values$max_distance <- max(result$distance, 0, na.rm = TRUE)
+    }
+  } else if (is.matrix(result) && is.double(result)) {
+    values$max_distance <- max(result, 0, na.rm = TRUE)
+  }
+  values
+}
+
+# A double count, which stays exact past 2^31 pixels where sum() of a
+# logical matrix would overflow.
+count_foreground <- function(image) as.numeric(length(which(image != 0)))
+
+is_mask <- function(x) {
+  is.matrix(x) && (is.integer(x) || is.logical(x)) && !anyNA(x) && all(x == 0 | x == 1)
+}
+
+skeleton_measures <- function(skeleton) {
+  graph <- skeleton_graph(skeleton)
+  types <- graph$nodes$type
+  list(pixels_after = count_foreground(skeleton),
+       end_points = as.numeric(sum(types == "end")),
+       junctions = as.numeric(sum(types == "junction")),
+       branches = as.numeric(nrow(graph$branches)),
+       branch_length = sum(graph$branches$length),
+       components = graph_components(nrow(graph$nodes), graph$branches$from, graph$branches$to))
+}
+
+# The number of connected components of a graph with nodes 1 ... n: every
+# skeleton pixel lies on a node or a branch, so these are the skeleton's
+# pieces. Labels take the smallest label across each edge, then follow
+# labels to their own labels, until nothing changes.
+graph_components <- function(n, from, to) {
+  label <- seq_len(n)
+  repeat {
+    smaller <- pmin(label[from], label[to])
+    # Assigned largest first, so that where a node has several edges the
+    # smallest label is the one that stays.
+    down <- order(smaller, decreasing = TRUE)
+    next_label <- label
+    next_label[from[down]] <- pmin(next_label[from[down]], smaller[down])
+    next_label[to[down]] <- pmin(next_label[to[down]], smaller[down])
+    repeat {
+      jumped <- next_label[next_label]
+      if (identical(jumped, next_label)) break
+      next_label <- jumped
+    }
+    if (identical(next_label, label)) break
+    label <- next_label
+  }
+  as.numeric(length(unique(label)))
+}
+
+# Files ---------------------------------------------------------------------
+
+write_result <- function(result, folder, stem) {
+  if (is_mask(result)) {
+    if (!requireNamespace("png", quietly = TRUE)) {
+      stop("Writing a skeleton or mask as PNG needs the package png: install.packages(\"png\").",
+           call. = FALSE)
+    }
+    file <- paste0(stem, ".png")
+    write_atomically(file.path(folder, file), function(path) {
+      png::writePNG(matrix(as.numeric(result), nrow(result), ncol(result)), path)
+    })
+  } else {
+    file <- paste0(stem, ".rds")
+    write_atomically(file.path(folder, file), function(path) saveRDS(result, path))
+  }
+  file
+}
+
+# Writes through `write(path)` to a temporary file in the same folder and
+# renames it, so that the target is either the old file or the whole new one.
+write_atomically <- function(target, write) {
+  partial <- tempfile(paste0(".", basename(target), "-"), tmpdir = dirname(target))
+  on.exit(if (file.exists(partial)) unlink(partial))
+  write(partial)
+  if (!file.rename(partial, target)) stop(sprintf("Could not write %s.", target), call. = FALSE)
+  invisible(target)
+}
+
+record_path <- function(folder, stem) file.path(folder, ".records", paste0(stem, ".rds"))
+
+write_record <- function(folder, stem, input, row) {
+  write_atomically(record_path(folder, stem),
+                   function(path) saveRDS(list(input = input, row = row), path))
+}
+
+# The row of an image finished by an earlier run, or NULL: its record says
+# "ok" for the same input and its result file is still there.
+finished_record <- function(folder, stem, input) {
+  path <- record_path(folder, stem)
+  if (!file.exists(path)) return(NULL)
+  record <- tryCatch(readRDS(path), error = function(e) NULL)
+  row <- record$row
+  ok <- identical(record$input, input) && identical(row$status, "ok") &&
+    is.character(row$output) && file.exists(file.path(folder, row$output))
+  if (ok) row else NULL
+}
+
+# The summary --------------------------------------------------------------
+
+summary_columns <- c("name", "input", "status", "message", "seconds", "output")
+
+summary_table <- function(rows, jobs) {
+  measured <- unique(unlist(lapply(rows, function(row) setdiff(names(row), summary_columns))))
+  column <- function(field, convert, empty) {
+    vapply(rows, function(row) if (is.null(row[[field]])) empty else convert(row[[field]]), empty)
+  }
+  table <- data.frame(name = jobs$name, input = jobs$input,
+                      status = column("status", as.character, NA_character_),
+                      message = column("message", as.character, NA_character_),
+                      seconds = column("seconds", as.numeric, NA_real_),
+                      output = column("output", as.character, NA_character_))
+  for (field in measured) {
+    values <- lapply(rows, function(row) if (is.null(row[[field]])) NA else row[[field]])
+    table[[field]] <- unlist(values)
+  }
+  if (nrow(jobs$skipped) > 0L) {
+    skipped <- data.frame(name = jobs$skipped$name, input = jobs$skipped$input, status = "skipped",
+                          message = jobs$skipped$reason, seconds = NA_real_, output = NA_character_)
+    for (field in measured) skipped[[field]] <- rep(NA, nrow(skipped))
+    table <- rbind(table, skipped)
+  }
+  rownames(table) <- NULL
+  table
+}

@@ -7,8 +7,8 @@
 local_thickness(image, spacing = 1)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
 for the step between rows and the step between columns. Other values

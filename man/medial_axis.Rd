@@ -2,53 +2,94 @@
 % Please edit documentation in R/distance.R
 \name{medial_axis}
 \alias{medial_axis}
+\alias{print.medial_axis}
+\alias{plot.medial_axis}
 \title{Medial axis of a binary image}
 \usage{
-medial_axis(image, spacing = 1)
+medial_axis(image, method = c("connected", "ridge"), spacing = 1)
+
+\method{print}{medial_axis}(x, ...)
+
+\method{plot}{medial_axis}(x, ...)
 }
 \arguments{
-\item{image}{A binary image: a numeric or logical matrix, 1 for
-foreground, 0 for background.}
+\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
+(background) and 1 (foreground); see \link{binary_images}.}
+
+\item{method}{\code{"connected"} (the default) or \code{"ridge"}; see Details.}
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
 for the step between rows and the step between columns. Other values
 than 1 need the Euclidean metric.}
+
+\item{x}{A result of \code{medial_axis()}.}
+
+\item{...}{Passed on to \code{\link[=plot_distance]{plot_distance()}} by \code{plot()}; unused by \code{print()}.}
 }
 \value{
-A list of two matrices of the shape of \code{image}, with its dimnames
+A list of class \code{"medial_axis"} (printed as a summary, drawn by
+\code{plot()} as the axis over the distance map) of two matrices of the
+shape of \code{image}, with its dimnames
 and no other attribute: \code{skeleton}, an integer matrix with 1 on the medial axis and
 0 elsewhere (whatever the foreground values were), and \code{distance}, the
 Euclidean distance map as \code{distance_transform(image, spacing = spacing)}
 gives it. The input is not modified.
 }
 \description{
-The medial axis is the set of foreground pixels that lie on a ridge of the
-Euclidean distance map: along at least one of the four directions through
-the pixel (horizontal, vertical, the two diagonals) its distance is not
-lower than either neighbour's and higher than at least one. One scan
-decides every pixel; there is no thinning and no pruning. Unlike \code{\link[=thin]{thin()}},
-it comes with the distance of every pixel to the nearest background
-pixel, which on the axis is the local half-width of the shape; but it is
-not always connected and not always one pixel wide.
+The medial axis is the set of centres of the largest discs that fit in
+the shape; with it comes the distance of every pixel to the nearest
+background pixel, which on the axis is the local half-width of the shape.
+Two digital versions are offered:
 }
 \details{
+\itemize{
+\item \code{"connected"} (the default) thins the shape in order of increasing
+Euclidean distance, as scikit-image's \code{medial_axis()} does: pixels
+nearest the background are visited first, and each is deleted when
+that keeps every piece and hole (a simple point) and it does not end a
+line. Among pixels at the same distance, those with more foreground
+around them go first, so that corners go last and keep their branch.
+The axis has the pieces and holes of the shape and runs along the
+ridges of the distance map. It is one pixel wide on the bundled images
+and on scikit-image's horse; each pixel is visited once, so on very
+noisy shapes a few pixels that only a later deletion made removable
+stay (as in scikit-image).
+\item \code{"ridge"} keeps every foreground pixel that lies on a ridge of the
+Euclidean distance map: along at least one of the four directions
+through the pixel (horizontal, vertical, the two diagonals) its
+distance is not lower than either neighbour's and higher than at least
+one. One scan decides every pixel; there is no thinning and no pruning.
+It holds every centre of a maximal disc, but it is not always connected
+and not always one pixel wide, and a ragged outline gives it hairs: on
+scikit-image's horse silhouette it has 4373 pixels in 259 pieces, where
+the connected axis has one piece.
+}
+
 Pixels are measured as in \code{\link[=distance_transform]{distance_transform()}} with the Euclidean
 metric: background is exactly 0, every other value (\code{NA} too) is
-foreground, and only pixels inside the image count as background. In the
-ridge test, positions outside the image count below every pixel, so
-foreground touching the border is on the axis along the directions that
-leave the image. An image without background has distance \code{Inf}
-everywhere, and its axis is then exactly its outermost rows and columns.
+foreground, and only pixels inside the image count as background. For the
+connected axis, positions outside the image are background when deciding
+whether a pixel may go. In the ridge test, positions outside the image
+count below every pixel, so foreground touching the border is on the axis
+along the directions that leave the image; an image without background
+has distance \code{Inf} everywhere, and its ridge set is then exactly its
+outermost rows and columns.
 
 With a \code{spacing} other than 1 the ridges are those of the distance in
 real units, sqrt((row * dr)^2 + (col * dc)^2), and \code{distance} is in
 those units.
+
+For the connected axis, pixels are removed in order of their distance in
+pixels, so with square pixels (\code{spacing = c(s, s)}) its skeleton is the
+same for any \code{s}; with other pixel shapes its path is still chosen on the
+pixel grid, and only \code{distance} is in real units.
 }
 \examples{
 block <- matrix(0L, 5, 7)
 block[2:4, 2:6] <- 1L
 block
-medial_axis(block)
+medial_axis(block)$skeleton
+medial_axis(block, "ridge")
 medial_axis(block, spacing = c(1, 0.5))$distance
 }
 \references{
@@ -59,6 +100,11 @@ Form}, 362–380. MIT Press.
 Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 sampled functions. \emph{Theory of Computing}, 8, 415–428.
 \doi{10.4086/toc.2012.v008a019}
+
+Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of
+topological properties of digitized binary pictures using local
+features. \emph{Computer Graphics and Image Processing}, 4(1), 63–73.
+\doi{10.1016/0146-664X(75)90022-7}
 }
 \seealso{
 \code{\link[=distance_transform]{distance_transform()}}, \code{\link[=thin]{thin()}}.

@@ -2,72 +2,187 @@
 % Please edit documentation in R/batch.R
 \name{process_images}
 \alias{process_images}
-\title{Process many images on all cores}
+\title{Process many images, on whatever workers the future plan provides}
 \usage{
 process_images(
   images,
   fun = thin,
   ...,
+  output = NULL,
+  overwrite = FALSE,
   threshold = 0.5,
   invert = FALSE,
+  measure = TRUE,
+  chunk_size = NULL,
   cores = NULL
 )
 }
 \arguments{
-\item{images}{A list of images (matrices, or anything \code{\link[=as_binary]{as_binary()}}
-takes), a character vector of PNG/JPEG file paths, or the path of one
-folder whose \code{.png}, \code{.jpg} and \code{.jpeg} files are all processed. Files
-are read in the workers with \code{\link[=read_binary]{read_binary()}}.}
+\item{images}{What to process: a list of images (matrices, or anything
+\code{\link[=as_binary]{as_binary()}} takes, such as rasters and the arrays of
+\code{png::readPNG()}; an element that is a single string is a file path),
+a character vector of file paths, or the path of one folder, whose PNG,
+JPEG and TIFF files (by extension) are all processed. Files are read in
+the workers with \code{\link[=read_binary]{read_binary()}}, which decides which formats it
+reads; other files of a folder are skipped, with a message that lists
+them. Folders are not searched recursively.}
 
 \item{fun}{The function to apply; its first argument is the image.
-\code{\link[=thin]{thin()}}, \code{\link[=distance_transform]{distance_transform()}}, \code{\link[=medial_axis]{medial_axis()}} or one of your own.}
+\code{\link[=thin]{thin()}}, \code{\link[=distance_transform]{distance_transform()}}, \code{\link[=medial_axis]{medial_axis()}} or one of your own.
+It runs in other R processes under most plans: packages it needs other
+than vasko should be called with \code{pkg::name()}.}
 
 \item{...}{Further arguments to \code{fun}, such as \code{method = "guo_hall"}.}
 
-\item{threshold, invert}{How files are turned into binary images, as in
-\code{\link[=read_binary]{read_binary()}}. Not used for images given as matrices.}
+\item{output}{\code{NULL} to return the results in a list, or the path of a
+folder (created if needed) to write them to; see "Results on disk".}
 
-\item{cores}{The number of processes. The default is the option
-\code{mc.cores} if set, else all cores that \code{\link[parallel:detectCores]{parallel::detectCores()}} finds
-(two at most under \verb{R CMD check}), and never more than there are
-images.}
+\item{overwrite}{With \code{output}: \code{TRUE} processes every image again, even
+those done by an earlier run.}
+
+\item{threshold, invert}{How files and images that are not numeric or
+logical matrices are turned into binary images, as in \code{\link[=as_binary]{as_binary()}}.
+Numeric and logical matrices are given to \code{fun} as they are.}
+
+\item{measure}{\code{TRUE} for the standard measurements of each result (see
+"Value"), \code{FALSE} for none, or a function of \verb{(result, image)} that
+returns a named list of single values, one column each.}
+
+\item{chunk_size}{The number of images sent to a worker at a time. The
+default makes about two chunks per worker of the plan
+(\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
+which matters most for schedulers, where every chunk is one job.}
+
+\item{cores}{Deprecated and ignored, with a warning: set a plan instead,
+such as \code{future::plan(future::multisession, workers = 4)}.}
 }
 \value{
-A list with one element per image, in the order given, named as
-\code{images} is (by file name for files): the result of \code{fun}, or the error
-condition for an image that failed.
+A data frame with one row per image (the summary), returned
+itself with \code{output}, else as the attribute \code{"summary"} of the list of
+results. The list has one element per image, in the order given, named
+as \code{images} is (by file name for files, by full path where file names
+collide): the result of \code{fun}, or the error condition for an image
+that failed.
+
+The summary's columns are \code{name}, \code{input} (the file's full path, or
+\code{images[[k]]} for an image given in memory), \code{status} (\code{"ok"},
+\code{"error"}, or \code{"skipped"} for a file of a folder that is not an
+image), \code{message} (the error, or why a file was skipped), \code{seconds}
+(the time the image took: reading, \code{fun}, measuring and writing) and
+\code{output} (the result file's name in the folder), then the measurements:
+\code{pixels_before} (foreground pixels of the binary image given to \code{fun})
+and, for a skeleton (a 0/1 integer or logical matrix, or the \code{skeleton}
+of \code{\link[=medial_axis]{medial_axis()}}), \code{pixels_after}, \code{end_points}, \code{junctions},
+\code{branches}, \code{branch_length} (total, as in \code{\link[=skeleton_graph]{skeleton_graph()}}) and
+\code{components} (8-connected pieces); for a distance map (a double
+matrix, or the \code{distance} of \code{\link[=medial_axis]{medial_axis()}}), \code{max_distance}.
 }
 \description{
 Applies \code{fun} (by default \code{\link[=thin]{thin()}}) to each image of a list, or to each
-PNG or JPEG file of a folder or a vector of paths, spreading the images
-over several R processes with the base package parallel. Each call is
-independent, so the work scales with the cores available.
+image file of a folder or a vector of paths. The images are shared out
+in chunks through the future framework, so the plan the user has set
+with \code{\link[future:plan]{future::plan()}} decides where the work runs: in this session
+(\code{sequential}, the default), on the cores of this machine
+(\code{multisession}, \code{multicore}), on other machines (\code{cluster}) or as jobs
+of a scheduler such as Slurm (through future.batchtools). vasko never
+sets a plan itself.
 }
-\details{
-On Unix-alikes the work is forked (\code{\link[parallel:mclapply]{parallel::mclapply()}}). On Windows,
-which cannot fork, a socket cluster of \code{cores} R processes is started
-for the call and stopped after it (\code{\link[parallel:makeCluster]{parallel::makePSOCKcluster()}}); the
-workers use the same library paths as this session. With \code{cores = 1}
-everything runs in this session, one image after another.
+\section{Using all cores, or a cluster}{
 
-An image that fails does not stop the others: its element of the result
-is the error condition, and a warning names the images that failed.
+Two lines spread the images over all cores of this machine:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{future::plan(future::multisession)
+skeletons <- process_images("scans/", method = "k3m", invert = TRUE)
+}\if{html}{\out{</div>}}
+
+On a Slurm cluster, with future.batchtools installed and a batchtools
+template file \code{slurm.tmpl} (see \code{\link[future.batchtools:batchtools_template]{future.batchtools::batchtools_slurm()}}),
+each chunk becomes one Slurm job; the results are best written to a
+folder that every node sees:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{future::plan(future.batchtools::batchtools_slurm, template = "slurm.tmpl",
+             resources = list(ncpus = 1, memory = 4000, walltime = 3600))
+summary <- process_images("scans/", method = "k3m", invert = TRUE,
+                          output = "skeletons/", chunk_size = 50)
+}\if{html}{\out{</div>}}
+
+\code{future::plan(future::sequential)} goes back to working in this session.
+
+Images given in memory are copied to every worker that works on them,
+and under \code{multisession} that copy costs about as much as thinning them
+(some 30 ms for a 1024 x 1024 image): give file paths instead, which the
+workers read themselves, or on Linux and macOS use \code{future::multicore},
+whose forked workers share this session's memory. Skeletons come back as
+the positions of their pixels, which costs little.
 }
+
+\section{Progress}{
+
+Progress is reported through progressr, one step per image; how it shows
+is the user's choice of handlers. For example, for a progress bar on
+every call, \code{progressr::handlers(global = TRUE)} once per session, or
+for one call \code{progressr::with_progress(process_images(...))}.
+}
+
+\section{Results on disk}{
+
+With \code{output}, the result of each image is written to that folder as soon
+as it is done, under a temporary name first and then renamed, so that an
+interrupted run never leaves half a file; nothing is kept in memory.
+\itemize{
+\item A 0/1 integer or logical matrix (a skeleton, a mask) becomes a
+greyscale PNG (\code{png::writePNG()}), white for 1: \code{read_binary()} reads it
+back as it was.
+\item Anything else, such as a distance map or the list of \code{\link[=medial_axis]{medial_axis()}},
+is saved as an \code{.rds} file (\code{\link[=saveRDS]{saveRDS()}}), which keeps doubles exactly;
+read it with \code{\link[=readRDS]{readRDS()}}. For Fiji, \code{tiff::writeTIFF(d / max(d), ...)}
+writes a distance map \code{d} as a TIFF.
+}
+
+A file is named after its input (\code{scan_01.png} gives \code{scan_01.png} or
+\code{scan_01.rds}); where two inputs would get the same name, the names are
+made from their full paths. The summary table is written as
+\code{summary.csv}, and a small record per image is kept in the subfolder
+\code{.records}.
+
+Running again with the same \code{output} resumes: images whose record says
+\code{"ok"} and whose result file is still there are not processed again, and
+their rows come from the records; failed images are tried again. Images
+are recognised by their input: a file by its full path, an image given in
+memory by its position and name in the list. Nothing checks that the
+files, \code{fun} or its arguments are those of the first run: after changing
+them, use \code{overwrite = TRUE}, which processes every image anew.
+}
+
+\section{Failures}{
+
+An image that fails, or a worker process that dies while working on it,
+does not stop the others: its row in the summary has the status
+\code{"error"} and the error message, and a warning at the end names the
+images that failed. Warnings raised while processing an image reach this
+session, prefixed with the image's name. Inputs that cannot be images
+stop the call with an error before any work starts.
+}
+
 \examples{
 shapes <- list(word = word, holes = holes)
-skeletons <- process_images(shapes, method = "zhang_suen", cores = 2)
+skeletons <- process_images(shapes, method = "zhang_suen")
 sapply(skeletons, sum)
 
-# A folder of PNG files, thinned with Guo-Hall:
+# A folder of PNG files, thinned with Guo-Hall, results written to disk:
 if (requireNamespace("png", quietly = TRUE)) {
   folder <- tempfile("shapes")
   dir.create(folder)
   png::writePNG(1 - word, file.path(folder, "word.png"))
   png::writePNG(1 - holes, file.path(folder, "holes.png"))
-  skeletons <- process_images(folder, method = "guo_hall", invert = TRUE, cores = 2)
-  str(skeletons)
+  out <- file.path(folder, "skeletons")
+  summary <- process_images(folder, method = "guo_hall", invert = TRUE, output = out)
+  summary[, c("name", "status", "pixels_before", "pixels_after", "branches")]
+  list.files(out)
+  # Run again: both images are done already, nothing is redone.
+  summary <- process_images(folder, method = "guo_hall", invert = TRUE, output = out)
 }
 }
 \seealso{
-\code{\link[=thin]{thin()}}, \code{\link[=read_binary]{read_binary()}}.
+\code{\link[=thin]{thin()}}, \code{\link[=read_binary]{read_binary()}}, \code{\link[=skeleton_graph]{skeleton_graph()}}.
 }

@@ -1,61 +1,304 @@
-test_that("process_images() gives what lapply() gives, on every backend", {
-  images <- list(word = word, holes = holes, bar = image_rows(c(0, 0, 0), c(0, 1, 0), c(0, 0, 0)))
-  expected <- lapply(images, thin, method = "zhang_suen")
-  expect_identical(process_images(images, method = "zhang_suen", cores = 1), expected)
-  expect_identical(process_images(images, method = "zhang_suen", cores = 2), expected)
-  job <- vasko:::image_job(thin, list(method = "zhang_suen"), 0.5, FALSE)
-  expect_identical(vasko:::run_in_parallel(unname(images), job, 2L, backend = "psock"),
-                   unname(expected))
-  expect_identical(process_images(unname(images), sum, cores = 2), lapply(unname(images), sum))
-  expect_identical(process_images(list(), cores = 2), list())
-})
+# Shapes small enough for a quick batch: the bundled images and a bar.
+batch_shapes <- function() {
+  bar <- matrix(0L, 7, 9)
+  bar[2:6, 2:8] <- 1L
+  list(word = word, holes = holes, bar = bar)
+}
 
-test_that("process_images() reads a folder or a list of files in the workers", {
-  skip_if_not_installed("png")
+# A folder holding the shapes as black-on-white PNG files.
+shape_folder <- function(shapes = batch_shapes()) {
   folder <- tempfile("shapes")
   dir.create(folder)
-  png::writePNG(1 - word, file.path(folder, "word.png"))
-  png::writePNG(1 - holes, file.path(folder, "holes.PNG"))
-  writeLines("not an image", file.path(folder, "notes.txt"))
-  expected <- list(holes.PNG = thin(holes), word.png = thin(word))
-  expect_identical(process_images(folder, invert = TRUE, cores = 2), expected)
-  files <- file.path(folder, c("word.png", "holes.PNG"))
-  expect_identical(process_images(files, invert = TRUE, cores = 1), expected[2:1])
-  # Arrays that as_binary() takes are binarised first.
-  rgb <- array(1 - as.numeric(word), c(dim(word), 3))
-  expect_identical(process_images(list(rgb), invert = TRUE, cores = 1), list(thin(word)))
+  for (name in names(shapes)) png::writePNG(1 - shapes[[name]], file.path(folder, paste0(name, ".png")))
+  folder
+}
+
+# The summary without its timings, which differ from run to run.
+untimed <- function(summary) {
+  summary$seconds <- NULL
+  summary
+}
+
+without_summary <- function(results) {
+  attr(results, "summary") <- NULL
+  results
+}
+
+with_plan <- function(strategy, code, ...) {
+  old <- future::plan(strategy, ...)
+  on.exit(future::plan(old), add = TRUE)
+  code
+}
+
+test_that("process_images() gives the same results under sequential, multisession and batchtools plans", {
+  skip_if_not_installed("png")
+  shapes <- batch_shapes()
+  folder <- shape_folder(shapes)
+  expected <- lapply(shapes, thin, method = "guo_hall")[sort(names(shapes))]
+  names(expected) <- paste0(names(expected), ".png")
+  run_all <- function(label, random = TRUE) {
+    runs <- list(memory = without_summary(process_images(folder, method = "guo_hall", invert = TRUE)),
+                 disk = process_images(folder, method = "guo_hall", invert = TRUE,
+                                       output = file.path(tempdir(), paste0("batch-", label))))
+    if (random) {
+      set.seed(7)
+      runs$random <- without_summary(process_images(shapes, function(x) stats::runif(1), chunk_size = 2))
+    }
+    runs
+  }
+  sequential <- with_plan(future::sequential, run_all("sequential"))
+  expect_identical(sequential$memory, expected)
+  expect_identical(sequential$disk$status, rep("ok", 3))
+  expect_identical(sequential$disk$pixels_after, vapply(expected, sum, numeric(1), USE.NAMES = FALSE))
+  written <- file.path(tempdir(), "batch-sequential", sequential$disk$output)
+  expect_identical(lapply(written, read_binary), unname(expected))
+
+  multisession <- with_plan(future::multisession, workers = 2, {
+    runs <- run_all("multisession")
+    # A worker that dies takes only its own image with it, and the plan
+    # works afterwards.
+    dies_on_bar <- function(image) if (length(image) == 63L) quit(save = "no") else thin(image)
+    # Two deaths: the chunk of three, then the image alone.
+    restarts <- 0
+    withCallingHandlers(
+      expect_warning(dead <- process_images(shapes, dies_on_bar, chunk_size = 3),
+                     "1 of 3 images failed: bar.", fixed = TRUE),
+      vasko_warning_worker = function(w) {
+        restarts <<- restarts + 1
+        invokeRestart("muffleWarning")
+      })
+    expect_identical(restarts, 2)
+    expect_identical(attr(dead, "summary")$status, c("ok", "ok", "error"))
+    expect_match(attr(dead, "summary")$message[[3]], "the R process working on this image stopped")
+    expect_identical(without_summary(dead)[1:2], lapply(shapes[1:2], thin))
+    expect_identical(without_summary(process_images(shapes[3])), list(bar = thin(shapes$bar)))
+    # Masks come back from the workers with their type, names and attributes.
+    named_mask <- function(image) {
+      mask <- thin(image) == 1L
+      dimnames(mask) <- list(NULL, paste0("c", seq_len(ncol(mask))))
+      mask
+    }
+    tagged <- function(image) structure(thin(image), source = "test")
+    for (f in list(named_mask, tagged)) {
+      expect_identical(without_summary(process_images(shapes, f)), lapply(shapes, f))
+    }
+    runs
+  })
+  for (part in c("memory", "random")) expect_identical(multisession[[part]], sequential[[part]])
+  expect_identical(untimed(multisession$disk), untimed(sequential$disk))
+
+  # Every chunk is a batchtools job of a few seconds.
+  skip_on_cran()
+  skip_if_not_installed("future.batchtools")
+  old <- options(future.cache.path = tempfile("future"))
+  on.exit(options(old), add = TRUE)
+  batchtools <- with_plan(future.batchtools::batchtools_local, run_all("batchtools", random = FALSE))
+  expect_identical(batchtools$memory, sequential$memory)
+  expect_identical(untimed(batchtools$disk), untimed(sequential$disk))
 })
 
-test_that("process_images() keeps going past an image that fails", {
-  images <- list(good = word, bad = "no such file.png", worse = list(1))
-  expect_warning(results <- process_images(images, cores = 2),
-                 "2 of 3 images failed: bad, worse.", fixed = TRUE)
+test_that("process_images() resumes an interrupted run to the summary of an uninterrupted one", {
+  skip_if_not_installed("png")
+  shapes <- c(batch_shapes(), list(ring = 1L - diag(6L)))
+  complete_folder <- tempfile("complete")
+  complete <- process_images(shapes, method = "k3m", output = complete_folder)
+
+  # The user's function stops the run (as Ctrl-C would) after two images.
+  calls <- 0
+  interrupting <- function(image, limit, ...) {
+    calls <<- calls + 1
+    if (calls > limit) stop(structure(class = c("batch_interrupt", "condition"),
+                                      list(message = "interrupted", call = NULL)))
+    thin(image, ...)
+  }
+  folder <- tempfile("resumed")
+  stopped <- tryCatch(process_images(shapes, interrupting, limit = 2, method = "k3m", output = folder),
+                      batch_interrupt = function(e) "stopped")
+  expect_identical(stopped, "stopped")
+  expect_setequal(list.files(folder), c("word.png", "holes.png"))
+
+  calls <- 0
+  resumed <- process_images(shapes, interrupting, limit = Inf, method = "k3m", output = folder)
+  expect_identical(calls, 2)
+  expect_identical(untimed(resumed), untimed(complete))
+  read_summary <- function(folder) untimed(utils::read.csv(file.path(folder, "summary.csv")))
+  expect_identical(read_summary(folder), read_summary(complete_folder))
+  for (file in complete$output) {
+    expect_identical(read_binary(file.path(folder, file)), read_binary(file.path(complete_folder, file)))
+  }
+
+  # A result file that is gone is made again; overwrite = TRUE redoes all.
+  unlink(file.path(folder, "bar.png"))
+  calls <- 0
+  again <- process_images(shapes, interrupting, limit = Inf, method = "k3m", output = folder)
+  expect_identical(calls, 1)
+  expect_identical(untimed(again), untimed(complete))
+  calls <- 0
+  process_images(shapes, interrupting, limit = Inf, method = "k3m", output = folder, overwrite = TRUE)
+  expect_identical(calls, 4)
+})
+
+test_that("process_images() keeps going past an image that fails, and relays warnings", {
+  images <- list(good = word, bad = matrix(0, 2, 2), also_good = holes)
+  picky <- function(image) {
+    if (length(image) == 4L) stop("too small to thin")
+    if (sum(image) > 10000) warning("a big one")
+    thin(image)
+  }
+  expect_warning(
+    expect_warning(results <- process_images(images, picky), "also_good: a big one", fixed = TRUE),
+    "1 of 3 images failed: bad.", fixed = TRUE)
   expect_identical(results$good, thin(word))
   expect_s3_class(results$bad, "error")
-  expect_match(conditionMessage(results$bad), "`file` does not exist")
-  expect_s3_class(results$worse, "error")
+  expect_identical(conditionMessage(results$bad), "too small to thin")
+  summary <- attr(results, "summary")
+  expect_identical(summary$status, c("ok", "error", "ok"))
+  expect_identical(summary$message, c(NA, "too small to thin", NA))
+  # With a folder, the row is all that is left of the failure.
+  expect_warning(
+    expect_warning(summary <- process_images(images, picky, output = tempfile("failing")), "1 of 3"),
+    "a big one")
+  expect_identical(summary$output, c("good.png", NA, "also_good.png"))
 })
 
-test_that("process_images() names the argument that is wrong", {
+test_that("process_images() reads folders, names colliding files by their paths and says what it skips", {
+  skip_if_not_installed("png")
+  root <- tempfile("collide")
+  dir.create(file.path(root, "day1"), recursive = TRUE)
+  dir.create(file.path(root, "day2"))
+  png::writePNG(1 - word, file.path(root, "day1", "scan.png"))
+  png::writePNG(1 - holes, file.path(root, "day2", "scan.png"))
+  png::writePNG(1 - holes, file.path(root, "day1", "scan.PNG.png"))
+  files <- c(file.path(root, "day1", "scan.png"), file.path(root, "day2", "scan.png"),
+             file.path(root, "day1", "scan.PNG.png"))
+  summary <- process_images(files, invert = TRUE, output = file.path(root, "out"))
+  paths <- normalizePath(files)
+  expect_identical(summary$name, c(paths[1:2], "scan.PNG.png"))
+  expect_identical(summary$input, paths)
+  expect_identical(summary$output, c("day1_scan_png.png", "day2_scan_png.png", "scan.PNG.png"))
+  expect_identical(read_binary(file.path(root, "out", summary$output[[2]])), thin(holes))
+  results <- process_images(files[1:2], invert = TRUE)
+  expect_identical(names(results), paths[1:2])
+
+  # In a folder, other files and sub-folders are listed as skipped; TIFF files
+  # go to read_binary(), which reads them or says why not.
+  folder <- file.path(root, "day1")
+  writeLines("not an image", file.path(folder, "notes.txt"))
+  file.copy(file.path(folder, "scan.png"), file.path(folder, "scan.tif"))
+  dir.create(file.path(folder, "old"))
+  expect_message(
+    summary <- suppressWarnings(process_images(folder, invert = TRUE, output = file.path(folder, "out"))),
+    "Skipping 2 entries of .*: notes.txt \\(not a PNG, JPEG or TIFF file by its extension\\), old \\(a folder")
+  status <- stats::setNames(summary$status, summary$name)
+  expect_identical(status[c("scan.png", "scan.PNG.png", "notes.txt", "old")],
+                   c(scan.png = "ok", scan.PNG.png = "ok", notes.txt = "skipped", old = "skipped"))
+  tiff <- summary[summary$name == "scan.tif", ]
+  expect_true(tiff$status == "ok" || grepl("scan.tif", tiff$message, fixed = TRUE))
+})
+
+test_that("process_images() takes rasters and arrays as images and measures skeletons and distance maps", {
+  skip_if_not_installed("png")
+  raster <- grDevices::as.raster(1 - word)
+  rgb <- array(1 - as.numeric(holes), c(dim(holes), 3))
+  results <- process_images(list(raster, rgb), invert = TRUE)
+  expect_identical(without_summary(results), list(thin(word), thin(holes)))
+
+  summary <- attr(results, "summary")
+  expect_identical(summary$name, c("image_1", "image_2"))
+  expect_identical(summary$input, c("images[[1]]", "images[[2]]"))
+  for (k in 1:2) {
+    skeleton <- results[[k]]
+    points <- table(skeleton_points(skeleton)$type)
+    expect_identical(summary$pixels_before[[k]], sum(list(word, holes)[[k]]) + 0)
+    expect_identical(summary$pixels_after[[k]], sum(skeleton) + 0)
+    expect_identical(summary$end_points[[k]], points[["end"]] + 0)
+    expect_identical(summary$junctions[[k]], points[["junction"]] + 0)
+    expect_identical(summary$components[[k]], count_pieces(skeleton) + 0)
+  }
+
+  # Distance maps are kept as doubles on disk.
+  folder <- tempfile("distances")
+  summary <- process_images(list(holes = holes), distance_transform, output = folder)
+  expect_identical(summary$output, "holes.rds")
+  expect_identical(readRDS(file.path(folder, "holes.rds")), distance_transform(holes))
+  expect_identical(summary$max_distance, max(distance_transform(holes)))
+  summary <- process_images(list(holes = holes), medial_axis, measure = function(result, image) {
+    list(axis_pixels = sum(result$skeleton))
+  })
+  expect_identical(attr(summary, "summary")$axis_pixels, sum(medial_axis(holes)$skeleton))
+})
+
+test_that("process_images() counts the pieces of random skeletons as count_pieces() does", {
+  set.seed(31)
+  images <- lapply(1:40, function(k) {
+    image <- matrix(stats::rbinom(30 * 30, 1, stats::runif(1, 0.2, 0.7)), 30, 30)
+    image[c(1, 30), ] <- 0
+    image[, c(1, 30)] <- 0
+    image
+  })
+  summary <- attr(process_images(images, method = "guo_hall"), "summary")
+  pieces <- vapply(images, function(image) count_pieces(thin(image, "guo_hall")), integer(1))
+  expect_identical(summary$components, as.numeric(pieces))
+})
+
+test_that("process_images() refuses what cannot be images before any work", {
   empty <- tempfile("empty")
   dir.create(empty)
-  cases <- list(
-    list(quote(process_images(word)), "`images` must be a list of images"),
-    list(quote(process_images(empty)), "`images` is a folder without PNG or JPEG files."),
-    list(quote(process_images(c("a.png", "b.png"))), "`images` names files that do not exist: a.png, b.png"),
-    list(quote(process_images(list(word), cores = 0)), "`cores` must be a single whole number of at least 1."),
-    list(quote(process_images(list(word), cores = 1.5)), "`cores` must be"),
-    list(quote(process_images(list(word), threshold = "x")), "`threshold` must be"),
-    list(quote(process_images(list(word), invert = NA)), "`invert` must be TRUE or FALSE.")
+  writeLines("x", file.path(empty, "notes.txt"))
+  calls <- 0
+  counting <- function(image) {
+    calls <<- calls + 1
+    thin(image)
+  }
+  input_cases <- list(
+    list(word, "`images` must be a list of images, a vector of file paths or a folder, not an integer matrix"),
+    list(data.frame(a = 1:3), "not an object of class \"data.frame\". For one image, use list(image)."),
+    list(list(word, data.frame(a = 1)), "`images[[2]]` is an object of class \"data.frame\", not an image"),
+    list(list(word, list(1)), "`images[[2]]` is a list of length 1, not an image"),
+    list(list(word, NULL), "`images[[2]]` is NULL, not an image"),
+    list(list(word, 1:3), "`images[[2]]` is an integer vector of length 3, not an image"),
+    list(list(word, c("a.png", "b.png")), "`images[[2]]` must be a single file path or an image."),
+    list(list(word, "no such file.png"), "`images` names files that do not exist: no such file.png"),
+    list(c("a.png", NA), "`images` must not contain NA."),
+    list(c(empty, empty), "`images` names folders among its files"),
+    list(empty, "`images` is a folder without PNG, JPEG or TIFF files")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+  for (case in input_cases) {
+    expect_error(process_images(case[[1]], counting), case[[2]], fixed = TRUE,
+                 class = "vasko_error_input")
+  }
+  file <- tempfile()
+  writeLines("x", file)
+  argument_cases <- list(
+    list(list(output = file), "`output` is a file, not a folder"),
+    list(list(output = c("a", "b")), "`output` must be NULL or the path of a folder."),
+    list(list(chunk_size = 0), "`chunk_size` must be NULL or a single whole number of at least 1."),
+    list(list(measure = "yes"), "`measure` must be TRUE, FALSE or a function")
+  )
+  for (case in argument_cases) {
+    expect_error(do.call(process_images, c(list(list(word), counting), case[[1]])), case[[2]],
+                 fixed = TRUE, class = "vasko_error_argument")
+  }
+  expect_error(process_images(list(word), threshold = "x"), "`threshold` must be")
+  expect_error(process_images(list(word), overwrite = NA), "`overwrite` must be TRUE or FALSE.")
+  expect_identical(calls, 0)
+
+  # Results must not overwrite their inputs.
+  skip_if_not_installed("png")
+  folder <- shape_folder()
+  expect_error(process_images(folder, invert = TRUE, output = folder),
+               "`output` would overwrite input files", class = "vasko_error_argument")
 })
 
-test_that("process_images() uses at most two cores under R CMD check", {
-  old_limit <- Sys.getenv("_R_CHECK_LIMIT_CORES_", NA)
-  on.exit(if (is.na(old_limit)) Sys.unsetenv("_R_CHECK_LIMIT_CORES_") else
-    Sys.setenv(`_R_CHECK_LIMIT_CORES_` = old_limit))
-  Sys.setenv(`_R_CHECK_LIMIT_CORES_` = "TRUE")
-  expect_lte(vasko:::worker_count(NULL, 100), 2L)
-  expect_identical(vasko:::worker_count(8, 3), 3L)
+test_that("process_images() reports progress, one step per image, and warns about `cores`", {
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old))
+  steps <- character(0)
+  withCallingHandlers(process_images(batch_shapes()),
+                      progression = function(p) steps <<- c(steps, p$type))
+  expect_identical(sum(steps == "update"), 3L)
+  expect_warning(results <- process_images(batch_shapes(), cores = 2),
+                 class = "vasko_warning_deprecated")
+  expect_identical(without_summary(results), lapply(batch_shapes(), thin))
+  expect_identical(without_summary(process_images(list())), list())
 })
