@@ -2,7 +2,7 @@ test_that("local_thickness() matches its definition on random images", {
   set.seed(51)
   spacings <- list(1, c(1, 1.5), c(0.5, 2), c(2, 1), c(0.7, 1.3))
   for (i in 1:80) {
-    img <- distance_test_image(i, max_side = 12)
+    img <- foreground_of(distance_test_image(i, max_side = 12))
     s <- spacings[[i %% length(spacings) + 1]]
     info <- paste("case", i, toString(s), paste(dim(img), collapse = " x "))
     expect_identical(local_thickness(img, spacing = s),
@@ -34,7 +34,7 @@ test_that("local_thickness() gives the hand-worked thickness", {
   # Thickness is never below the diameter of the pixel's own disc.
   expect_true(all(lt >= 2 * distance_transform(img)))
   # No background: every disc is unbounded.
-  expect_identical(local_thickness(matrix(c(1L, 2L, NA, 1L), 2, 2)), matrix(Inf, 2, 2))
+  expect_identical(local_thickness(matrix(1L, 2, 2)), matrix(Inf, 2, 2))
   expect_identical(local_thickness(matrix(0L, 2, 3)), matrix(0, 2, 3))
   expect_identical(local_thickness(matrix(integer(0), 0, 2)), matrix(numeric(0), 0, 2))
   # In real units: a pixel half as wide halves every thickness of a shape

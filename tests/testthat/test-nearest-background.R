@@ -1,6 +1,7 @@
 # The checks that hold whatever pixel a tie picks: the pixel returned is
 # background and lies at the distance the distance transform gives.
 expect_nearest_background <- function(img, spacing, info) {
+  img <- foreground_of(img)
   nearest <- nearest_background(img, spacing = spacing)
   s <- rep_len(spacing, 2)
   expect_named(nearest, c("row", "col"))

@@ -299,7 +299,6 @@ result_problems <- function(name, image, result) {
     remove_small_objects = plain_map("integer", function(v) all(v %in% 0:1)),
     local_threshold = plain_map("double", function(v) TRUE),
     connected_medial_axis = ,
-    medial_axis = c(
     medial_axis = ,
     medial_axis_with_spacing = c(
       if (!identical(names(result), c("skeleton", "distance"))) "list names",
