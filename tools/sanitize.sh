@@ -53,7 +53,7 @@ set +e
 LD_PRELOAD="$runtimes" \
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$work/logs/asan" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$work/logs/ubsan" \
-  R_LIBS="$work/lib:$root/lib" VASKO_SOURCE_DIR="$root" NOT_CRAN=true \
+  R_LIBS="$work/lib:$root/lib" VASKO_SOURCE_DIR="$root" NOT_CRAN=true VASKO_SANITIZER=1 \
   Rscript -e '
     filter <- commandArgs(TRUE)[1]
     if (is.na(filter) || !nzchar(filter)) filter <- NULL

@@ -95,7 +95,7 @@ test_that("distance_transform_cpp() rejects unknown metric codes before looking 
 test_that("distance_transform() matches a separable reference on images of awkward sizes", {
   set.seed(5)
   for (i in 1:60) {
-    img <- sized_distance_image(i)
+    img <- foreground_of(sized_distance_image(i))
     info <- paste("case", i, paste(dim(img), collapse = " x "))
     for (metric in metrics) {
       expect_identical(distance_transform(img, metric), separable_distance(img, metric),
@@ -112,14 +112,14 @@ test_that("distance_transform() with a spacing matches a brute-force distance", 
   set.seed(6)
   spacings <- list(c(1, 1), c(2, 1), c(1, 0.5), c(1.5, 0.75), c(3, 0.25), 0.5)
   for (i in 1:60) {
-    img <- distance_test_image(i)
+    img <- foreground_of(distance_test_image(i))
     s <- spacings[[i %% length(spacings) + 1]]
     expect_identical(distance_transform(img, spacing = s),
                      brute_force_distance(img, "euclidean", rep_len(s, 2)),
                      info = paste("case", i, toString(s), paste(dim(img), collapse = " x ")))
   }
   # Sizes that are not multiples of two in binary stay within rounding.
-  img <- distance_test_image(7)
+  img <- foreground_of(distance_test_image(7))
   expect_equal(distance_transform(img, spacing = c(0.7, 1.3)),
                brute_force_distance(img, "euclidean", c(0.7, 1.3)), tolerance = 1e-14)
 })

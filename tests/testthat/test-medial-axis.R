@@ -72,7 +72,7 @@ test_that("medial_axis() with a spacing takes the ridges of the distance in real
   set.seed(33)
   spacings <- list(c(1, 2), c(0.5, 1), c(1.5, 0.25), 3)
   for (i in 1:48) {
-    img <- distance_test_image(i)
+    img <- foreground_of(distance_test_image(i))
     s <- spacings[[i %% length(spacings) + 1]]
     expect_identical(unclass(medial_axis(img, "ridge", spacing = s)), medial_axis_reference(img, rep_len(s, 2)),
                      info = paste("case", i, toString(s), paste(dim(img), collapse = " x ")))
@@ -86,7 +86,7 @@ test_that("medial_axis() with a spacing takes the ridges of the distance in real
 test_that("medial_axis() matches the reference on images of awkward sizes", {
   set.seed(34)
   for (i in 1:30) {
-    img <- sized_distance_image(i)
+    img <- foreground_of(sized_distance_image(i))
     expect_identical(unclass(medial_axis(img, "ridge")), medial_axis_reference(img),
                      info = paste("case", i, paste(dim(img), collapse = " x ")))
   }
