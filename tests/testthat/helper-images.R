@@ -129,3 +129,21 @@ expect_matches_reference <- function(routine, reference,
 foreground_of <- function(image) {
   is.na(image) | image != 0
 }
+
+# Draws with `draw` on a PNG device and returns the colour of the device
+# pixel at the centre of each image pixel, as "#RRGGBB", laid out like the
+# image.
+drawn_colours <- function(size, draw, width = 400, height = 300) {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = width, height = height)
+  graphics::par(mar = c(0, 0, 0, 0))
+  draw()
+  x <- graphics::grconvertX(seq_len(size[[2]]), "user", "device")
+  y <- graphics::grconvertY(seq_len(size[[1]]), "user", "device")
+  grDevices::dev.off()
+  pixels <- png::readPNG(file)
+  at <- as.matrix(expand.grid(row = round(y), col = round(x)))
+  colours <- grDevices::rgb(pixels[cbind(at, 1)], pixels[cbind(at, 2)], pixels[cbind(at, 3)])
+  matrix(colours, size[[1]], size[[2]])
+}

@@ -1,21 +1,3 @@
-# Draws with `draw` on a PNG device and returns the colour of the device
-# pixel at the centre of each image pixel, as "#RRGGBB", laid out like the
-# image.
-drawn_colours <- function(size, draw) {
-  skip_if_not_installed("png")
-  file <- tempfile(fileext = ".png")
-  grDevices::png(file, width = 400, height = 300)
-  graphics::par(mar = c(0, 0, 0, 0))
-  draw()
-  x <- graphics::grconvertX(seq_len(size[[2]]), "user", "device")
-  y <- graphics::grconvertY(seq_len(size[[1]]), "user", "device")
-  grDevices::dev.off()
-  pixels <- png::readPNG(file)
-  at <- as.matrix(expand.grid(row = round(y), col = round(x)))
-  colours <- grDevices::rgb(pixels[cbind(at, 1)], pixels[cbind(at, 2)], pixels[cbind(at, 3)])
-  matrix(colours, size[[1]], size[[2]])
-}
-
 test_that("plot_binary() draws row 1 at the top with the skeleton on top", {
   image <- image_rows(c(1, 1, 0, 0),
                       c(1, 0, 0, 1),

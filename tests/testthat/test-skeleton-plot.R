@@ -1,22 +1,5 @@
 # plot_skeleton(): the colours drawn at known pixels, read back from a PNG.
 
-# The colour of the device pixel at the centre of each image pixel, laid out
-# like the image, after `draw` on a PNG device.
-colours_at_pixels <- function(size, draw, width = 400, height = 300) {
-  skip_if_not_installed("png")
-  file <- tempfile(fileext = ".png")
-  grDevices::png(file, width = width, height = height)
-  graphics::par(mar = c(0, 0, 0, 0))
-  draw()
-  x <- graphics::grconvertX(seq_len(size[[2]]), "user", "device")
-  y <- graphics::grconvertY(seq_len(size[[1]]), "user", "device")
-  grDevices::dev.off()
-  pixels <- png::readPNG(file)
-  at <- as.matrix(expand.grid(row = round(y), col = round(x)))
-  colours <- grDevices::rgb(pixels[cbind(at, 1)], pixels[cbind(at, 2)], pixels[cbind(at, 3)])
-  matrix(colours, size[[1]], size[[2]])
-}
-
 test_that("plot_skeleton() colours branches by type, right way up, over the image", {
   # A T whose stem points down, on a shape, and an isolated point.
   skeleton <- image_rows(c(0, 0, 0, 0, 0, 0),
@@ -27,7 +10,7 @@ test_that("plot_skeleton() colours branches by type, right way up, over the imag
   image[1, 1:5] <- 1L
   col <- c("end-end" = "#00FF00", "end-junction" = "#0000FF",
            "junction-junction" = "#FF00FF", cycle = "#FFFF00")
-  shown <- colours_at_pixels(dim(skeleton), function() {
+  shown <- drawn_colours(dim(skeleton), function() {
     plot_skeleton(skeleton, image, col = col, image_col = c("#FFFFFF", "#CCCCCC"),
                   junction_col = "#000000", isolated_col = "#FF0000", marks = FALSE,
                   legend = FALSE)
@@ -45,7 +28,7 @@ test_that("plot_skeleton() colours by a column of numbers or of categories, and 
                          c(0, 0, 0, 0, 0, 0, 0),
                          c(1, 1, 1, 1, 1, 1, 1))
   scale <- c("#000000", "#FFFFFF")
-  shown <- colours_at_pixels(dim(skeleton), function() {
+  shown <- drawn_colours(dim(skeleton), function() {
     plot_skeleton(skeleton, colour_by = "length", col = scale, marks = FALSE, legend = FALSE,
                   image_col = c("#808080", "#808080"))
   })
@@ -56,7 +39,7 @@ test_that("plot_skeleton() colours by a column of numbers or of categories, and 
   # A column of one's own, through `graph`.
   g <- skeleton_graph(skeleton)
   g$branches$kind <- c("twig", "root")
-  shown <- colours_at_pixels(dim(skeleton), function() {
+  shown <- drawn_colours(dim(skeleton), function() {
     plot_skeleton(skeleton, graph = g, colour_by = "kind", col = c(twig = "#00FF00", root = "#FF0000"),
                   marks = FALSE, legend = TRUE)
   })
@@ -64,7 +47,7 @@ test_that("plot_skeleton() colours by a column of numbers or of categories, and 
   expect_identical(shown[3, 5], "#FF0000")
 
   # Marks: the end point's circle is filled with end_col at its centre.
-  shown <- colours_at_pixels(dim(skeleton), function() {
+  shown <- drawn_colours(dim(skeleton), function() {
     plot_skeleton(skeleton, end_col = "#00FFFF", cex = 2, legend = FALSE, col = scale,
                   colour_by = "length")
   })
