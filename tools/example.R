@@ -9,11 +9,14 @@
 #                                              the tiff package), read with
 #                                              read_binary(), writes
 #                                              example-<name>.png
+#   Rscript tools/example.R image.png --invert dark shapes on a light ground
 fail <- function(...) {
   cat("example.R: ", ..., "\n", sep = "")
   quit(save = "no", status = 1)
 }
 args <- commandArgs(trailingOnly = TRUE)
+invert <- "--invert" %in% args
+args <- setdiff(args, "--invert")
 if (length(args) > 1) fail("give at most one image file")
 image_file <- if (length(args) == 1) args[[1]] else NULL
 if (!file.exists("DESCRIPTION") || !file.exists(file.path("tools", "setup.R"))) {
@@ -47,7 +50,7 @@ if (is.null(image_file)) {
   label <- "word"
   output <- file.path(getwd(), "example-thinning.png")
 } else {
-  image <- tryCatch(read_binary(image_file), error = function(e) {
+  image <- tryCatch(read_binary(image_file, invert = invert), error = function(e) {
     fail("cannot read ", image_file, ": ", conditionMessage(e))
   })
   label <- basename(image_file)
@@ -55,8 +58,11 @@ if (is.null(image_file)) {
   output <- file.path(getwd(), paste0("example-", stem, ".png"))
   if (length(image) == 0) fail(image_file, " has no pixels")
   if (!any(image == 1)) {
-    fail(image_file, " has no foreground after thresholding at 0.5 ",
-         "(try read_binary(file, invert = TRUE) in R)")
+    fail(image_file, " has no foreground after thresholding at 0.5",
+         if (!invert) " (for dark shapes on a light ground, add --invert)")
+  }
+  if (!invert && mean(image == 1L) > 0.5) {
+    cat("Most of the image is foreground (light); for dark shapes on a light ground, add --invert.\n")
   }
 }
 cat("\nThe image ", label, " (", nrow(image), " x ", ncol(image), "):\n", sep = "")
