@@ -47,6 +47,12 @@ thinning_path_cpp <- function(image, method, max_iter, path) {
   .Call(`_vasko_thinning_path_cpp`, image, method, max_iter, path)
 }
 
+# Internal: one read and write through the checked element access at a
+# linear offset, on a copy of the image.
+checked_access_cpp <- function(image, offset) {
+  .Call(`_vasko_checked_access_cpp`, image, offset)
+}
+
 connected_medial_axis_cpp <- function(image) {
   .Call(`_vasko_connected_medial_axis_cpp`, image)
 }

@@ -6,6 +6,7 @@
 
 extern "C" {
 
+SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
@@ -43,6 +44,7 @@ SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
+    {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
     {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
     {"_vasko_euclidean_distance_cpp",        (DL_FUNC)&_vasko_euclidean_distance_cpp,        2},

@@ -42,6 +42,8 @@ ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_ite
                               std::string path);
 // Internal: a bit-parallel method's rule in both forms, for the tests.
 SEXP thinning_rule_tables_cpp(std::string method);
+// Internal: one read and write through the checked element access, for the tests.
+Rcpp::List checked_access_cpp(ImageMatrix image, double offset);
 
 ImageMatrix label_components_cpp(ImageMatrix image, int connectivity, int background);
 ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity);

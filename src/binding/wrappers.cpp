@@ -133,6 +133,9 @@ SEXP values_entry(SEXP values_sexp) {
 
 extern "C" {
 
+SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
+  return image_and_value_entry<Rcpp::List, double, checked_access_cpp>(image, offset);
+}
 SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
   return image_entry<Rcpp::List, connected_medial_axis_cpp>(image);
 }

@@ -369,6 +369,41 @@ ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_rows_or(vasko::k3m_literal, image, max_iter, k3m_rows);
 }
 
+// The border list, the five phase lists and the final list on every code,
+// as the literal path looks them up ("literal") and as the row-word formula
+// of the fast path computes them ("tiles"), for the tests. Element
+// (code + 1, rule + 1) is true when the list holds the code; rules 0 and 6
+// (border and final) share the border formula.
+Rcpp::List k3m_rule_tables() {
+  constexpr int rules = 7;
+  Rcpp::LogicalMatrix from_lists(256, rules);
+  Rcpp::LogicalMatrix from_words(256, rules);
+  for (int code = 0; code < 256; ++code) {
+    for (int rule = 0; rule < rules; ++rule) {
+      const K3mTable& table = rule == 0   ? k3m_border_table
+                              : rule == 6 ? k3m_final_table
+                                          : k3m_phase_tables[rule - 1];
+      from_lists(code, rule) = table[code];
+    }
+    // The pixel at bit 0 of the middle word of three rows of three words;
+    // its west neighbour is bit 63 of the word before.
+    std::uint64_t words[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int at[8][3] = {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {2, 1, 1},
+                          {2, 1, 0}, {2, 0, 63}, {1, 0, 63}, {0, 0, 63}};
+    for (int k = 0; k < 8; ++k) {
+      if ((code >> k) & 1) words[3 * at[k][0] + at[k][1]] |= std::uint64_t{1} << at[k][2];
+    }
+    words[4] |= 1;
+    const bool west_set = (code >> 6) & 1;
+    for (int rule = 0; rule < rules; ++rule) {
+      const K3mAccepted accepted = k3m_accepted(words + 4, 3, rule == 6 ? k3m_border_rule : rule);
+      from_words(code, rule) = ((west_set ? accepted.west_set : accepted.west_clear) & 1) != 0;
+    }
+  }
+  return Rcpp::List::create(Rcpp::Named("literal") = from_lists,
+                            Rcpp::Named("tiles") = from_words);
+}
+
 }  // namespace vasko
 
 // The fast path finds out while packing whether the image holds only 0 and

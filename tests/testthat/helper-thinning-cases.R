@@ -22,18 +22,3 @@ expect_odd_frame_counts_as_one <- function(method, seed, cases = 40) {
     expect_identical(thin_literal(odd, method), expected, info = paste(method, "case", i))
   }
 }
-
-# Compiles `code` with the package's src/ on the include path and returns
-# the environment holding its exported functions; skips without the sources.
-source_cpp_against_sources <- function(code, needs) {
-  source_dir <- Sys.getenv("VASKO_SOURCE_DIR", test_path("..", ".."))
-  src_dir <- file.path(source_dir, "src")
-  skip_if_not(file.exists(file.path(src_dir, needs)), "package sources not available")
-  skip_on_cran()
-  old <- Sys.getenv("PKG_CPPFLAGS", unset = NA)
-  Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(normalizePath(src_dir))))
-  on.exit(if (is.na(old)) Sys.unsetenv("PKG_CPPFLAGS") else Sys.setenv(PKG_CPPFLAGS = old))
-  env <- new.env()
-  Rcpp::sourceCpp(code = code, env = env, verbose = FALSE, showOutput = FALSE)
-  env
-}

@@ -20,25 +20,17 @@ test_that("empty matrices are valid images", {
 })
 
 test_that("checked element access warns at and past the end and never touches memory there", {
-  code <- '
-    #include "image/image_matrix.h"
-    // [[Rcpp::export]]
-    Rcpp::List probe(Rcpp::IntegerMatrix m, double offset) {
-      vasko::CheckedImage view(m);
-      const R_xlen_t k = static_cast<R_xlen_t>(offset);
-      int read = view.get(k);
-      view.set(k, 99);
-      return Rcpp::List::create(read, view.get(1, 1));
-    }
-  '
-  env <- source_cpp_against_sources(code, needs = file.path("image", "image_matrix.h"))
   m <- matrix(1:12, 3, 4)
   msg <- "subscript out of bounds (index 12 >= vector size 12)"
-  expect_warning(expect_warning(res <- env$probe(m, 12), msg, fixed = TRUE), msg, fixed = TRUE)
-  expect_identical(res, list(0L, 5L))
-  expect_no_warning(res <- env$probe(m, 11))
-  expect_identical(res[[1]], 12L)
+  # One warning for the read, one for the write; the write is dropped.
+  expect_warning(expect_warning(res <- vasko:::checked_access_cpp(m, 12), msg, fixed = TRUE),
+                 msg, fixed = TRUE)
+  expect_identical(res, list(read = 0L, image = m))
+  expect_no_warning(res <- vasko:::checked_access_cpp(m, 11))
+  expect_identical(res$read, 12L)
+  expect_identical(res$image, replace(m, 12, 99L))
   # A negative offset stays silent but is still kept out of memory.
-  expect_no_warning(res <- env$probe(m, -1))
-  expect_identical(res[[1]], 0L)
+  expect_no_warning(res <- vasko:::checked_access_cpp(m, -1))
+  expect_identical(res, list(read = 0L, image = m))
+  expect_identical(m, matrix(1:12, 3, 4))
 })

@@ -1,23 +1,8 @@
 test_that("k3m tables hold exactly their listed codes", {
-  code <- '
-    #include "thinning/bit_rows.cpp"
-    #include "thinning/k3m.cpp"
-    std::vector<int> listed(const K3mTable& table) {
-      std::vector<int> codes;
-      for (int w = 0; w < 256; ++w) if (table[w]) codes.push_back(w);
-      return codes;
-    }
-    // [[Rcpp::export]]
-    Rcpp::List k3m_tables() {
-      Rcpp::List phases;
-      for (const K3mTable& table : k3m_phase_tables) phases.push_back(listed(table));
-      return Rcpp::List::create(Rcpp::_["border"] = listed(k3m_border_table),
-                                Rcpp::_["phases"] = phases,
-                                Rcpp::_["final"] = listed(k3m_final_table));
-    }
-  '
-  env <- source_cpp_against_sources(code, needs = file.path("thinning", "k3m.cpp"))
-  tables <- env$k3m_tables()
+  # Columns: the border list, phases 1 to 5, the final list; rows: codes 0 ... 255.
+  lists <- vasko:::thinning_rule_tables_cpp("k3m")$literal
+  listed <- apply(lists, 2, function(holds) which(holds) - 1L, simplify = FALSE)
+  tables <- list(border = listed[[1]], phases = listed[2:6], final = listed[[7]])
 
   expect_identical(tables$border, as.integer(k3m_border_weights))
   expect_identical(tables$final, tables$border)

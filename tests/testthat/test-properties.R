@@ -51,6 +51,7 @@ routine_arguments <- list(
 # Internal routines left out of the probe, with the reason: their arguments
 # are strings or they take none, and only package code calls them.
 unprobed_routines <- c(
+  checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
   thinning_rule_tables = "internal: a method's rule in both forms, for the tests"
