@@ -46,7 +46,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 
 #' Classify the pixels of a skeleton
 #'
-#' `classify_skeleton()` gives every pixel of a skeleton its role: an end
+#' `skeleton_classify()` gives every pixel of a skeleton its role: an end
 #' point, a pixel on a path, a junction pixel where three or more branches
 #' meet, or an isolated point. `skeleton_points()` lists the points
 #' themselves, one row per end point, junction and isolated point, with a
@@ -76,7 +76,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' @param image A skeleton: a numeric or logical matrix, non-zero on the
 #'   skeleton, such as the result of [thin()] or the `skeleton` of
 #'   [medial_axis()]. Any 0/1 matrix works.
-#' @return `classify_skeleton()`: an integer matrix of the shape and with
+#' @return `skeleton_classify()`: an integer matrix of the shape and with
 #'   the attributes of `image`, holding 0 for background, 1 for end points, 2
 #'   for path pixels, 3 for junction pixels and 4 for isolated points.
 #'
@@ -88,21 +88,21 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #'   (the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
 #'   order of each point's first pixel.
 #' @seealso [skeleton_graph()] for the branches between the points,
-#'   [prune_skeleton()] to remove short spurs.
+#'   [skeleton_prune()] to remove short spurs.
 #' @export
 #' @examples
 #' y <- matrix(c(1, 0, 0, 0, 1,
 #'               0, 1, 0, 1, 0,
 #'               0, 0, 1, 0, 0,
 #'               0, 0, 1, 0, 0), nrow = 4, byrow = TRUE)
-#' classify_skeleton(y)
+#' skeleton_classify(y)
 #' skeleton_points(y)
-classify_skeleton <- function(image) {
+skeleton_classify <- function(image) {
   image <- check_image(image)
   skeleton_classes_cpp(image)
 }
 
-#' @rdname classify_skeleton
+#' @rdname skeleton_classify
 #' @export
 skeleton_points <- function(image) {
   nodes <- skeleton_graph(image)$nodes
@@ -119,7 +119,7 @@ skeleton_points <- function(image) {
 #' branch, like the branch tables of skan's `summarize()` or Fiji's
 #' AnalyzeSkeleton, with lengths in the units of `spacing`.
 #'
-#' Pixels, links and junctions follow the rules of [classify_skeleton()].
+#' Pixels, links and junctions follow the rules of [skeleton_classify()].
 #' Every skeleton pixel is either a pixel of exactly one node or an inner
 #' pixel of exactly one branch. A loop with neither an end point nor a
 #' junction (a ring) still needs a node: its first pixel in column-major
@@ -164,7 +164,7 @@ skeleton_points <- function(image) {
 #' `11 + 2 * sqrt(2)`, about 13.83. Compare counts and totals with that in
 #' mind.
 #'
-#' @inheritParams classify_skeleton
+#' @inheritParams skeleton_classify
 #' @param distance `NULL`, or a distance map of the shape of `image`, such
 #'   as the `distance` of [medial_axis()] or a [distance_transform()] of the
 #'   shape the skeleton came from. Its values along each branch give the
@@ -345,7 +345,7 @@ skeleton_igraph <- function(graph) {
 #' that runs into the image border is pruned like any other.
 #'
 #' @section Corner cases:
-#' * A 2 x 2 block is a junction (see [classify_skeleton()]), so a line
+#' * A 2 x 2 block is a junction (see [skeleton_classify()]), so a line
 #'   that ends in a block is a spur from an end point to that junction: it
 #'   is pruned when short, even with `short_components = "keep"`, and the
 #'   block stays.
@@ -362,7 +362,15 @@ skeleton_igraph <- function(graph) {
 #'   removed: a single non-negative number, in the unit of `spacing`. `0`
 #'   removes nothing.
 #' @param max_iter The number of pruning passes: a single non-negative whole
-#'   number, or `Inf` to prune until nothing changes.
+#'   number, or `Inf` to prune until nothing changes. The default of one
+#'   pass differs from [thin()]'s `Inf` on purpose: thinning to convergence
+#'   stops by itself at one pixel width, but every pruning pass can turn a
+#'   junction into a path pixel and so make a new, longer terminal branch
+#'   out of what was left, which the next pass may cut again. Repeated
+#'   passes thus eat into whole branches (a fork of short twigs on a short
+#'   stem loses its twigs in the first pass and its stem in the second),
+#'   while one pass removes exactly the spurs shorter than `min_length` in
+#'   the skeleton as given.
 #' @param short_components What to do with a component that is a single
 #'   short branch or a single node: a line between two end points or a ring
 #'   shorter than `min_length`, an isolated point, a lone junction (a 2 x 2
@@ -375,11 +383,11 @@ skeleton_igraph <- function(graph) {
 #' spur <- matrix(c(0, 0, 0, 1, 0, 0, 0,
 #'                  1, 1, 1, 1, 1, 1, 1,
 #'                  0, 0, 0, 0, 0, 0, 0), nrow = 3, byrow = TRUE)
-#' prune_skeleton(spur, min_length = 2)
+#' skeleton_prune(spur, min_length = 2)
 #' # The spur is one pixel (3 um) high: kept at min_length = 2 um.
-#' prune_skeleton(spur, min_length = 2, spacing = c(3, 1))
-#' prune_skeleton(matrix(1, 1, 2), min_length = 2, short_components = "drop")
-prune_skeleton <- function(image, min_length, max_iter = 1,
+#' skeleton_prune(spur, min_length = 2, spacing = c(3, 1))
+#' skeleton_prune(matrix(1, 1, 2), min_length = 2, short_components = "drop")
+skeleton_prune <- function(image, min_length, max_iter = 1,
                            short_components = c("keep", "drop"), spacing = 1) {
   short_components <- check_choice(short_components)
   image <- check_image(image)

@@ -164,7 +164,7 @@ skeleton_pixel_colours <- function(skeleton, image, graph, branch_colours, image
   if (nrow(paths) > 0) {
     colours[cbind(paths$row, paths$col)] <- branch_colours[paths$branch]
   }
-  classes <- classify_skeleton(skeleton)
+  classes <- skeleton_classify(skeleton)
   colours[classes == 3L] <- junction_col
   colours[classes == 4L] <- isolated_col
   colours

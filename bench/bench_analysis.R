@@ -44,13 +44,13 @@ cat(sprintf("graph: %d nodes (%s), %d branches (%s)\n",
             nrow(graph$nodes), paste(names(table(graph$nodes$type)), table(graph$nodes$type), collapse = ", "),
             nrow(graph$branches), paste(names(table(graph$branches$type)), table(graph$branches$type), collapse = ", ")))
 
-time_it("classify_skeleton()", function() classify_skeleton(skeleton))
+time_it("skeleton_classify()", function() skeleton_classify(skeleton))
 time_it("graph construction (compiled routine)", function() vasko:::skeleton_graph_cpp(skeleton, matrix(NA_real_, 0, 0)))
 time_it("skeleton_graph() with data frames", function() skeleton_graph(skeleton))
 distance <- matrix(runif(n * n), n, n)
 time_it("skeleton_graph() with a distance map", function() skeleton_graph(skeleton, distance))
-time_it("prune_skeleton(min_length = 10)", function() prune_skeleton(skeleton, 10))
-time_it("prune_skeleton(min_length = 10, max_iter = Inf)", function() prune_skeleton(skeleton, 10, max_iter = Inf), runs = 3)
+time_it("skeleton_prune(min_length = 10)", function() skeleton_prune(skeleton, 10))
+time_it("skeleton_prune(min_length = 10, max_iter = Inf)", function() skeleton_prune(skeleton, 10, max_iter = Inf), runs = 3)
 
 # Linear in the skeleton: the same construction on the top-left quarter
 # and half of the image.
@@ -65,7 +65,7 @@ for (rows in c(n / 4, n / 2)) {
 # every node for a skeleton with loops, so the blobs' skeleton (many loops
 # round holes) is its hard case.
 time_it("skeleton_graph(spacing = c(0.5, 0.25))", function() skeleton_graph(skeleton, spacing = c(0.5, 0.25)))
-time_it("prune_skeleton(10, spacing = c(0.5, 0.25))", function() prune_skeleton(skeleton, 10, spacing = c(0.5, 0.25)))
+time_it("skeleton_prune(10, spacing = c(0.5, 0.25))", function() skeleton_prune(skeleton, 10, spacing = c(0.5, 0.25)))
 summary_table <- skeleton_summary(graph)
 loops <- summary_table$branches - (table(factor(graph$nodes$skeleton, levels = summary_table$skeleton)) - 1)
 cat(sprintf("summary: %d skeletons, %d of them with loops; the largest has %d nodes and %d branches\n",

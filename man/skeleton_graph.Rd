@@ -60,7 +60,7 @@ branch, like the branch tables of skan's \code{summarize()} or Fiji's
 AnalyzeSkeleton, with lengths in the units of \code{spacing}.
 }
 \details{
-Pixels, links and junctions follow the rules of \code{\link[=classify_skeleton]{classify_skeleton()}}.
+Pixels, links and junctions follow the rules of \code{\link[=skeleton_classify]{skeleton_classify()}}.
 Every skeleton pixel is either a pixel of exactly one node or an inner
 pixel of exactly one branch. A loop with neither an end point nor a
 junction (a ring) still needs a node: its first pixel in column-major

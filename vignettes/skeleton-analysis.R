@@ -4,7 +4,7 @@ library(vasko)
 
 ## ----skeleton-----------------------------------------------------------------
 skeleton <- thin(word)
-classes <- classify_skeleton(skeleton)
+classes <- skeleton_classify(skeleton)
 table(factor(classes[classes > 0], levels = 1:4,
              labels = c("end", "path", "junction", "isolated")))
 
@@ -62,7 +62,7 @@ spurred <- thin(bumpy)
 table(skeleton_graph(spurred)$branches$type)
 
 ## ----prune, fig.height = 4.6, fig.cap = "Top: the skeleton of the bumpy letters. Bottom: pruned with `min_length = 10` until nothing changes; removed pixels in red."----
-pruned <- prune_skeleton(spurred, min_length = 10, max_iter = Inf)
+pruned <- skeleton_prune(spurred, min_length = 10, max_iter = Inf)
 table(skeleton_graph(pruned)$branches$type)
 op <- par(mfrow = c(2, 1))
 show_image(bumpy + spurred, colours = c("white", "grey85", "black"), main = "unpruned")
@@ -73,12 +73,12 @@ par(op)
 staircase <- matrix(c(1, 1, 0, 0,
                       0, 1, 1, 0,
                       0, 0, 1, 1), nrow = 3, byrow = TRUE)
-classify_skeleton(staircase)
+skeleton_classify(staircase)
 
 ## ----block--------------------------------------------------------------------
 block_in_line <- matrix(c(0, 0, 1, 1, 0, 0,
                           1, 1, 1, 1, 1, 1), nrow = 2, byrow = TRUE)
-classify_skeleton(block_in_line)
+skeleton_classify(block_in_line)
 skeleton_graph(block_in_line)$nodes
 
 ## ----loops--------------------------------------------------------------------

@@ -228,7 +228,7 @@ skeleton_links_shifted <- function(img) {
 # the attribute "distances".
 longest_paths_brute_force <- function(img, graph, spacing = c(1, 1)) {
   links <- skeleton_links_shifted(img)
-  classes <- classify_skeleton(img)
+  classes <- skeleton_classify(img)
   weight <- links$vertical * spacing[1] + links$horizontal * spacing[2] +
     links$diagonal * sqrt(sum(spacing^2))
   weight[classes[links$a] == 3L & classes[links$b] == 3L] <- 0

@@ -6,10 +6,10 @@ image_takers <- list(
   count_pieces = function(x) count_pieces(x),
   count_holes = function(x) count_holes(x),
   compare_methods = function(x) compare_methods(x, "zhang_suen")[, c("pixels", "pieces", "holes")],
-  classify_skeleton = function(x) classify_skeleton(x),
+  skeleton_classify = function(x) skeleton_classify(x),
   skeleton_points = function(x) skeleton_points(x),
   skeleton_graph = function(x) unclass(skeleton_graph(x)),
-  prune_skeleton = function(x) prune_skeleton(x, 2),
+  skeleton_prune = function(x) skeleton_prune(x, 2),
   sketch = function(x) utils::capture.output(sketch(x)),
   plot_binary = function(x) {
     grDevices::pdf(NULL)

@@ -1,48 +1,48 @@
 # Pixel classes: 0 background, 1 end, 2 path, 3 junction, 4 isolated.
 
-test_that("classify_skeleton() classifies the hand-drawn fixtures", {
+test_that("skeleton_classify() classifies the hand-drawn fixtures", {
   for (name in names(skeleton_fixtures)) {
     fixture <- skeleton_fixtures[[name]]
-    expect_identical(classify_skeleton(foreground_of(fixture[[1]])), fixture[[2]], info = name)
+    expect_identical(skeleton_classify(foreground_of(fixture[[1]])), fixture[[2]], info = name)
     expect_identical(skeleton_classes_reference(fixture[[1]]), fixture[[2]], info = name)
   }
 })
 
-test_that("classify_skeleton() matches the literal reference on random images", {
+test_that("skeleton_classify() matches the literal reference on random images", {
   set.seed(91)
   for (i in 1:80) {
     img <- random_image(sample(1:13, 1), sample(1:13, 1), sample(c("noise", "blobs", "bars"), 1),
                         odd_values = if (i %% 4 == 0) c(2L, -1L, NA_integer_) else integer(0))
     if (i %% 2 == 0) img <- thin_literal(img)
-    expect_identical(classify_skeleton(foreground_of(img)), skeleton_classes_reference(img),
+    expect_identical(skeleton_classify(foreground_of(img)), skeleton_classes_reference(img),
                      info = paste("case", i))
   }
 })
 
-test_that("classify_skeleton() keeps attributes, accepts logical and double input, and handles empty images", {
+test_that("skeleton_classify() keeps attributes, accepts logical and double input, and handles empty images", {
   img <- image_rows(c(1, 1, 1), c(0, 0, 1))
   dimnames(img) <- list(c("a", "b"), c("x", "y", "z"))
   before <- serialize(img, NULL)
-  out <- classify_skeleton(img)
+  out <- skeleton_classify(img)
   expect_identical(serialize(img, NULL), before)
   expect_identical(dimnames(out), dimnames(img))
-  expect_identical(classify_skeleton(img == 1), out)
-  expect_identical(classify_skeleton(img * 1.0), out)
+  expect_identical(skeleton_classify(img == 1), out)
+  expect_identical(skeleton_classify(img * 1.0), out)
   for (shape in list(c(0, 3), c(3, 0))) {
     empty <- matrix(integer(0), shape[1], shape[2])
-    expect_identical(classify_skeleton(empty), empty)
+    expect_identical(skeleton_classify(empty), empty)
   }
-  expect_error(classify_skeleton(1:3), class = "vasko_error_image")
+  expect_error(skeleton_classify(1:3), class = "vasko_error_image")
 })
 
-test_that("classify_skeleton() does not depend on orientation", {
+test_that("skeleton_classify() does not depend on orientation", {
   set.seed(5)
   for (i in 1:30) {
     img <- random_skeleton(sample(2:14, 1), sample(2:14, 1))
-    classes <- classify_skeleton(img)
-    expect_identical(classify_skeleton(t(img)), t(classes))
-    expect_identical(classify_skeleton(img[nrow(img):1, , drop = FALSE]), classes[nrow(img):1, , drop = FALSE])
-    expect_identical(classify_skeleton(img[, ncol(img):1, drop = FALSE]), classes[, ncol(img):1, drop = FALSE])
+    classes <- skeleton_classify(img)
+    expect_identical(skeleton_classify(t(img)), t(classes))
+    expect_identical(skeleton_classify(img[nrow(img):1, , drop = FALSE]), classes[nrow(img):1, , drop = FALSE])
+    expect_identical(skeleton_classify(img[, ncol(img):1, drop = FALSE]), classes[, ncol(img):1, drop = FALSE])
   }
 })
 

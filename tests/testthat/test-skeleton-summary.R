@@ -71,7 +71,7 @@ test_that("the vessels of the vignette measure as the vignette says", {
                               pixels = 894))
   # The total against every link of the skeleton, in units.
   links <- skeleton_links_shifted(skeleton)
-  classes <- classify_skeleton(skeleton)
+  classes <- skeleton_classify(skeleton)
   inside_junction <- classes[links$a] == 3L & classes[links$b] == 3L
   step <- 2.5 * (links$vertical + links$horizontal) + 2.5 * sqrt(2) * links$diagonal
   expect_equal(s$total_length, sum(step[!inside_junction]))

@@ -1,0 +1,55 @@
+# Old names kept working for a while, each pointing to its new one.
+
+# Warns that `old` is deprecated in favour of `new`. The classes are those of
+# the other deprecation warnings ("vasko_warning_deprecated"), plus
+# "vasko_deprecated" and base R's "deprecatedWarning".
+vasko_deprecated <- function(old, new) {
+  message <- sprintf("`%s()` is deprecated; use `%s()` instead.", old, new)
+  warning(structure(
+    class = c("vasko_warning_deprecated", "vasko_deprecated", "deprecatedWarning",
+              "vasko_warning", "warning", "condition"),
+    list(message = message, call = sys.call(-1))
+  ))
+}
+
+#' Deprecated functions in vasko
+#'
+#' These functions still work but will be removed in a later version. Each
+#' warns with a condition of class `"vasko_deprecated"` (also
+#' `"vasko_warning_deprecated"` and `"deprecatedWarning"`) and then calls its new name with the same
+#' arguments, so results are unchanged:
+#'
+#' * `classify_skeleton()`: use [skeleton_classify()].
+#' * `prune_skeleton()`: use [skeleton_prune()]. Its `max_iter` default of 1
+#'   is kept.
+#'
+#' The new names put the noun first, like [skeleton_points()],
+#' [skeleton_graph()], [skeleton_summary()] and [skeleton_igraph()].
+#'
+#' @param image,min_length,max_iter,short_components,spacing As for the
+#'   new function.
+#' @return What the new function returns.
+#' @name vasko-deprecated
+#' @keywords internal
+#' @examples
+#' y <- matrix(c(1, 0, 1,
+#'               0, 1, 0,
+#'               0, 1, 0), nrow = 3, byrow = TRUE)
+#' suppressWarnings(classify_skeleton(y), classes = "vasko_deprecated")
+#' skeleton_classify(y)
+NULL
+
+#' @rdname vasko-deprecated
+#' @export
+classify_skeleton <- function(image) {
+  vasko_deprecated("classify_skeleton", "skeleton_classify")
+  skeleton_classify(image)
+}
+
+#' @rdname vasko-deprecated
+#' @export
+prune_skeleton <- function(image, min_length, max_iter = 1,
+                           short_components = c("keep", "drop"), spacing = 1) {
+  vasko_deprecated("prune_skeleton", "skeleton_prune")
+  skeleton_prune(image, min_length, max_iter, short_components, spacing)
+}
