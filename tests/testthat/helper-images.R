@@ -6,6 +6,21 @@ image_rows <- function(...) {
   matrix(as.integer(unlist(rows)), nrow = length(rows), byrow = TRUE)
 }
 
+# A zero image with a filled rectangle (or line, or single pixel):
+# m[rows, cols] set to 1.
+filled <- function(nrow, ncol, rows, cols) {
+  m <- matrix(0L, nrow, ncol)
+  m[rows, cols] <- 1L
+  m
+}
+
+# Hand-drawn shapes that several tests thin or measure.
+two_by_two <- filled(4, 4, 2:3, 2:3)
+block_3x3 <- filled(5, 5, 2:4, 2:4)
+block_3x5 <- filled(5, 7, 2:4, 2:6)
+block_5x5 <- filled(7, 7, 2:6, 2:6)
+bar_3x7 <- filled(5, 9, 2:4, 2:8)
+
 # A random image of one of a few shape families, with an optional sprinkle
 # of values other than 0 and 1.
 random_image <- function(nrow, ncol, family = c("noise", "blobs", "bars"),

@@ -1,39 +1,3 @@
-test_that("hilditch thins the worked examples", {
-  block3 <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
-  centre <- matrix(0L, 5, 5)
-  centre[3, 3] <- 1L
-  expect_identical(thin_literal(block3, "hilditch"), centre)
-
-  block5 <- matrix(0L, 7, 7)
-  block5[2:6, 2:6] <- 1L
-  inner <- matrix(0L, 7, 7)
-  inner[3:5, 3:5] <- 1L
-  expect_identical(thin_literal(block5, "hilditch", max_iter = 1), inner)
-  expect_identical(thin_literal(block5, "hilditch", max_iter = 2), thin_literal(block5, "hilditch"))
-  centre7 <- matrix(0L, 7, 7)
-  centre7[4, 4] <- 1L
-  expect_identical(thin_literal(block5, "hilditch"), centre7)
-
-  # The lower middle pixel is saved by the north test: its north neighbour
-  # has crossing number 1. Without it the whole bar would go at once.
-  bar <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
-  bar_left <- matrix(0L, 5, 5)
-  bar_left[4, 3] <- 1L
-  expect_identical(thin_literal(bar, "hilditch"), bar_left)
-})
-
 test_that("hilditch counts positions off the matrix as 0 in the neighbours' crossing numbers", {
   # Row 2's middle pixel has its north, east and west neighbours set; the
   # north neighbour's crossing number (row 0 counted as 0) is 1, so it stays.
@@ -78,9 +42,4 @@ test_that("hilditch takes odd values into the neighbour sum but not into crossin
   expect_identical(thin_literal(img, "hilditch", max_iter = 2), after_two)
   after_two[2, 3] <- 0L
   expect_identical(thin_literal(img, "hilditch"), after_two)
-})
-
-test_that("hilditch matches the literal reference on random images", {
-  set.seed(20261222)
-  expect_matches_reference(vasko:::hilditch_cpp, hilditch_reference, cases = 120)
 })

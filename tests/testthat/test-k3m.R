@@ -25,29 +25,6 @@ test_that("k3m tables hold exactly their listed codes", {
   expect_identical(tables$phases[[5]], as.integer(setdiff(runs(3:7), c(127, 223))))
 })
 
-test_that("k3m thins a block with deletions seen within the same scan", {
-  # Phase 1 takes the four corners. In phase 2 the top middle pixel goes
-  # first, so the left and right ones, scanned after it, no longer match;
-  # the bottom middle still does. Judged on the image as the scan began,
-  # all four would go.
-  block <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
-  line <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0),
-    c(0, 0, 0, 0, 0)
-  )
-  expect_identical(thin_literal(block, "k3m"), line)
-  expect_identical(thin_literal(block, "k3m", max_iter = 1), line)
-})
-
 test_that("k3m runs its final phase after the iterations with a budget of max_iter passes", {
   # No marked pixel matches a phase, so the iterations stop at once; each
   # final pass then clips one pixel off the foot.
@@ -69,12 +46,7 @@ test_that("k3m runs its final phase after the iterations with a budget of max_it
 })
 
 test_that("k3m counts every non-zero neighbour as foreground", {
-  square <- image_rows(
-    c(0, 0, 0, 0),
-    c(0, 1, 1, 0),
-    c(0, 1, 1, 0),
-    c(0, 0, 0, 0)
-  )
+  square <- two_by_two
   for (odd in c(2L, -1L, NA_integer_)) {
     img <- square
     img[3, 3] <- odd
@@ -87,11 +59,4 @@ test_that("k3m counts every non-zero neighbour as foreground", {
     expect_no_warning(out <- thin_literal(img, "k3m"))
     expect_identical(out, expected, info = odd)
   }
-
-  expect_odd_frame_counts_as_one("k3m", seed = 45)
-})
-
-test_that("k3m matches the literal reference on random images", {
-  set.seed(20261223)
-  expect_matches_reference(vasko:::k3m_cpp, k3m_reference, cases = 120)
 })

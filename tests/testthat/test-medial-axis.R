@@ -1,11 +1,5 @@
 test_that("medial_axis() gives the hand-worked skeletons and distances", {
-  block <- image_rows(
-    c(0, 0, 0, 0, 0, 0, 0),
-    c(0, 1, 1, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0, 0, 0)
-  )
+  block <- block_3x5
   block_skeleton <- image_rows(
     c(0, 0, 0, 0, 0, 0, 0),
     c(0, 1, 1, 0, 1, 1, 0),
@@ -19,8 +13,7 @@ test_that("medial_axis() gives the hand-worked skeletons and distances", {
   odd_block <- block
   odd_block[2, 2] <- 2L; odd_block[3, 4] <- -7L; odd_block[4, 6] <- NA
 
-  square <- matrix(0L, 5, 5)
-  square[2:4, 2:4] <- 1L
+  square <- block_3x3
   square_distance <- square * 1.0
   square_distance[3, 3] <- 2
 

@@ -2,6 +2,12 @@
 # methods.
 methods_under_test <- thinning_methods()
 
+# A random image of 3 to 16 pixels a side with a sprinkle of odd values.
+random_odd_image <- function(odd_share) {
+  random_image(sample(3:16, 1), sample(3:16, 1), sample(c("noise", "blobs", "bars"), 1),
+               odd_values = c(2L, -1L, NA_integer_), odd_share = odd_share)
+}
+
 test_that("thinning methods leave images without a removable pixel unchanged", {
   fixtures <- list(
     empty_rows = matrix(integer(0), 0, 5),
@@ -53,9 +59,7 @@ test_that("thinning methods change only interior pixels that hold exactly 1, and
   set.seed(7)
   for (method in methods_under_test) {
     for (i in 1:30) {
-      img <- random_image(sample(3:16, 1), sample(3:16, 1),
-                          sample(c("noise", "blobs", "bars"), 1),
-                          odd_values = c(2L, -1L, NA_integer_), odd_share = 0.1)
+      img <- random_odd_image(odd_share = 0.1)
       dimnames(img) <- list(paste0("r", seq_len(nrow(img))), paste0("c", seq_len(ncol(img))))
       before <- serialize(img, NULL)
       out <- thin_literal(img, method)
@@ -76,9 +80,7 @@ test_that("thinning methods leave a converged result unchanged", {
   set.seed(8)
   for (method in methods_under_test) {
     for (i in 1:20) {
-      img <- random_image(sample(3:16, 1), sample(3:16, 1),
-                          sample(c("noise", "blobs", "bars"), 1),
-                          odd_values = c(2L, -1L, NA_integer_), odd_share = 0.05)
+      img <- random_odd_image(odd_share = 0.05)
       skeleton <- thin_literal(img, method)
       expect_identical(thin_literal(skeleton, method), skeleton, info = paste(method, i))
     }
