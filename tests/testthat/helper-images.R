@@ -145,6 +145,18 @@ foreground_of <- function(image) {
   is.na(image) | image != 0
 }
 
+# Evaluates `code` with a PNG device open, closed afterwards.
+with_png_device <- function(code) {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit({
+    grDevices::dev.off()
+    unlink(file)
+  })
+  force(code)
+}
+
 # Draws with `draw` on a PNG device and returns the colour of the device
 # pixel at the centre of each image pixel, as "#RRGGBB", laid out like the
 # image.

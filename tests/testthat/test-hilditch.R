@@ -25,20 +25,10 @@ test_that("hilditch takes odd values into the neighbour sum but not into crossin
   # The 2 above the block adds to B of the top middle pixel (7: kept), and
   # since it neither starts nor ends a 0 -> 1 pair it leaves the top left
   # pixel with crossing number 0 (kept); it is not 1 for the north test.
-  img <- image_rows(
-    c(0, 0, 2, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
-  after_two <- image_rows(
-    c(0, 0, 2, 0, 0),
-    c(0, 1, 1, 0, 0),
-    c(0, 0, 0, 0, 0),
-    c(0, 0, 0, 0, 0),
-    c(0, 0, 0, 0, 0)
-  )
+  img <- block_3x3
+  img[1, 3] <- 2L
+  after_two <- filled(5, 5, 2, 2:3)
+  after_two[1, 3] <- 2L
   expect_identical(thin_literal(img, "hilditch", max_iter = 2), after_two)
   after_two[2, 3] <- 0L
   expect_identical(thin_literal(img, "hilditch"), after_two)

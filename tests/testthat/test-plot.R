@@ -32,15 +32,16 @@ test_that("plot_distance() maps distances onto the scale, Inf apart", {
   expect_identical(shown[2, 1], "#FFFFFF")
 })
 
-test_that("plot_binary() and plot_distance() draw degenerate images", {
-  skip_if_not_installed("png")
-  file <- tempfile(fileext = ".png")
-  grDevices::png(file)
-  on.exit(grDevices::dev.off())
-  expect_silent(plot_binary(matrix(0L, 0, 3)))
-  expect_silent(plot_distance(matrix(0, 2, 2)))
-  expect_silent(plot_distance(matrix(Inf, 2, 2)))
-  expect_silent(plot_binary(matrix(1L, 1, 1), main = "one pixel"))
+test_that("plot helpers draw degenerate images", {
+  calls <- list(
+    quote(plot_binary(matrix(0L, 0, 3))),
+    quote(plot_distance(matrix(0, 2, 2))),
+    quote(plot_distance(matrix(Inf, 2, 2))),
+    quote(plot_binary(matrix(1L, 1, 1), main = "one pixel")),
+    quote(plot_skeleton(matrix(0L, 3, 3))),
+    quote(plot_skeleton(matrix(0L, 0, 3)))
+  )
+  with_png_device(for (call in calls) expect_silent(eval(call)))
 })
 
 test_that("plot helpers name the argument that is wrong", {
@@ -56,9 +57,20 @@ test_that("plot helpers name the argument that is wrong", {
     list(quote(plot_distance(diag(3), legend = NA)), "`legend` must be TRUE or FALSE."),
     list(quote(sketch(diag(3), diag(2))), "`skeleton` must have the same dimensions as `image`."),
     list(quote(sketch(diag(3), chars = c("a", "b"))), "`chars` must be three single characters"),
-    list(quote(sketch(diag(3), width = 0)), "`width` must be a single number of at least 1.")
+    list(quote(sketch(diag(3), width = 0)), "`width` must be a single number of at least 1."),
+    list(quote(plot_skeleton(skeleton, colour_by = "nope")),
+         "`colour_by` must be \"type\" or a column of the branch table: \"branch\""),
+    list(quote(plot_skeleton(skeleton, vessels[-1, ])), "`image` must have the same dimensions as `skeleton`."),
+    list(quote(plot_skeleton(skeleton, graph = list())), "`graph` must be NULL or a skeleton_graph"),
+    list(quote(plot_skeleton(skeleton[1:5, 1:5], graph = skeleton_graph(skeleton))),
+         "`graph` must be the graph of `skeleton`: its pixels lie outside."),
+    list(quote(plot_skeleton(skeleton, col = c(a = "red"))), "`col` has no colour for \"end-end\""),
+    list(quote(plot_skeleton(skeleton, lwd = -1)), "`lwd` must be a single non-negative number.")
   )
-  for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error")
+  skeleton <- thin(vessels)
+  with_png_device(for (case in cases) {
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error", info = deparse(case[[1]]))
+  })
 })
 
 test_that("sketch() prints one character per pixel, row 1 on top", {

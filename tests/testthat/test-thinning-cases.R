@@ -2,15 +2,9 @@
 # methods, as tables: one row per method and case.
 
 test_that("thinning methods give the hand-worked results", {
-  opta_diagonals <- image_rows(
-    c(0, 0, 0, 0, 0, 0, 0),
-    c(0, 1, 0, 0, 0, 1, 0),
-    c(0, 0, 1, 0, 1, 0, 0),
-    c(0, 0, 0, 1, 0, 0, 0),
-    c(0, 0, 1, 0, 1, 0, 0),
-    c(0, 1, 0, 0, 0, 1, 0),
-    c(0, 0, 0, 0, 0, 0, 0)
-  )
+  # OPTA leaves the two diagonals of a 5 x 5 block.
+  opta_diagonals <- matrix(0L, 7, 7)
+  opta_diagonals[cbind(c(2:6, 2:6), c(2:6, 6:2))] <- 1L
   # method, input, max_iter, expected; each worked out by hand from the
   # method's rules, the comment saying how where it is not plain.
   worked <- list(

@@ -1,12 +1,6 @@
 test_that("zhang_suen wraps its arithmetic on odd pixel values", {
   # Two NA neighbours (-2^31 each) make the products wrap to 0, and B wraps too.
-  img <- image_rows(
-    c(0, 0, 0, 0, 0),
-    c(0, 1, 1, 0, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 1, 1, 1, 0),
-    c(0, 0, 0, 0, 0)
-  )
+  img <- block_3x3
   img[2, 4] <- NA
   img[4, 4] <- 2L
   expect_identical(thin_literal(img, "zhang_suen"), zhang_suen_reference(img, .Machine$integer.max))
