@@ -1,5 +1,7 @@
 # Images for comparing the two paths of every thinning method. Each path is
 # reached through the installed library's internal door, thinning_path_cpp().
+# The images are generated: every neighbourhood code, and random shapes
+# under the seed that each test sets.
 
 thinning_path <- function(method, path) {
   function(image, max_iter) vasko:::thinning_path_cpp(image, method, max_iter, path)

@@ -14,7 +14,8 @@ filled <- function(nrow, ncol, rows, cols) {
   m
 }
 
-# Hand-drawn shapes that several tests thin or measure.
+# Hand-drawn shapes that several tests thin or measure; what each method
+# makes of them is worked out by hand in test-thinning-cases.R.
 two_by_two <- filled(4, 4, 2:3, 2:3)
 block_3x3 <- filled(5, 5, 2:4, 2:4)
 block_3x5 <- filled(5, 7, 2:4, 2:6)
@@ -22,7 +23,8 @@ block_5x5 <- filled(7, 7, 2:6, 2:6)
 bar_3x7 <- filled(5, 9, 2:4, 2:8)
 
 # A random image of one of a few shape families, with an optional sprinkle
-# of values other than 0 and 1.
+# of values other than 0 and 1. Tests that use it set their own seed, so
+# every random fixture is fixed by the test's set.seed().
 random_image <- function(nrow, ncol, family = c("noise", "blobs", "bars"),
                          odd_values = integer(0), odd_share = 0.05) {
   family <- match.arg(family)

@@ -1,7 +1,9 @@
 # K3M written out literally from the published description, slowly. A
 # neighbour holding anything but 0 counts as foreground in the code.
 
-# The listed neighbourhood codes, as published.
+# The listed neighbourhood codes, as published in the K3M paper's lookup
+# arrays (Saeed et al. 2010); test-k3m.R also derives each list from its
+# run rule, independently of this copy.
 k3m_border_weights <- c(
   3, 6, 7, 12, 14, 15, 24, 28, 30, 31, 48, 56, 60, 62, 63, 96, 112, 120, 124,
   126, 127, 129, 131, 135, 143, 159, 191, 192, 193, 195, 199, 207, 223, 224,

@@ -109,7 +109,9 @@ node_rows <- function(row, col, type, pixels, degree) {
 
 # Hand-drawn skeletons, rows of the image top first, each with its pixel
 # classes drawn beside it: 0 background, 1 end, 2 path, 3 junction,
-# 4 isolated. The graph tests take the images.
+# 4 isolated. The classes are worked out by hand from the rules of
+# skeleton_classify() and checked against skeleton_classes_reference().
+# The graph tests take the images.
 skeleton_fixtures <- list(
   line = list(
     image_rows(c(0, 0, 0, 0, 0), c(0, 1, 1, 1, 0), c(0, 0, 0, 0, 0)),
@@ -246,6 +248,8 @@ longest_paths_brute_force <- function(img, graph, spacing = c(1, 1)) {
   structure(longest, distances = unname(d))
 }
 
+# Cut from the skeleton of a thinned photo (which photo is not recorded);
+# the tie is checked by junction_positions_reference() in exact integers.
 # The smallest skeleton found in thinned photos whose junction has two
 # pixels exactly equally near its centroid, (4, 5) and (5, 6), 13/25 away:
 # a floating-point comparison of the squared distances picks the later one.
