@@ -28,8 +28,7 @@ export _R_CHECK_CRAN_INCOMING_REMOTE_=false
 export _R_CHECK_SYSTEM_CLOCK_=0
 # Asks the repository whether a missing suggested package is orphaned.
 export _R_CHECK_ORPHANED_=false
-export VASKO_SOURCE_DIR="$root"
-# Tests that are too slow or need the sources for CRAN run here.
+# Tests that are too slow for CRAN run here.
 export NOT_CRAN=true
 export MAKEFLAGS="-j$(nproc)"
 

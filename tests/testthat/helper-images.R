@@ -14,8 +14,9 @@ filled <- function(nrow, ncol, rows, cols) {
   m
 }
 
-# Hand-drawn shapes that several tests thin or measure; what each method
-# makes of them is worked out by hand in test-thinning-cases.R.
+# Hand-drawn shapes that several tests thin or measure; the results of the
+# thinning methods on them, with how they follow from the rules, are in
+# test-thinning-cases.R.
 two_by_two <- filled(4, 4, 2:3, 2:3)
 block_3x3 <- filled(5, 5, 2:4, 2:4)
 block_3x5 <- filled(5, 7, 2:4, 2:6)

@@ -1,12 +1,15 @@
-# Hand-worked results and the literal references of the seven thinning
+# Worked examples and the literal references of the seven thinning
 # methods, as tables: one row per method and case.
 
-test_that("thinning methods give the hand-worked results", {
+test_that("thinning methods give the results of the worked examples", {
   # OPTA leaves the two diagonals of a 5 x 5 block.
   opta_diagonals <- matrix(0L, 7, 7)
   opta_diagonals[cbind(c(2:6, 2:6), c(2:6, 6:2))] <- 1L
-  # method, input, max_iter, expected; each worked out by hand from the
-  # method's rules, the comment saying how where it is not plain.
+  # ... and of a 3 x 7 bar, the middle row between its four corners.
+  opta_bar <- filled(5, 9, 3, 3:7)
+  opta_bar[cbind(c(2, 2, 4, 4), c(2, 8, 2, 8))] <- 1L
+  # method, input, max_iter, expected (NULL: the input itself); where the
+  # result is not plain, a comment says how it follows from the rules.
   worked <- list(
     list("zhang_suen", two_by_two, Inf, matrix(0L, 4, 4)),
     list("zhang_suen", block_3x5, Inf, filled(5, 7, 3, 3:4)),
@@ -72,13 +75,7 @@ test_that("thinning methods give the hand-worked results", {
     )),
     list("opta", block_5x5, 2, opta_diagonals),
     list("opta", block_5x5, Inf, opta_diagonals),
-    list("opta", bar_3x7, Inf, image_rows(
-      c(0, 0, 0, 0, 0, 0, 0, 0, 0),
-      c(0, 1, 0, 0, 0, 0, 0, 1, 0),
-      c(0, 0, 1, 1, 1, 1, 1, 0, 0),
-      c(0, 1, 0, 0, 0, 0, 0, 1, 0),
-      c(0, 0, 0, 0, 0, 0, 0, 0, 0)
-    ))
+    list("opta", bar_3x7, Inf, opta_bar)
   )
   for (case in worked) {
     method <- case[[1]]; input <- case[[2]]; max_iter <- case[[3]]
