@@ -14,6 +14,7 @@ vasko_deprecated <- function(old, new) {
 
 #' Deprecated functions in vasko
 #'
+#' @description
 #' These functions still work but will be removed in a later version. Each
 #' warns with a condition of class `"vasko_deprecated"` (also
 #' `"vasko_warning_deprecated"` and `"deprecatedWarning"`) and then calls its new name with the same

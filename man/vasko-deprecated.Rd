@@ -28,8 +28,6 @@ These functions still work but will be removed in a later version. Each
 warns with a condition of class \code{"vasko_deprecated"} (also
 \code{"vasko_warning_deprecated"} and \code{"deprecatedWarning"}) and then calls its new name with the same
 arguments, so results are unchanged:
-}
-\details{
 \itemize{
 \item \code{classify_skeleton()}: use \code{\link[=skeleton_classify]{skeleton_classify()}}.
 \item \code{prune_skeleton()}: use \code{\link[=skeleton_prune]{skeleton_prune()}}. Its \code{max_iter} default of 1
