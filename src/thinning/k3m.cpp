@@ -270,6 +270,12 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   const int last_row = pixels.nrow() - 2;
 
   std::vector<std::uint64_t> marks(static_cast<std::size_t>(pixels.size()), 0);
+  // The interior pixels of each word, looked up by index: the engine holds
+  // word indices, and finding a word's column from one takes a division.
+  std::vector<std::uint64_t> interior(static_cast<std::size_t>(pixels.size()), 0);
+  for (int r = 1; r <= last_row; ++r) {
+    for (R_xlen_t w = 0; w < words; ++w) interior[pixels.index(r, w)] = pixels.interior_columns(w);
+  }
   // The first phase that can delete one of a marked word's candidates as
   // its neighbourhood stands (6: none); 0 once that neighbourhood changed.
   // A phase before it skips the word without a test.
@@ -277,7 +283,7 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   vasko::WordSet marked(pixels.size());
   const auto mark_border = [&](R_xlen_t i) {
     const std::uint64_t* p = data + i;
-    const std::uint64_t candidates = p[0] & pixels.interior_columns(pixels.word_of(i));
+    const std::uint64_t candidates = p[0] & interior[i];
     std::uint64_t border = 0;
     int first = 6;
     if (candidates != 0) {
@@ -294,20 +300,21 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
       marked.erase(i);
     }
   };
-  // Calls f on the words (in interior rows) whose codes a deletion of the
-  // bits d of word i changes.
+  // Calls f(k, bits) on the words k (in interior rows) whose codes a
+  // deletion of the bits d of word i changes, with `bits` the pixels of k
+  // whose codes it changes. Only interior pixels are deleted, so a word's
+  // first bit (last bit) goes only where a word lies to its west (east).
+  const R_xlen_t first_interior = pixels.index(1, -1);
+  const R_xlen_t last_interior = pixels.index(last_row, words);
   const auto for_each_touched = [&](R_xlen_t i, std::uint64_t d, int first_dr, int last_dr,
                                     auto f) {
-    const int r = pixels.row_of(i);
-    const R_xlen_t w = pixels.word_of(i);
-    const bool left = w > 0 && (d & 1) != 0;
-    const bool right = w + 1 < words && (d >> 63) != 0;
+    const std::uint64_t spread = d | (d << 1) | (d >> 1);
     for (int dr = first_dr; dr <= last_dr; ++dr) {
-      if (r + dr < 1 || r + dr > last_row) continue;
       const R_xlen_t k = i + dr * stride;
-      if (left) f(k - 1);
-      f(k);
-      if (right) f(k + 1);
+      if (k < first_interior || k > last_interior) continue;
+      if ((d & 1) != 0) f(k - 1, std::uint64_t{1} << 63);
+      f(k, spread);
+      if ((d >> 63) != 0) f(k + 1, std::uint64_t{1});
     }
   };
 
@@ -341,11 +348,14 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
           return;
         }
         changed = true;
-        // The word itself is among the touched ones.
-        for_each_touched(i, d, -1, 1, [&](R_xlen_t k) {
+        // Only words with a candidate next to a deletion need a new test;
+        // the word itself among them.
+        for_each_touched(i, d, -1, 1, [&](R_xlen_t k, std::uint64_t near) {
           touched.insert(k);
-          wake[k] = 0;
-          if (marked.contains(k)) live.insert(k);
+          if ((marks[k] & data[k] & near) != 0) {
+            wake[k] = 0;
+            live.insert(k);
+          }
         });
       });
     }
@@ -365,14 +375,14 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   for (;;) {
     bool changed = false;
     now.drain([&](R_xlen_t i) {
-      const std::uint64_t candidates = data[i] & pixels.interior_columns(pixels.word_of(i));
+      const std::uint64_t candidates = data[i] & interior[i];
       if (candidates == 0) return;
       const std::uint64_t d =
           k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule, unused);
       if (d == 0) return;
       changed = true;
-      for_each_touched(i, d, -1, 0, [&](R_xlen_t k) { next.insert(k); });
-      for_each_touched(i, d, 0, 1, [&](R_xlen_t k) {
+      for_each_touched(i, d, -1, 0, [&](R_xlen_t k, std::uint64_t) { next.insert(k); });
+      for_each_touched(i, d, 0, 1, [&](R_xlen_t k, std::uint64_t) {
         if (k > i) now.insert(k);
       });
     });

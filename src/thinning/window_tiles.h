@@ -27,6 +27,14 @@
 #include <memory>
 #include <vector>
 
+// The helper lookup sits in the innermost loop; left to itself the compiler
+// keeps it as a call.
+#if defined(__GNUC__) || defined(__clang__)
+#define VASKO_TILE_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define VASKO_TILE_LAMBDA_INLINE
+#endif
+
 namespace vasko {
 
 namespace window_tiles_detail {
@@ -112,7 +120,7 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
       const TileNeighbourhood<std::uint64_t> n = tile_neighbourhood<std::uint64_t>(words, i, stride);
       const std::uint64_t candidates = on_border(n) & tiles.interior_mask(i);
       if (candidates == 0) return;
-      const auto helper = [&](R_xlen_t dr, R_xlen_t dc) {
+      const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
         const R_xlen_t j = i + dc * stride + dr;
         if (stamps[j] != scan) {
           stamps[j] = scan;
