@@ -260,9 +260,11 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
 
 // The iterations and the final phase on row words. Phase 0 keeps its marks
 // between iterations and recomputes them only where a deletion changed a
-// code; the phases visit only the words holding marks; a final pass visits
-// the words next to a deletion of the pass before, and those next to a
-// deletion made earlier in the same pass.
+// code; the phases visit only the words holding marks, and of those only
+// the ones that the phase can change: a word remembers the first phase whose
+// list holds one of its codes until a deletion next to one of its marked
+// pixels; a final pass visits the words next to a deletion of the pass
+// before, and those next to a deletion made earlier in the same pass.
 void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   std::uint64_t* data = pixels.data();
   const R_xlen_t stride = pixels.stride();
