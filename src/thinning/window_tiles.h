@@ -8,7 +8,7 @@
 // it defines for every tile from that tile's own neighbourhood (Holt: the
 // edge pixels; Hilditch: where A == 1), at the tile itself and at up to
 // three tiles next to it. Helpers are computed when first asked for in a
-// scan and kept for the rest of it, one word and one stamp per tile.
+// scan and kept for the rest of it.
 //
 // After the first scan only the tiles whose pixels have a deletion of the
 // last scan in their window are tested again: a decision at (r, c) reads
@@ -23,6 +23,7 @@
 #include "thinning/bit_tiles.h"
 #include "thinning/parallel_tiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -100,8 +101,10 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   for (R_xlen_t i = 0; i < count; ++i) {
     if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
   }
+  // Helper words of this scan; `known` says which are, one bit per tile,
+  // small enough to stay in the cache on large images.
   std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count));
-  std::vector<std::uint32_t> stamps(static_cast<std::size_t>(count), 0);
+  TileBitmap known(count);
   struct Deletion {
     R_xlen_t index;
     std::uint64_t pixels;
@@ -109,10 +112,9 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   // A scan deletes from each tile at most once.
   std::unique_ptr<Deletion[]> deletions(new Deletion[static_cast<std::size_t>(count)]);
 
-  std::uint32_t scan = 0;
   int iteration = 0;
   for (;;) {
-    ++scan;
+    std::fill(known.data(), known.data() + known.word_count(), std::uint64_t{0});
     std::size_t found = 0;
     to_test.take_each([&](R_xlen_t i) {
       // Empty tiles, the zero ring among them, delete nothing.
@@ -122,8 +124,8 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
       if (candidates == 0) return;
       const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
         const R_xlen_t j = i + dc * stride + dr;
-        if (stamps[j] != scan) {
-          stamps[j] = scan;
+        if (!known.contains(j)) {
+          known.set(j);
           helpers[j] = dr == 0 && dc == 0
                            ? Rule::helper(n)
                            : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
