@@ -6,6 +6,21 @@
 
 row_word_methods <- c("hilditch", "k3m", "holt")
 
+# Both paths of each method on every image, after 1, 2, 3 and all
+# iterations; a failure names the images (or their positions) that differ.
+expect_paths_agree <- function(images) {
+  labels <- if (is.null(names(images))) seq_along(images) else names(images)
+  for (method in row_word_methods) {
+    fast <- thinning_path(method, "fast")
+    literal <- thinning_path(method, "literal")
+    for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
+      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
+                     logical(1))
+      expect_identical(labels[!same], labels[0], info = paste(method, limit))
+    }
+  }
+}
+
 # Strokes of width 1 to 4 at slopes that cross word boundaries at every bit
 # position, in both diagonal directions.
 diagonal_strokes <- function(nr, nc, slope, width, flip) {
@@ -49,15 +64,7 @@ test_that("fast paths match the literal paths on images several words wide and t
   edge_lines[, c(1, 2, 63:66, 127:130, 191:193, 259, 260)] <- 1L
   edge_lines[c(1, 64, 65, 129, 130), ] <- 1L
   images <- c(images, list(edge_lines, 1L - edge_lines))
-  for (method in row_word_methods) {
-    fast <- thinning_path(method, "fast")
-    literal <- thinning_path(method, "literal")
-    for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
-      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
-                     logical(1))
-      expect_identical(which(!same), integer(0), info = paste(method, limit))
-    }
-  }
+  expect_paths_agree(images)
 })
 
 test_that("fast paths keep the attributes of the input", {
@@ -92,13 +99,5 @@ test_that("window rules read their helper planes across tile and word borders", 
     images[[paste("last rows", side)]] <- m
     images[[paste("last columns", side)]] <- t(m)
   }
-  for (method in row_word_methods) {
-    fast <- thinning_path(method, "fast")
-    literal <- thinning_path(method, "literal")
-    for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
-      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
-                     logical(1))
-      expect_identical(names(images)[!same], character(0), info = paste(method, limit))
-    }
-  }
+  expect_paths_agree(images)
 })
