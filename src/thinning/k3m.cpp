@@ -272,12 +272,6 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   const int last_row = pixels.nrow() - 2;
 
   std::vector<std::uint64_t> marks(static_cast<std::size_t>(pixels.size()), 0);
-  // The interior pixels of each word, looked up by index: the engine holds
-  // word indices, and finding a word's column from one takes a division.
-  std::vector<std::uint64_t> interior(static_cast<std::size_t>(pixels.size()), 0);
-  for (int r = 1; r <= last_row; ++r) {
-    for (R_xlen_t w = 0; w < words; ++w) interior[pixels.index(r, w)] = pixels.interior_columns(w);
-  }
   // The first phase that can delete one of a marked word's candidates as
   // its neighbourhood stands (6: none); 0 once that neighbourhood changed.
   // A phase before it skips the word without a test.
@@ -285,7 +279,7 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   vasko::WordSet marked(pixels.size());
   const auto mark_border = [&](R_xlen_t i) {
     const std::uint64_t* p = data + i;
-    const std::uint64_t candidates = p[0] & interior[i];
+    const std::uint64_t candidates = p[0] & pixels.interior_columns(pixels.word_of(i));
     std::uint64_t border = 0;
     int first = 6;
     if (candidates != 0) {
@@ -377,7 +371,7 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   for (;;) {
     bool changed = false;
     now.drain([&](R_xlen_t i) {
-      const std::uint64_t candidates = data[i] & interior[i];
+      const std::uint64_t candidates = data[i] & pixels.interior_columns(pixels.word_of(i));
       if (candidates == 0) return;
       const std::uint64_t d =
           k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule, unused);
