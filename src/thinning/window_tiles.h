@@ -23,7 +23,6 @@
 #include "thinning/bit_tiles.h"
 #include "thinning/parallel_tiles.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,10 +100,12 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   for (R_xlen_t i = 0; i < count; ++i) {
     if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
   }
-  // Helper words of this scan; `known` says which are, one bit per tile,
-  // small enough to stay in the cache on large images.
-  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count));
-  TileBitmap known(count);
+  // A tile asks for helpers in its own tile column and the next, and the
+  // scan moves through the tile columns in order: a ring of two columns
+  // keeps them, slot (column mod 2, tile row), each tagged with the scan
+  // and the column. It stays in the cache at any image size.
+  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(2 * stride));
+  std::vector<std::uint64_t> tags(static_cast<std::size_t>(2 * stride), ~std::uint64_t{0});
   struct Deletion {
     R_xlen_t index;
     std::uint64_t pixels;
@@ -112,25 +113,35 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   // A scan deletes from each tile at most once.
   std::unique_ptr<Deletion[]> deletions(new Deletion[static_cast<std::size_t>(count)]);
 
+  std::uint64_t scan = 0;
   int iteration = 0;
   for (;;) {
-    std::fill(known.data(), known.data() + known.word_count(), std::uint64_t{0});
+    ++scan;
     std::size_t found = 0;
+    // The tile column of the tile being tested, and where the next begins.
+    R_xlen_t column = 0, next_column = stride;
     to_test.take_each([&](R_xlen_t i) {
       // Empty tiles, the zero ring among them, delete nothing.
       if (words[i] == 0) return;
       const TileNeighbourhood<std::uint64_t> n = tile_neighbourhood<std::uint64_t>(words, i, stride);
       const std::uint64_t candidates = on_border(n) & tiles.interior_mask(i);
       if (candidates == 0) return;
+      while (i >= next_column) {
+        ++column;
+        next_column += stride;
+      }
       const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
         const R_xlen_t j = i + dc * stride + dr;
-        if (!known.contains(j)) {
-          known.set(j);
-          helpers[j] = dr == 0 && dc == 0
+        const std::size_t slot =
+            static_cast<std::size_t>(((column + dc) & 1) * stride + (i - column * stride) + dr);
+        const std::uint64_t tag = (scan << 32) | static_cast<std::uint64_t>(column + dc);
+        if (tags[slot] != tag) {
+          tags[slot] = tag;
+          helpers[slot] = dr == 0 && dc == 0
                            ? Rule::helper(n)
                            : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
         }
-        return helpers[j];
+        return helpers[slot];
       };
       const std::uint64_t d = Rule::deletable(n, candidates, helper);
       if (d != 0) deletions[found++] = {i, d};
