@@ -1,7 +1,7 @@
-// A 0/1 image packed 64 pixels to a word along its rows, for the thinning
-// engines of Holt, Hilditch and K3M. Bit j of word w in row r is the pixel
-// (r, 64 w + j), so the west neighbour of a bit is the next lower bit and a
-// row-major scan is a walk through the words in memory order.
+// A 0/1 image packed 64 pixels to a word along its rows, for K3M's thinning
+// engine, whose row-major scans delete at once. Bit j of word w in row r is
+// the pixel (r, 64 w + j), so the west neighbour of a bit is the next lower
+// bit and a row-major scan is a walk through the words in memory order.
 //
 // Every row has one zero word before its first and after its last word, and
 // two zero rows lie above the first and below the last row: a plane of
@@ -73,9 +73,9 @@ class BitRows {
   std::vector<std::uint64_t> interior_columns_;
 };
 
-// What a thinning routine of these methods does: pack `image` in one read
-// and, if it holds only 0 and 1, run engine(pixels, max_iter) on the words
-// and write them out; otherwise run the literal path. This gives what the
+// What a thinning routine on row words does: pack `image` in one read and,
+// if it holds only 0 and 1, run engine(pixels, max_iter) on the words and
+// write them out; otherwise run the literal path. This gives what the
 // method's literal path gives, with one read of the image less than testing
 // the values first.
 template <typename Engine>
@@ -165,59 +165,6 @@ namespace bits {
 // holds the pixel one column to the west (east) of bit j.
 inline std::uint64_t west(const std::uint64_t* p) { return (p[0] << 1) | (p[-1] >> 63); }
 inline std::uint64_t east(const std::uint64_t* p) { return (p[0] >> 1) | (p[1] << 63); }
-
-// The eight neighbour planes of a word, named P2 ... P9 (image_matrix.h).
-struct Neighbours {
-  std::uint64_t p2, p3, p4, p5, p6, p7, p8, p9;
-};
-
-inline Neighbours neighbours(const std::uint64_t* p, R_xlen_t stride) {
-  const std::uint64_t* up = p - stride;
-  const std::uint64_t* down = p + stride;
-  return {up[0], east(up), east(p), east(down), down[0], west(down), west(p), west(up)};
-}
-
-// Where exactly one of the words has its bit set.
-template <std::size_t N>
-inline std::uint64_t exactly_one(const std::uint64_t (&x)[N]) {
-  std::uint64_t one = 0, two = 0;
-  for (std::uint64_t v : x) {
-    two |= one & v;
-    one |= v;
-  }
-  return one & ~two;
-}
-
-// The sum and carry of three planes, bit by bit.
-inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& sum,
-                      std::uint64_t& carry) {
-  const std::uint64_t ab = a ^ b;
-  sum = ab ^ c;
-  carry = (a & b) | (c & ab);
-}
-
-// 2 <= B <= 6, from the binary digits of B = P2 + ... + P9.
-inline std::uint64_t neighbour_count_2_to_6(const Neighbours& n) {
-  std::uint64_t s1, c1, s2, c2, bit0, c3, t, c4;
-  add_three(n.p2, n.p3, n.p4, s1, c1);
-  add_three(n.p5, n.p6, n.p7, s2, c2);
-  const std::uint64_t s3 = n.p8 ^ n.p9, c5 = n.p8 & n.p9;
-  add_three(s1, s2, s3, bit0, c3);
-  // The twos: c1 + c2 + c5 + c3.
-  add_three(c1, c2, c5, t, c4);
-  const std::uint64_t bit1 = t ^ c3;
-  const std::uint64_t bit2 = c4 ^ (t & c3);
-  // B >= 2 has bit 1 or 2 set; of those, only 7 (bits 0, 1, 2) exceeds 6,
-  // since 8 would need bit 3 and leaves bits 1 and 2 clear.
-  return (bit1 | bit2) & ~(bit0 & bit1 & bit2);
-}
-
-// A == 1: exactly one 0 -> 1 step in P2, P3, ..., P9, P2.
-inline std::uint64_t one_transition(const Neighbours& n) {
-  const std::uint64_t steps[8] = {~n.p2 & n.p3, ~n.p3 & n.p4, ~n.p4 & n.p5, ~n.p5 & n.p6,
-                                  ~n.p6 & n.p7, ~n.p7 & n.p8, ~n.p8 & n.p9, ~n.p9 & n.p2};
-  return exactly_one(steps);
-}
 
 }  // namespace bits
 

@@ -9,9 +9,8 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "thinning/thinning_frame.h"
-#include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
-#include "thinning/window_thinning.h"
+#include "thinning/window_tiles.h"
 
 namespace {
 
@@ -61,31 +60,30 @@ bool hilditch_deletable(const vasko::CheckedImage& image, int r, int c) {
   return true;
 }
 
-// The same rule on 64 pixels at once, for 0/1 images. Its helper plane is
-// where A == 1, which does not depend on the pixel itself; a pixel reads it
-// at itself and at its north and east neighbours, so rows r - 2 ... r + 1
-// decide.
-struct HilditchWords {
-  static constexpr int first_row = -2;
+// The same rule on a tile of 0/1 pixels. Its helper plane is where A == 1,
+// which does not depend on the pixel itself; a pixel reads it at itself and
+// at its north and east neighbours, so its decision reaches one row and
+// column past its neighbourhood, to the north and east.
+struct HilditchTiles {
+  static constexpr int north = 1, south = 0, west = 0, east = 1;
 
-  static std::uint64_t helper(const std::uint64_t* p, R_xlen_t stride) {
-    return vasko::bits::one_transition(vasko::bits::neighbours(p, stride));
+  static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
+    return vasko::one_zero_one_transition(n);
   }
 
   template <typename Helper>
-  static std::uint64_t deletable(const std::uint64_t* p, R_xlen_t stride,
+  static std::uint64_t deletable(const vasko::TileNeighbourhood<std::uint64_t>& n,
                                  std::uint64_t candidates, Helper helper) {
     const std::uint64_t one_step = helper(0, 0);
     const std::uint64_t passing = candidates & one_step;
     if (passing == 0) return 0;
-    const vasko::bits::Neighbours n = vasko::bits::neighbours(p, stride);
-    const std::uint64_t base = passing & vasko::bits::neighbour_count_2_to_6(n);
+    const std::uint64_t base = passing & vasko::neighbour_count_2_to_6(n);
     if (base == 0) return 0;
-    // The next word's A matters only to bit 63's east neighbour.
-    const std::uint64_t one_step_east =
-        (one_step >> 1) | ((base >> 63) != 0 ? helper(0, 1) << 63 : 0);
-    const std::uint64_t kept_by_north = n.p2 & n.p4 & n.p8 & helper(-1, 0);
-    const std::uint64_t kept_by_east = n.p2 & n.p4 & n.p6 & one_step_east;
+    // A neighbour tile's A matters only to the pixels on that side.
+    const std::uint64_t north = (base & vasko::tile_row_0) != 0 ? helper(-1, 0) : 0;
+    const std::uint64_t east = (base & vasko::tile_column_7) != 0 ? helper(0, 1) : 0;
+    const std::uint64_t kept_by_north = n.p2 & n.p4 & n.p8 & vasko::from_north(one_step, north);
+    const std::uint64_t kept_by_east = n.p2 & n.p4 & n.p6 & vasko::from_east(one_step, east);
     return base & ~kept_by_north & ~kept_by_east;
   }
 };
@@ -107,10 +105,11 @@ ImageMatrix hilditch_literal(ImageMatrix image, int max_iter) {
   });
 }
 
-// The same result for 0/1 images, 64 pixels at a time, testing again only
-// the words whose window holds a deletion (thinning/window_thinning.h).
+// The same result for 0/1 images, a tile of 64 pixels at a time, testing
+// again only the tiles whose window holds a deletion
+// (thinning/window_tiles.h).
 ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_window_rule_or<HilditchWords>(vasko::hilditch_literal, image, max_iter);
+  return vasko::thin_by_window_tiles_or<HilditchTiles>(vasko::hilditch_literal, image, max_iter);
 }
 
 }  // namespace vasko

@@ -10,9 +10,8 @@
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
 #include "thinning/thinning_frame.h"
-#include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
-#include "thinning/window_thinning.h"
+#include "thinning/window_tiles.h"
 
 namespace {
 
@@ -64,33 +63,33 @@ bool holt_deletable(const vasko::CheckedImage& image, int r, int c) {
   return !survives;
 }
 
-// The same rule on 64 pixels at once, for 0/1 images. Its helper plane is
-// the edge pixels; a pixel reads the edge status of itself and of its east,
-// south and south-east neighbours, so rows r - 1 ... r + 2 decide.
-struct HoltWords {
-  static constexpr int first_row = -1;
+// The same rule on a tile of 0/1 pixels. Its helper plane is the edge
+// pixels; a pixel reads the edge status of itself and of its east, south
+// and south-east neighbours, so its decision reaches one row and column
+// past its neighbourhood, to the south and east.
+struct HoltTiles {
+  static constexpr int north = 0, south = 1, west = 0, east = 1;
 
-  static std::uint64_t helper(const std::uint64_t* p, R_xlen_t stride) {
-    const vasko::bits::Neighbours n = vasko::bits::neighbours(p, stride);
-    return p[0] & vasko::bits::neighbour_count_2_to_6(n) & vasko::bits::one_transition(n);
+  static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
+    return n.p1 & vasko::neighbour_count_2_to_6(n) & vasko::one_zero_one_transition(n);
   }
 
   template <typename Helper>
-  static std::uint64_t deletable(const std::uint64_t* p, R_xlen_t stride,
+  static std::uint64_t deletable(const vasko::TileNeighbourhood<std::uint64_t>& n,
                                  std::uint64_t candidates, Helper helper) {
-    const std::uint64_t edge = candidates & helper(0, 0);
+    const std::uint64_t own = helper(0, 0);
+    const std::uint64_t edge = candidates & own;
     if (edge == 0) return 0;
-    // The next word's edges matter only to bit 63's east neighbours.
-    const bool last_bit = (edge >> 63) != 0;
-    const std::uint64_t below = helper(1, 0);
-    const std::uint64_t edge_east = (helper(0, 0) >> 1) | (last_bit ? helper(0, 1) << 63 : 0);
-    const std::uint64_t edge_south_east = (below >> 1) | (last_bit ? helper(1, 1) << 63 : 0);
-    const std::uint64_t north = p[-stride];
-    const std::uint64_t south = p[stride];
-    const std::uint64_t east = vasko::bits::east(p);
-    const std::uint64_t west = vasko::bits::west(p);
-    const std::uint64_t survives = (edge_east & north & south) | (below & west & east) |
-                                   (edge_east & below & edge_south_east);
+    // A neighbour tile's edges matter only to the pixels on that side.
+    const std::uint64_t east = (edge & vasko::tile_column_7) != 0 ? helper(0, 1) : 0;
+    const std::uint64_t south = (edge & vasko::tile_row_7) != 0 ? helper(1, 0) : 0;
+    const std::uint64_t south_east = (edge >> 63) != 0 ? helper(1, 1) : 0;
+    const std::uint64_t edge_east = vasko::from_east(own, east);
+    const std::uint64_t edge_south = vasko::from_south(own, south);
+    const std::uint64_t edge_south_east =
+        vasko::from_east(edge_south, vasko::from_south(east, south_east));
+    const std::uint64_t survives = (edge_east & n.p2 & n.p6) | (edge_south & n.p8 & n.p4) |
+                                   (edge_east & edge_south & edge_south_east);
     return edge & ~survives;
   }
 };
@@ -112,10 +111,11 @@ ImageMatrix holt_literal(ImageMatrix image, int max_iter) {
   });
 }
 
-// The same result for 0/1 images, 64 pixels at a time, testing again only
-// the words whose window holds a deletion (thinning/window_thinning.h).
+// The same result for 0/1 images, a tile of 64 pixels at a time, testing
+// again only the tiles whose window holds a deletion
+// (thinning/window_tiles.h).
 ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_window_rule_or<HoltWords>(vasko::holt_literal, image, max_iter);
+  return vasko::thin_by_window_tiles_or<HoltTiles>(vasko::holt_literal, image, max_iter);
 }
 
 }  // namespace vasko

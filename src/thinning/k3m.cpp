@@ -97,14 +97,56 @@ const K3mTable k3m_final_table = k3m_border_table;
 
 enum K3mRule { k3m_border_rule = 0 };  // 1 ... 5: the phases
 
-// Where the table of `rule` accepts the code of the pixels of word p[0],
-// once with each pixel's west neighbour (P8) clear, once with it set; the
-// other seven neighbours are read from the words as they stand. `by_phase_5`:
-// where phase 5, whose list holds those of all phases, accepts either way.
-struct K3mAccepted {
-  std::uint64_t west_clear;
-  std::uint64_t west_set;
-  std::uint64_t by_phase_5;
+#if defined(__GNUC__) || defined(__clang__)
+#define VASKO_K3M_INLINE inline __attribute__((always_inline))
+#else
+#define VASKO_K3M_INLINE inline
+#endif
+
+// The codes of the pixels of word p[0], bit-sliced: the count of the seven
+// neighbours other than P8 as s0 + 2 s1 + 4 s2, whether they form one run
+// round the pixel with P8 clear or with it set, P8 as it stands, and P7
+// and P9 both set. Only plain words, so that everything stays in registers.
+struct K3mCodes {
+  std::uint64_t s0, s1, s2;
+  std::uint64_t one_run_clear, one_run_set, p8, p7_and_p9;
+
+  // The count of the seven is at least k (k = 0 ... 8).
+  VASKO_K3M_INLINE std::uint64_t at_least(int k) const {
+    switch (k) {
+      case 0: return ~std::uint64_t{0};
+      case 1: return s0 | s1 | s2;
+      case 2: return s1 | s2;
+      case 3: return s2 | (s1 & s0);
+      case 4: return s2;
+      case 5: return s2 & (s1 | s0);
+      case 6: return s2 & s1;
+      case 7: return s2 & s1 & s0;
+      default: return 0;
+    }
+  }
+  // low <= count of the seven <= high
+  VASKO_K3M_INLINE std::uint64_t between(int low, int high) const {
+    return at_least(low < 0 ? 0 : low) & ~at_least(high + 1 > 8 ? 8 : high + 1);
+  }
+  // Phase 5's list, with P8 clear or set: one run of 3 to 7 of all eight
+  // but 127 and 223, the runs of seven that leave out P9 or P7.
+  VASKO_K3M_INLINE std::uint64_t phase_5_clear() const { return one_run_clear & between(3, 7); }
+  VASKO_K3M_INLINE std::uint64_t phase_5_set() const {
+    return one_run_set & (between(2, 5) | (at_least(6) & ~at_least(7) & p7_and_p9));
+  }
+  // Where the list of `rule` holds the code, with P8 clear and with it set.
+  // With P8 set the count of all eight is one more than that of the seven.
+  VASKO_K3M_INLINE std::uint64_t accepted_clear(int rule) const {
+    if (rule == k3m_border_rule) return one_run_clear & between(2, 7);
+    if (rule < 5) return one_run_clear & between(3, rule + 2);
+    return phase_5_clear();
+  }
+  VASKO_K3M_INLINE std::uint64_t accepted_set(int rule) const {
+    if (rule == k3m_border_rule) return one_run_set & between(1, 6);
+    if (rule < 5) return one_run_set & between(2, rule + 1);
+    return phase_5_set();
+  }
 };
 
 inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& sum,
@@ -114,50 +156,49 @@ inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::ui
   carry = (a & b) | (c & ab);
 }
 
-K3mAccepted k3m_accepted(const std::uint64_t* p, R_xlen_t stride, int rule) {
+VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
   using vasko::bits::east;
   using vasko::bits::west;
   const std::uint64_t* up = p - stride;
   const std::uint64_t* down = p + stride;
   const std::uint64_t p2 = up[0], p3 = east(up), p4 = east(p), p5 = east(down), p6 = down[0],
                       p7 = west(down), p9 = west(up);
-  // The count of the seven neighbours other than P8, bit-sliced: s0 + 2 s1 + 4 s2.
-  std::uint64_t sa, ca, sb, cb, s0, cc, s1, s2;
+  K3mCodes codes;
+  std::uint64_t sa, ca, sb, cb, cc;
   add_three(p2, p3, p4, sa, ca);
   add_three(p5, p6, p7, sb, cb);
-  add_three(sa, sb, p9, s0, cc);
-  add_three(ca, cb, cc, s1, s2);
-  // at_least[k]: the count of the seven is at least k.
-  const std::uint64_t at_least[9] = {~std::uint64_t{0}, s0 | s1 | s2, s1 | s2, s2 | (s1 & s0),
-                                     s2, s2 & (s1 | s0), s2 & s1, s2 & s1 & s0, 0};
-  const auto between = [&](int low, int high) {  // low <= count <= high
-    return at_least[std::max(low, 0)] & ~at_least[std::min(high + 1, 8)];
-  };
+  add_three(sa, sb, p9, codes.s0, cc);
+  add_three(ca, cb, cc, codes.s1, codes.s2);
   // The 0 -> 1 steps that do not involve P8; with P8 clear the step P8 -> P9
   // counts where P9 is set, with P8 set the step P7 -> P8 where P7 is clear.
-  std::uint64_t one = 0, two = 0;
-  for (const std::uint64_t step : {~p2 & p3, ~p3 & p4, ~p4 & p5, ~p5 & p6, ~p6 & p7, ~p9 & p2}) {
-    two |= one & step;
-    one |= step;
-  }
-  const std::uint64_t one_run_clear = (one | p9) & ~(two | (one & p9));
-  const std::uint64_t one_run_set = (one | ~p7) & ~(two | (one & ~p7));
-  // With P8 set the count of all eight is one more than that of the seven.
-  const std::uint64_t phase_5_clear = between(3, 7);
-  const std::uint64_t phase_5_set = between(2, 5) | (at_least[6] & ~at_least[7] & p7 & p9);
-  std::uint64_t clear, set;
-  if (rule == k3m_border_rule) {
-    clear = between(2, 7);
-    set = between(1, 6);
-  } else if (rule < 5) {
-    clear = between(3, rule + 2);
-    set = between(2, rule + 1);
-  } else {
-    clear = phase_5_clear;
-    set = phase_5_set;
-  }
-  return {one_run_clear & clear, one_run_set & set,
-          (one_run_clear & phase_5_clear) | (one_run_set & phase_5_set)};
+  const std::uint64_t r0 = ~p2 & p3, r1 = ~p3 & p4, r2 = ~p4 & p5, r3 = ~p5 & p6, r4 = ~p6 & p7,
+                      r5 = ~p9 & p2;
+  const std::uint64_t any01 = r0 | r1, any23 = r2 | r3, any45 = r4 | r5;
+  const std::uint64_t one = any01 | any23 | any45;
+  const std::uint64_t two = (r0 & r1) | (r2 & r3) | (r4 & r5) | (any01 & any23) |
+                            ((any01 | any23) & any45);
+  codes.one_run_clear = (one | p9) & ~(two | (one & p9));
+  codes.one_run_set = (one | ~p7) & ~(two | (one & ~p7));
+  codes.p8 = west(p);
+  codes.p7_and_p9 = p7 & p9;
+  return codes;
+}
+
+// The first phase from `phase` on whose list holds the code of one of the
+// pixels `candidates`, with P8 as it stands; 6 if none does. The lists grow
+// from phase to phase: phase k < 5 takes one run of 3 to k + 2 of all eight.
+int k3m_first_phase(const K3mCodes& codes, std::uint64_t candidates, int phase) {
+  const std::uint64_t clear = candidates & ~codes.p8;
+  const std::uint64_t set = candidates & codes.p8;
+  const auto in_list = [&](int k) {
+    return ((clear & codes.accepted_clear(k)) | (set & codes.accepted_set(k))) != 0;
+  };
+  if (phase > 5 || !in_list(5)) return 6;
+  if (phase <= 1 && in_list(1)) return 1;
+  if (phase <= 2 && in_list(2)) return 2;
+  if (phase <= 3 && in_list(3)) return 3;
+  if (phase <= 4 && in_list(4)) return 4;
+  return 5;
 }
 
 // Deletes, in scan order, the pixels of `candidates` in word p[0] whose
@@ -166,14 +207,16 @@ K3mAccepted k3m_accepted(const std::uint64_t* p, R_xlen_t stride, int rule) {
 // the west neighbour's new value x_{j-1} is set (clear) and x_{-1} the last
 // bit of the word to the west. Composing these maps over runs of 1, 2, 4,
 // ..., 32 bits (a parallel prefix) gives every x_j at once. When nothing is
-// deleted, `phase_5_would` says whether phase 5 would delete a candidate.
+// deleted, `next_phase` is the first later phase that would delete a
+// candidate as things stand (6: none).
+template <int rule>
 std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
-                                  int rule, bool& phase_5_would) {
-  const K3mAccepted accepted = k3m_accepted(p, stride, rule);
-  const std::uint64_t go_if_clear = candidates & accepted.west_clear;
-  const std::uint64_t go_if_set = candidates & accepted.west_set;
+                                  int& next_phase) {
+  const K3mCodes codes = k3m_codes(p, stride);
+  const std::uint64_t go_if_clear = candidates & codes.accepted_clear(rule);
+  const std::uint64_t go_if_set = candidates & codes.accepted_set(rule);
   if ((go_if_clear | go_if_set) == 0) {
-    phase_5_would = (candidates & accepted.by_phase_5) != 0;
+    next_phase = k3m_first_phase(codes, candidates, rule + 1);
     return 0;
   }
   const std::uint64_t old = p[0];
@@ -193,16 +236,35 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
       if_clear = clear;
     }
     kept = (p[-1] >> 63) != 0 ? if_set : if_clear;
+    if (kept == old) {
+      next_phase = k3m_first_phase(codes, candidates, rule + 1);
+      return 0;
+    }
   }
   p[0] = kept;
   return old & ~kept;
 }
 
+// The same with the rule chosen at run time.
+std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
+                                  int rule, int& next_phase) {
+  switch (rule) {
+    case 1: return k3m_delete_in_order<1>(p, stride, candidates, next_phase);
+    case 2: return k3m_delete_in_order<2>(p, stride, candidates, next_phase);
+    case 3: return k3m_delete_in_order<3>(p, stride, candidates, next_phase);
+    case 4: return k3m_delete_in_order<4>(p, stride, candidates, next_phase);
+    case 5: return k3m_delete_in_order<5>(p, stride, candidates, next_phase);
+    default: return k3m_delete_in_order<k3m_border_rule>(p, stride, candidates, next_phase);
+  }
+}
+
 // The iterations and the final phase on row words. Phase 0 keeps its marks
 // between iterations and recomputes them only where a deletion changed a
-// code; the phases visit only the words holding marks; a final pass visits
-// the words next to a deletion of the pass before, and those next to a
-// deletion made earlier in the same pass.
+// code; the phases visit only the words holding marks, and of those only
+// the ones that the phase can change: a word remembers the first phase whose
+// list holds one of its codes until a deletion next to one of its marked
+// pixels; a final pass visits the words next to a deletion of the pass
+// before, and those next to a deletion made earlier in the same pass.
 void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   std::uint64_t* data = pixels.data();
   const R_xlen_t stride = pixels.stride();
@@ -210,37 +272,45 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   const int last_row = pixels.nrow() - 2;
 
   std::vector<std::uint64_t> marks(static_cast<std::size_t>(pixels.size()), 0);
+  // The first phase that can delete one of a marked word's candidates as
+  // its neighbourhood stands (6: none); 0 once that neighbourhood changed.
+  // A phase before it skips the word without a test.
+  std::vector<std::uint8_t> wake(static_cast<std::size_t>(pixels.size()), 0);
   vasko::WordSet marked(pixels.size());
   const auto mark_border = [&](R_xlen_t i) {
     const std::uint64_t* p = data + i;
     const std::uint64_t candidates = p[0] & pixels.interior_columns(pixels.word_of(i));
     std::uint64_t border = 0;
+    int first = 6;
     if (candidates != 0) {
-      const K3mAccepted accepted = k3m_accepted(p, stride, k3m_border_rule);
-      const std::uint64_t west = vasko::bits::west(p);
-      border = candidates & ((west & accepted.west_set) | (~west & accepted.west_clear));
+      const K3mCodes codes = k3m_codes(p, stride);
+      border = candidates & ((codes.p8 & codes.accepted_set(k3m_border_rule)) |
+                             (~codes.p8 & codes.accepted_clear(k3m_border_rule)));
+      if (border != 0) first = k3m_first_phase(codes, border, 1);
     }
     marks[i] = border;
+    wake[i] = static_cast<std::uint8_t>(first);
     if (border != 0) {
       marked.insert(i);
     } else {
       marked.erase(i);
     }
   };
-  // Calls f on the words (in interior rows) whose codes a deletion of the
-  // bits d of word i changes.
+  // Calls f(k, bits) on the words k (in interior rows) whose codes a
+  // deletion of the bits d of word i changes, with `bits` the pixels of k
+  // whose codes it changes. Only interior pixels are deleted, so a word's
+  // first bit (last bit) goes only where a word lies to its west (east).
+  const R_xlen_t first_interior = pixels.index(1, -1);
+  const R_xlen_t last_interior = pixels.index(last_row, words);
   const auto for_each_touched = [&](R_xlen_t i, std::uint64_t d, int first_dr, int last_dr,
                                     auto f) {
-    const int r = pixels.row_of(i);
-    const R_xlen_t w = pixels.word_of(i);
-    const bool left = w > 0 && (d & 1) != 0;
-    const bool right = w + 1 < words && (d >> 63) != 0;
+    const std::uint64_t spread = d | (d << 1) | (d >> 1);
     for (int dr = first_dr; dr <= last_dr; ++dr) {
-      if (r + dr < 1 || r + dr > last_row) continue;
       const R_xlen_t k = i + dr * stride;
-      if (left) f(k - 1);
-      f(k);
-      if (right) f(k + 1);
+      if (k < first_interior || k > last_interior) continue;
+      if ((d & 1) != 0) f(k - 1, std::uint64_t{1} << 63);
+      f(k, spread);
+      if ((d >> 63) != 0) f(k + 1, std::uint64_t{1});
     }
   };
 
@@ -252,26 +322,36 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   // phase would delete one of its candidates, and comes back when a
   // deletion next to it changes its codes.
   vasko::WordSet live(pixels.size());
-  bool unused;
+  int unused;
   int iteration = 0;
   for (;;) {
     bool changed = false;
     live = marked;
     for (int phase = 1; phase <= 5; ++phase) {
       live.for_each_live([&](R_xlen_t i) {
+        if (wake[i] > phase) {
+          if (wake[i] == 6) live.erase(i);
+          return;
+        }
         const std::uint64_t candidates = marks[i] & data[i];
-        bool phase_5_would = true;
+        int next_phase = 6;
         const std::uint64_t d =
             candidates == 0 ? 0 : k3m_delete_in_order(data + i, stride, candidates, phase,
-                                                      phase_5_would);
+                                                      next_phase);
         if (d == 0) {
-          if (candidates == 0 || !phase_5_would) live.erase(i);
+          wake[i] = static_cast<std::uint8_t>(next_phase);
+          if (next_phase == 6) live.erase(i);
           return;
         }
         changed = true;
-        for_each_touched(i, d, -1, 1, [&](R_xlen_t k) {
+        // Only words with a candidate next to a deletion need a new test;
+        // the word itself among them.
+        for_each_touched(i, d, -1, 1, [&](R_xlen_t k, std::uint64_t near) {
           touched.insert(k);
-          if (marked.contains(k)) live.insert(k);
+          if ((marks[k] & data[k] & near) != 0) {
+            wake[k] = 0;
+            live.insert(k);
+          }
         });
       });
     }
@@ -297,8 +377,8 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
           k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule, unused);
       if (d == 0) return;
       changed = true;
-      for_each_touched(i, d, -1, 0, [&](R_xlen_t k) { next.insert(k); });
-      for_each_touched(i, d, 0, 1, [&](R_xlen_t k) {
+      for_each_touched(i, d, -1, 0, [&](R_xlen_t k, std::uint64_t) { next.insert(k); });
+      for_each_touched(i, d, 0, 1, [&](R_xlen_t k, std::uint64_t) {
         if (k > i) now.insert(k);
       });
     });

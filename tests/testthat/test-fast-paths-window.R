@@ -1,9 +1,25 @@
-# The fast paths of Holt, Hilditch and K3M pack 64 pixels of a row into a
-# word; K3M's also carries each deletion along the row, bit by bit and from
-# word to word, as its row-major scan does. These images cross many words in
-# both directions.
+# The fast paths of Holt and Hilditch work on 8 x 8 tiles and read a helper
+# plane (edge pixels, A == 1) one pixel past the neighbourhood, in the tiles
+# next door; K3M's packs 64 pixels of a row into a word and carries each
+# deletion along the row, bit by bit and from word to word, as its row-major
+# scan does. These images cross many words and tiles in both directions.
 
 row_word_methods <- c("hilditch", "k3m", "holt")
+
+# Both paths of each method on every image, after 1, 2, 3 and all
+# iterations; a failure names the images (or their positions) that differ.
+expect_paths_agree <- function(images) {
+  labels <- if (is.null(names(images))) seq_along(images) else names(images)
+  for (method in row_word_methods) {
+    fast <- thinning_path(method, "fast")
+    literal <- thinning_path(method, "literal")
+    for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
+      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
+                     logical(1))
+      expect_identical(labels[!same], labels[0], info = paste(method, limit))
+    }
+  }
+}
 
 # Strokes of width 1 to 4 at slopes that cross word boundaries at every bit
 # position, in both diagonal directions.
@@ -48,15 +64,7 @@ test_that("fast paths match the literal paths on images several words wide and t
   edge_lines[, c(1, 2, 63:66, 127:130, 191:193, 259, 260)] <- 1L
   edge_lines[c(1, 64, 65, 129, 130), ] <- 1L
   images <- c(images, list(edge_lines, 1L - edge_lines))
-  for (method in row_word_methods) {
-    fast <- thinning_path(method, "fast")
-    literal <- thinning_path(method, "literal")
-    for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
-      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
-                     logical(1))
-      expect_identical(which(!same), integer(0), info = paste(method, limit))
-    }
-  }
+  expect_paths_agree(images)
 })
 
 test_that("fast paths keep the attributes of the input", {
@@ -67,4 +75,29 @@ test_that("fast paths keep the attributes of the input", {
     expect_identical(thinning_path(method, "fast")(img, 5L),
                      thinning_path(method, "literal")(img, 5L), info = method)
   }
+})
+
+test_that("window rules read their helper planes across tile and word borders", {
+  # Two-pixel-thick bars and 2 x 2 squares are what Holt's and Hilditch's
+  # extra conditions keep; here they sit at every offset against the tile
+  # grid, so the deciding pixel and its helper neighbour fall into different
+  # tiles in turn. Some run into the outermost rows and columns.
+  images <- list()
+  for (ro in c(0:17, 62:66)) for (co in c(0:17, 62:66)) {
+    if ((ro + co) %% 3 != 0 && ro < 60 && co < 60) next
+    m <- matrix(0L, 70, 70)
+    rows <- pmin(ro + 1:2, 70); cols <- pmin(co + 1:2, 70)
+    m[rows, pmin(co + 1:9, 70)] <- 1L          # a horizontal bar
+    m[pmin(ro + 1:9, 70), cols] <- 1L          # a vertical bar
+    m[pmin(ro + 12:13, 70), pmin(co + 12:13, 70)] <- 1L  # a square
+    images[[paste(ro, co)]] <- m
+  }
+  # Shapes only in the last rows or columns, on sides at word and tile edges.
+  for (side in c(1, 2, 63, 64, 65, 127, 129)) {
+    m <- matrix(0L, side, 70)
+    m[max(1, side - 1):side, 5:60] <- 1L
+    images[[paste("last rows", side)]] <- m
+    images[[paste("last columns", side)]] <- t(m)
+  }
+  expect_paths_agree(images)
 })

@@ -1,0 +1,179 @@
+// The fast path of the parallel thinning rules that look past the pixel's
+// own neighbourhood (Holt's and Hilditch's), on 8 x 8 tiles of 0/1 pixels
+// (thinning/bit_tiles.h). One scan per iteration decides about every pixel
+// from the image as it was when the scan began, then all accepted pixels
+// are deleted together.
+//
+// A rule reads the 3 x 3 neighbourhood of a tile and a helper plane, which
+// it defines for every tile from that tile's own neighbourhood (Holt: the
+// edge pixels; Hilditch: where A == 1), at the tile itself and at up to
+// three tiles next to it. Helpers are computed when first asked for in a
+// scan and kept for the rest of it.
+//
+// After the first scan only the tiles whose pixels have a deletion of the
+// last scan in their window are tested again: a decision at (r, c) reads
+// rows r - 1 - Rule::north ... r + 1 + Rule::south and columns
+// c - 1 - Rule::west ... c + 1 + Rule::east, so a deletion reaches back
+// that far. Tiles are 8 x 8 rather than 64 x 1 because a boundary crosses
+// far fewer of them per pixel of its length.
+#ifndef VASKO_THINNING_WINDOW_TILES_H
+#define VASKO_THINNING_WINDOW_TILES_H
+
+#include "image/image_matrix.h"
+#include "thinning/bit_tiles.h"
+#include "thinning/parallel_tiles.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The helper lookup sits in the innermost loop; left to itself the compiler
+// keeps it as a call.
+#if defined(__GNUC__) || defined(__clang__)
+#define VASKO_TILE_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define VASKO_TILE_LAMBDA_INLINE
+#endif
+
+namespace vasko {
+
+namespace window_tiles_detail {
+
+// Masks of the first (last) k rows or columns of a tile, k = 0 ... 8.
+constexpr std::uint64_t first_rows(int k) {
+  return k == 0 ? 0 : (tile_row_0 << (k - 1)) | first_rows(k - 1);
+}
+constexpr std::uint64_t last_rows(int k) {
+  return k == 0 ? 0 : (tile_row_7 >> (k - 1)) | last_rows(k - 1);
+}
+constexpr std::uint64_t first_columns(int k) {
+  return k == 0 ? 0 : (tile_column_0 << (8 * (k - 1))) | first_columns(k - 1);
+}
+constexpr std::uint64_t last_columns(int k) {
+  return k == 0 ? 0 : (tile_column_7 >> (8 * (k - 1))) | last_columns(k - 1);
+}
+
+// Marks tile i and each neighbour tile holding a pixel whose decision can
+// read one of the pixels `changed` of tile i: those lie up to `up` rows
+// above and `down` rows below a change, `left` columns to the west and
+// `right` to the east. `stride` is tile_rows().
+template <int Up, int Down, int Left, int Right>
+VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
+                                   R_xlen_t stride) {
+  constexpr std::uint64_t top = first_rows(Up), bottom = last_rows(Down);
+  constexpr std::uint64_t west = first_columns(Left), east = last_columns(Right);
+  bitmap.set(i);
+  if (changed & top) bitmap.set(i - 1);
+  if (changed & bottom) bitmap.set(i + 1);
+  if (changed & west) {
+    bitmap.set(i - stride);
+    if (changed & west & top) bitmap.set(i - stride - 1);
+    if (changed & west & bottom) bitmap.set(i - stride + 1);
+  }
+  if (changed & east) {
+    bitmap.set(i + stride);
+    if (changed & east & top) bitmap.set(i + stride - 1);
+    if (changed & east & bottom) bitmap.set(i + stride + 1);
+  }
+}
+
+}  // namespace window_tiles_detail
+
+// Rule has:
+//   static constexpr int north, south, west, east: how far past the 3 x 3
+//     neighbourhood a decision reads (through the helper plane);
+//   static std::uint64_t helper(const TileNeighbourhood<std::uint64_t>& n);
+//   static std::uint64_t deletable(const TileNeighbourhood<std::uint64_t>& n,
+//                                  std::uint64_t candidates, Helper helper),
+//     where helper(dr, dc) is the helper word of the tile dr tile rows below
+//     and dc tile columns right of this one (helper(0, 0) this tile's), and
+//     only the bits of `candidates` count. Candidates are the interior
+//     foreground pixels with background on one of their four sides.
+template <typename Rule>
+void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
+  using window_tiles_detail::mark_window;
+  std::uint64_t* words = tiles.words();
+  const R_xlen_t stride = tiles.tile_rows();
+  const R_xlen_t count = tiles.tile_count();
+
+  TileBitmap to_test(count);
+  for (R_xlen_t i = 0; i < count; ++i) {
+    if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
+  }
+  // A tile asks for helpers in its own tile column and the next, and the
+  // scan moves through the tile columns in order: a ring of two columns
+  // keeps them, slot (column mod 2, tile row), each tagged with the scan
+  // and the column. It stays in the cache at any image size.
+  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(2 * stride));
+  std::vector<std::uint64_t> tags(static_cast<std::size_t>(2 * stride), ~std::uint64_t{0});
+  struct Deletion {
+    R_xlen_t index;
+    std::uint64_t pixels;
+  };
+  // A scan deletes from each tile at most once.
+  std::unique_ptr<Deletion[]> deletions(new Deletion[static_cast<std::size_t>(count)]);
+
+  std::uint64_t scan = 0;
+  int iteration = 0;
+  for (;;) {
+    ++scan;
+    std::size_t found = 0;
+    // The tile column of the tile being tested, and where the next begins.
+    R_xlen_t column = 0, next_column = stride;
+    to_test.take_each([&](R_xlen_t i) {
+      // Empty tiles, the zero ring among them, delete nothing.
+      if (words[i] == 0) return;
+      const TileNeighbourhood<std::uint64_t> n = tile_neighbourhood<std::uint64_t>(words, i, stride);
+      const std::uint64_t candidates = on_border(n) & tiles.interior_mask(i);
+      if (candidates == 0) return;
+      while (i >= next_column) {
+        ++column;
+        next_column += stride;
+      }
+      const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
+        const R_xlen_t j = i + dc * stride + dr;
+        const std::size_t slot =
+            static_cast<std::size_t>(((column + dc) & 1) * stride + (i - column * stride) + dr);
+        const std::uint64_t tag = (scan << 32) | static_cast<std::uint64_t>(column + dc);
+        if (tags[slot] != tag) {
+          tags[slot] = tag;
+          helpers[slot] = dr == 0 && dc == 0
+                           ? Rule::helper(n)
+                           : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
+        }
+        return helpers[slot];
+      };
+      const std::uint64_t d = Rule::deletable(n, candidates, helper);
+      if (d != 0) deletions[found++] = {i, d};
+    });
+    if (found == 0) break;
+    for (std::size_t k = 0; k < found; ++k) words[deletions[k].index] &= ~deletions[k].pixels;
+    for (std::size_t k = 0; k < found; ++k) {
+      mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
+          to_test, deletions[k].index, deletions[k].pixels, stride);
+    }
+    if (++iteration == max_iter) break;
+  }
+}
+
+// The routine of such a method: the fast path where the image holds only 0
+// and 1, else `literal`. Packing finds that out on the way.
+template <typename Rule>
+ImageMatrix thin_by_window_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
+                                    int max_iter) {
+  // Without iterations or interior pixels every method returns the copy.
+  if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
+  auto tiles = std::make_unique<BitTiles>(image);
+  if (!tiles->holds_only_zero_one()) {
+    tiles.reset();
+    return literal(image, max_iter);
+  }
+  thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
+  ImageMatrix result = fresh_result_like(image);
+  tiles->unpack(result.begin());
+  return result;
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_THINNING_WINDOW_TILES_H
