@@ -91,3 +91,18 @@ test_that("medial_axis() matches the reference on images of awkward sizes", {
                      info = paste("case", i, paste(dim(img), collapse = " x ")))
   }
 })
+
+test_that("both medial axes stay exact on sides that are not whole groups of rows", {
+  # Noise keeps background near every pixel (the short column window of the
+  # distance transform); the dense image needs the full envelope.
+  set.seed(11)
+  for (dims in list(c(65, 63), c(129, 5), c(3, 127), c(64, 66))) {
+    for (share in c(0.6, 0.98)) {
+      img <- matrix(rbinom(prod(dims), 1, share), dims[1], dims[2])
+      storage.mode(img) <- "integer"
+      info <- paste(dims[1], "x", dims[2], share)
+      expect_identical(unclass(medial_axis(img, "ridge")), medial_axis_reference(img), info = info)
+      expect_identical(medial_axis(img)$skeleton, connected_axis_reference(img), info = info)
+    }
+  }
+})
