@@ -17,9 +17,7 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
+#include "distance/streaming_stores.h"
 
 namespace {
 
@@ -45,7 +43,7 @@ constexpr std::int32_t far = std::int32_t(1) << 30;
 // after reading parked column c, bytes [4 c n, 4 (c + 1) n): the parked
 // columns still to come lie below 4 c n <= 8 c n.
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(VASKO_STREAMING_STORES)
 
 inline __m128i min_lanes(__m128i a, __m128i b) {
   const __m128i a_greater = _mm_cmpgt_epi32(a, b);
@@ -86,21 +84,16 @@ inline __m128i load_group(const std::int32_t* from, int count, std::int32_t fill
   return _mm_load_si128(reinterpret_cast<const __m128i*>(group));
 }
 
-// The results go straight to memory, past the cache (non-temporal stores):
-// they are read again only long after, and an ordinary store to a line not
-// in the cache first reads it, a third more memory traffic.
+// The parked columns and the results go past the cache
+// (distance/streaming_stores.h): both are read again only long after.
 inline void stream_group(std::int32_t* to, int count, __m128i values) {
   alignas(16) std::int32_t group[4];
-  if (count >= 4 && reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to), values);
-    return;
-  }
   _mm_store_si128(reinterpret_cast<__m128i*>(group), values);
-  for (int i = 0; i < std::min(count, 4); ++i) _mm_stream_si32(to + i, group[i]);
+  vasko::stream_ints(to, group, static_cast<std::size_t>(std::min(count, 4)));
 }
 
-// Four distances as doubles, far and above as +Inf, streamed as above.
-inline void store_distances(double* to, int count, __m128i values) {
+// Four distances as doubles, far and above as +Inf.
+inline void stream_distances(double* to, int count, __m128i values) {
   const __m128i clamped = min_lanes(values, _mm_set1_epi32(far));
   const __m128d far_value = _mm_set1_pd(static_cast<double>(far));
   const __m128d inf = _mm_set1_pd(infinity);
@@ -108,18 +101,10 @@ inline void store_distances(double* to, int count, __m128i values) {
     const __m128d none = _mm_cmpeq_pd(d, far_value);
     return _mm_or_pd(_mm_andnot_pd(none, d), _mm_and_pd(none, inf));
   };
-  const __m128d low = finish(_mm_cvtepi32_pd(clamped));
-  const __m128d high = finish(_mm_cvtepi32_pd(_mm_shuffle_epi32(clamped, 0xEE)));
-  if (count >= 4 && reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
-    _mm_stream_pd(to, low);
-    _mm_stream_pd(to + 2, high);
-    return;
-  }
-  alignas(16) long long group[4];
-  _mm_store_pd(reinterpret_cast<double*>(group), low);
-  _mm_store_pd(reinterpret_cast<double*>(group + 2), high);
-  long long* words = reinterpret_cast<long long*>(to);
-  for (int i = 0; i < std::min(count, 4); ++i) _mm_stream_si64(words + i, group[i]);
+  alignas(16) double group[4];
+  _mm_store_pd(group, finish(_mm_cvtepi32_pd(clamped)));
+  _mm_store_pd(group + 2, finish(_mm_cvtepi32_pd(_mm_shuffle_epi32(clamped, 0xEE))));
+  vasko::stream_doubles(to, group, static_cast<std::size_t>(std::min(count, 4)));
 }
 
 template <bool chessboard>
@@ -163,7 +148,7 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     std::swap(column, neighbour);
   }
   // The streamed stores are seen by the reads below.
-  _mm_sfence();
+  vasko::streamed_stores_done();
 
   std::fill(neighbour, neighbour + padded, far);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
@@ -184,13 +169,13 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
       carry = _mm_shuffle_epi32(w, 0x00);
       const __m128i d = _mm_sub_epi32(w, rows);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
-      store_distances(target + r, count, d);
+      stream_distances(target + r, count, d);
       rows = _mm_sub_epi32(rows, four);
     }
     std::fill(column + nrow, column + padded, far);
     std::swap(column, neighbour);
   }
-  _mm_sfence();
+  vasko::streamed_stores_done();
 }
 
 #else

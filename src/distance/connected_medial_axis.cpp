@@ -129,11 +129,55 @@ std::vector<Offset> visiting_order(const double* squared, const int* corner,
     if (corner[k] != 0) ++end[bucket(k) + 1];
   }
   for (std::size_t b = 0; b < n_buckets; ++b) end[b + 1] += end[b];
+  // A range holds `width` whole squared distances, so where that is small
+  // the key within the range, (distance - first of the range) * 9 + corner,
+  // is noted while placing, in storage order, and a stable sort on it
+  // gives the same order as the comparison below: each range is in
+  // increasing offset order already.
+  const std::size_t range_keys = exact ? 0 : static_cast<std::size_t>(width) * 9;
+  const bool by_range_key = !exact && range_keys <= 4096;
   std::vector<Offset> order(count);
+  std::vector<std::uint16_t> range_key(by_range_key ? count : 0);
   for (R_xlen_t k = 0; k < size; ++k) {
-    if (corner[k] != 0) order[end[bucket(k)]++] = static_cast<Offset>(k);
+    if (corner[k] == 0) continue;
+    const std::size_t b = bucket(k);
+    const R_xlen_t at = end[b]++;
+    order[at] = static_cast<Offset>(k);
+    if (by_range_key) {
+      const double lowest = static_cast<double>(b) * width;
+      range_key[at] = static_cast<std::uint16_t>(
+          static_cast<std::size_t>(distance_key(k) - lowest) * 9 + (corner[k] - 1));
+    }
   }
-  if (!exact) {
+  if (by_range_key) {
+    std::vector<R_xlen_t> starts(range_keys + 1);
+    std::vector<Offset> sorted;
+    for (std::size_t b = 0; b < n_buckets; ++b) {
+      const R_xlen_t first = b == 0 ? 0 : end[b - 1];
+      const R_xlen_t last = end[b];
+      if (last - first < 32) {
+        // Insertion sort, stable: equal keys keep their offset order.
+        for (R_xlen_t i = first + 1; i < last; ++i) {
+          const Offset k = order[i];
+          const std::uint16_t key = range_key[i];
+          R_xlen_t j = i;
+          for (; j > first && range_key[j - 1] > key; --j) {
+            order[j] = order[j - 1];
+            range_key[j] = range_key[j - 1];
+          }
+          order[j] = k;
+          range_key[j] = key;
+        }
+        continue;
+      }
+      std::fill(starts.begin(), starts.end(), 0);
+      for (R_xlen_t i = first; i < last; ++i) ++starts[range_key[i] + 1];
+      for (std::size_t j = 0; j < range_keys; ++j) starts[j + 1] += starts[j];
+      sorted.resize(static_cast<std::size_t>(last - first));
+      for (R_xlen_t i = first; i < last; ++i) sorted[starts[range_key[i]]++] = order[i];
+      std::copy(sorted.begin(), sorted.end(), order.begin() + first);
+    }
+  } else if (!exact) {
     const auto before = [&](Offset a, Offset b) {
       const double da = distance_key(a);
       const double db = distance_key(b);

@@ -189,16 +189,6 @@ void backward_row_sweep(const int* column, int nrow, int here, int* last, int* l
   }
 }
 
-// In place; +Inf stays +Inf. The same correctly rounded square root as
-// std::sqrt.
-void take_square_roots(double* values, int count) {
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 2 <= count; i += 2) _mm_storeu_pd(values + i, _mm_sqrt_pd(_mm_loadu_pd(values + i)));
-#endif
-  for (; i < count; ++i) values[i] = std::sqrt(values[i]);
-}
-
 // With unit steps, where every row of a column has a background pixel at
 // most `reach` columns away, the squared distance of row r is at most its
 // own h(r) <= reach^2, so only rows r' with (r - r')^2 <= reach^2 can give
@@ -312,7 +302,7 @@ void transform(const ImageMatrix& image, const Metric& metric,
                                                               : static_cast<double>(value);
                          });
       }
-      if (!out.squared) take_square_roots(squared.data(), nrow);
+      if (!out.squared) vasko::take_square_roots(squared.data(), static_cast<std::size_t>(n));
       vasko::stream_doubles(out.distance + start, squared.data(), static_cast<std::size_t>(n));
     } else {
       int* rows = out.nearest_row + start;
@@ -335,6 +325,14 @@ PixelSpacing checked_spacing(const Rcpp::NumericVector& spacing) {
                   std::isfinite(spacing[1]) && spacing[1] > 0;
   if (!ok) Rcpp::stop("The spacing must be two positive finite numbers.");
   return PixelSpacing{spacing[0], spacing[1]};
+}
+
+void take_square_roots(double* values, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= count; i += 2) _mm_storeu_pd(values + i, _mm_sqrt_pd(_mm_loadu_pd(values + i)));
+#endif
+  for (; i < count; ++i) values[i] = std::sqrt(values[i]);
 }
 
 void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,

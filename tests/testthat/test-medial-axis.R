@@ -106,3 +106,16 @@ test_that("both medial axes stay exact on sides that are not whole groups of row
     }
   }
 })
+
+test_that("the connected medial axis keeps its order where distances are many", {
+  # Squared distances up to several thousand: the visiting order is sorted
+  # range by range, by counting within large ranges.
+  set.seed(12)
+  corner <- matrix(1L, 60, 64)
+  corner[60, 64] <- 0L
+  holes <- matrix(1L, 70, 50)
+  holes[sample(length(holes), 4)] <- 0L
+  for (img in list(corner, holes, t(holes))) {
+    expect_identical(medial_axis(img)$skeleton, connected_axis_reference(img))
+  }
+})
