@@ -64,6 +64,22 @@ inline __m128i running_min_down(__m128i w) {
   return min_lanes(w, _mm_or_si128(_mm_srli_si128(w, 8), _mm_setr_epi32(0, 0, top, top)));
 }
 
+// d = min(t, d of the row above + 1) for a group of four rows, in the
+// running-minimum form; `carry` brings the group above's last value and
+// takes this group's.
+inline __m128i recurrence_down(__m128i t, __m128i rows, __m128i& carry) {
+  const __m128i u = min_lanes(running_min_up(_mm_sub_epi32(t, rows)), carry);
+  carry = _mm_shuffle_epi32(u, 0xFF);
+  return _mm_add_epi32(u, rows);
+}
+
+// The same from below: d = min(t, d of the row below + 1).
+inline __m128i recurrence_up(__m128i t, __m128i rows, __m128i& carry) {
+  const __m128i w = min_lanes(running_min_down(_mm_add_epi32(t, rows)), carry);
+  carry = _mm_shuffle_epi32(w, 0x00);
+  return _mm_sub_epi32(w, rows);
+}
+
 // The least of a group's neighbours in the previous column: the one in the
 // same row and, for chessboard, the two diagonal ones.
 template <bool chessboard>
@@ -136,10 +152,7 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
       // Background is 0 whatever its neighbours are.
       const __m128i t = _mm_and_si128(
           _mm_add_epi32(from_neighbour_column<chessboard>(neighbour, r), one), foreground);
-      __m128i u = running_min_up(_mm_sub_epi32(t, rows));
-      u = min_lanes(u, carry);
-      carry = _mm_shuffle_epi32(u, 0xFF);
-      const __m128i d = _mm_add_epi32(u, rows);
+      const __m128i d = recurrence_down(t, rows, carry);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
       stream_group(park + r, count, d);
       rows = _mm_add_epi32(rows, four);
@@ -164,10 +177,7 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
       const __m128i forward = load_group(park + r, count, far);
       const __m128i t = min_lanes(
           forward, _mm_add_epi32(from_neighbour_column<chessboard>(neighbour, r), one));
-      __m128i w = running_min_down(_mm_add_epi32(t, rows));
-      w = min_lanes(w, carry);
-      carry = _mm_shuffle_epi32(w, 0x00);
-      const __m128i d = _mm_sub_epi32(w, rows);
+      const __m128i d = recurrence_up(t, rows, carry);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
       stream_distances(target + r, count, d);
       rows = _mm_sub_epi32(rows, four);
