@@ -80,15 +80,18 @@ inline __m128i recurrence_up(__m128i t, __m128i rows, __m128i& carry) {
   return _mm_sub_epi32(w, rows);
 }
 
-// The least of a group's neighbours in the previous column: the one in the
-// same row and, for chessboard, the two diagonal ones.
+// One step more than the least of a group's neighbours in the previous
+// column: the one in the same row and, for chessboard, the two diagonal
+// ones.
 template <bool chessboard>
 inline __m128i from_neighbour_column(const std::int32_t* neighbour, int r) {
-  const __m128i same = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r));
-  if (!chessboard) return same;
-  const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r - 1));
-  const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r + 1));
-  return min_lanes(same, min_lanes(above, below));
+  __m128i least = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r));
+  if (chessboard) {
+    const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r - 1));
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r + 1));
+    least = min_lanes(least, min_lanes(above, below));
+  }
+  return _mm_add_epi32(least, _mm_set1_epi32(1));
 }
 
 // Four values from `from` + r, of which only `count` exist; the others are
@@ -134,8 +137,13 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
   std::vector<std::int32_t> column_buffer(padded + 2, far), neighbour_buffer(padded + 2, far);
   std::int32_t* column = column_buffer.data() + 1;
   std::int32_t* neighbour = neighbour_buffer.data() + 1;
-  const __m128i one = _mm_set1_epi32(1);
   const __m128i four = _mm_set1_epi32(4);
+  // The finished column becomes the next one's neighbour, its padding rows
+  // far again.
+  const auto next_column = [&] {
+    std::fill(column + nrow, column + padded, far);
+    std::swap(column, neighbour);
+  };
   const __m128i zero = _mm_setzero_si128();
 
   for (R_xlen_t c = 0; c < ncol; ++c) {
@@ -150,15 +158,14 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
           _mm_andnot_si128(_mm_cmpeq_epi32(load_group(pixels + r, count, 0), zero),
                            _mm_set1_epi32(-1));
       // Background is 0 whatever its neighbours are.
-      const __m128i t = _mm_and_si128(
-          _mm_add_epi32(from_neighbour_column<chessboard>(neighbour, r), one), foreground);
+      const __m128i t =
+          _mm_and_si128(from_neighbour_column<chessboard>(neighbour, r), foreground);
       const __m128i d = recurrence_down(t, rows, carry);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
       stream_group(park + r, count, d);
       rows = _mm_add_epi32(rows, four);
     }
-    std::fill(column + nrow, column + padded, far);
-    std::swap(column, neighbour);
+    next_column();
   }
   // The streamed stores are seen by the reads below.
   vasko::streamed_stores_done();
@@ -174,16 +181,14 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     // rows r ... r + 3 cover parked rows 2 r ... 2 r + 7, read already.
     for (int r = padded - 4; r >= 0; r -= 4) {
       const int count = nrow - r;
-      const __m128i forward = load_group(park + r, count, far);
-      const __m128i t = min_lanes(
-          forward, _mm_add_epi32(from_neighbour_column<chessboard>(neighbour, r), one));
+      const __m128i t = min_lanes(load_group(park + r, count, far),
+                                  from_neighbour_column<chessboard>(neighbour, r));
       const __m128i d = recurrence_up(t, rows, carry);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
       stream_distances(target + r, count, d);
       rows = _mm_sub_epi32(rows, four);
     }
-    std::fill(column + nrow, column + padded, far);
-    std::swap(column, neighbour);
+    next_column();
   }
   vasko::streamed_stores_done();
 }
