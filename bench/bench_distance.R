@@ -27,7 +27,8 @@ routines <- list(
   dt_euclidean = function(img) distance_transform(img, "euclidean"),
   dt_cityblock = function(img) distance_transform(img, "cityblock"),
   dt_chessboard = function(img) distance_transform(img, "chessboard"),
-  medial_axis = function(img) medial_axis(img)
+  medial_axis = function(img) medial_axis(img),
+  medial_axis_ridge = function(img) medial_axis(img, "ridge")
 )
 if ("distance_transform" %in% exported &&
     "spacing" %in% names(formals(distance_transform))) {

@@ -22,6 +22,7 @@ RATIOS = [
     ("dt_cityblock", "opencv-1t", "dt_cityblock", 0.7, "city-block ÷ OpenCV DIST_L1, 1 thread"),
     ("dt_chessboard", "opencv-1t", "dt_chessboard", 0.7, "chessboard ÷ OpenCV DIST_C, 1 thread"),
     ("medial_axis", "skimage", "medial_axis", 0.05, "medial axis ÷ skimage medial_axis"),
+    ("medial_axis_ridge", "skimage", "medial_axis", 0.05, "ridge medial axis ÷ skimage medial_axis"),
 ]
 
 

@@ -56,19 +56,41 @@ std::array<bool, 256> deletable_table() {
   return table;
 }
 
-// The neighbourhood code of (r, c) in a 0 / non-zero matrix; positions
-// outside the image are background.
-int neighbourhood_code(const int* pixels, int nrow, int ncol, int r, int c) {
-  const R_xlen_t n = nrow;
-  int code = 0;
-  for (int j = 0; j < 8; ++j) {
-    const int rr = r + neighbour_row[j];
-    const int cc = c + neighbour_col[j];
-    if (rr < 0 || rr >= nrow || cc < 0 || cc >= ncol) continue;
-    if (pixels[cc * n + rr] != 0) code |= 1 << j;
+// The foreground as bytes with a frame of background one pixel wide, so
+// that every pixel of the image has its eight neighbours in the array
+// (positions outside the image are background) and the thinning touches a
+// quarter of the memory of an int matrix.
+class FramedImage {
+ public:
+  FramedImage(const int* pixels, int nrow, int ncol)
+      : nrow_(nrow), stride_(static_cast<R_xlen_t>(nrow) + 2),
+        bytes_(static_cast<std::size_t>(stride_) * (static_cast<std::size_t>(ncol) + 2), 0) {
+    for (int c = 0; c < ncol; ++c) {
+      const int* column = pixels + static_cast<R_xlen_t>(c) * nrow;
+      unsigned char* to = at(0, c);
+      for (int r = 0; r < nrow; ++r) to[r] = column[r] != 0;
+    }
+    for (int j = 0; j < 8; ++j) offset_[j] = neighbour_col[j] * stride_ + neighbour_row[j];
   }
-  return code;
-}
+
+  unsigned char* at(int r, int c) { return bytes_.data() + (c + 1) * stride_ + r + 1; }
+  unsigned char* at_offset(R_xlen_t k) {
+    return at(static_cast<int>(k % nrow_), static_cast<int>(k / nrow_));
+  }
+
+  // Bit j is set where neighbour j is foreground.
+  int code(const unsigned char* pixel) const {
+    int code = 0;
+    for (int j = 0; j < 8; ++j) code |= pixel[offset_[j]] << j;
+    return code;
+  }
+
+ private:
+  int nrow_;
+  R_xlen_t stride_;
+  std::vector<unsigned char> bytes_;
+  R_xlen_t offset_[8];
+};
 
 // Visiting order of the foreground: by squared distance, then by the number
 // of background pixels around the pixel in the input (0 ... 8), then by
@@ -107,11 +129,55 @@ std::vector<Offset> visiting_order(const double* squared, const int* corner,
     if (corner[k] != 0) ++end[bucket(k) + 1];
   }
   for (std::size_t b = 0; b < n_buckets; ++b) end[b + 1] += end[b];
+  // A range holds `width` whole squared distances, so where that is small
+  // the key within the range, (distance - first of the range) * 9 + corner,
+  // is noted while placing, in storage order, and a stable sort on it
+  // gives the same order as the comparison below: each range is in
+  // increasing offset order already.
+  const std::size_t range_keys = exact ? 0 : static_cast<std::size_t>(width) * 9;
+  const bool by_range_key = !exact && range_keys <= 4096;
   std::vector<Offset> order(count);
+  std::vector<std::uint16_t> range_key(by_range_key ? count : 0);
   for (R_xlen_t k = 0; k < size; ++k) {
-    if (corner[k] != 0) order[end[bucket(k)]++] = static_cast<Offset>(k);
+    if (corner[k] == 0) continue;
+    const std::size_t b = bucket(k);
+    const R_xlen_t at = end[b]++;
+    order[at] = static_cast<Offset>(k);
+    if (by_range_key) {
+      const double lowest = static_cast<double>(b) * width;
+      range_key[at] = static_cast<std::uint16_t>(
+          static_cast<std::size_t>(distance_key(k) - lowest) * 9 + (corner[k] - 1));
+    }
   }
-  if (!exact) {
+  if (by_range_key) {
+    std::vector<R_xlen_t> starts(range_keys + 1);
+    std::vector<Offset> sorted;
+    for (std::size_t b = 0; b < n_buckets; ++b) {
+      const R_xlen_t first = b == 0 ? 0 : end[b - 1];
+      const R_xlen_t last = end[b];
+      if (last - first < 32) {
+        // Insertion sort, stable: equal keys keep their offset order.
+        for (R_xlen_t i = first + 1; i < last; ++i) {
+          const Offset k = order[i];
+          const std::uint16_t key = range_key[i];
+          R_xlen_t j = i;
+          for (; j > first && range_key[j - 1] > key; --j) {
+            order[j] = order[j - 1];
+            range_key[j] = range_key[j - 1];
+          }
+          order[j] = k;
+          range_key[j] = key;
+        }
+        continue;
+      }
+      std::fill(starts.begin(), starts.end(), 0);
+      for (R_xlen_t i = first; i < last; ++i) ++starts[range_key[i] + 1];
+      for (std::size_t j = 0; j < range_keys; ++j) starts[j + 1] += starts[j];
+      sorted.resize(static_cast<std::size_t>(last - first));
+      for (R_xlen_t i = first; i < last; ++i) sorted[starts[range_key[i]]++] = order[i];
+      std::copy(sorted.begin(), sorted.end(), order.begin() + first);
+    }
+  } else if (!exact) {
     const auto before = [&](Offset a, Offset b) {
       const double da = distance_key(a);
       const double db = distance_key(b);
@@ -128,16 +194,14 @@ std::vector<Offset> visiting_order(const double* squared, const int* corner,
 }
 
 template <typename Offset>
-void thin_in_order(int* skeleton, const double* squared, int nrow, int ncol,
+void thin_in_order(FramedImage& framed, const int* corner, const double* squared, R_xlen_t size,
                    bool has_background) {
-  const R_xlen_t size = static_cast<R_xlen_t>(nrow) * ncol;
   static const std::array<bool, 256> deletable = deletable_table();
   const std::vector<Offset> order =
-      visiting_order<Offset>(squared, skeleton, size, has_background);
+      visiting_order<Offset>(squared, corner, size, has_background);
   for (const Offset k : order) {
-    const int r = static_cast<int>(k % nrow);
-    const int c = static_cast<int>(k / nrow);
-    if (deletable[neighbourhood_code(skeleton, nrow, ncol, r, c)]) skeleton[k] = 0;
+    unsigned char* pixel = framed.at_offset(k);
+    if (deletable[framed.code(pixel)]) *pixel = 0;
   }
 }
 
@@ -160,6 +224,7 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
   ImageMatrix skeleton = vasko::marker_matrix(nrow, ncol);
   const int* input = image.begin();
   int* marks = skeleton.begin();
+  FramedImage framed(input, nrow, ncol);
   bool has_background = false;
   for (int c = 0; c < ncol; ++c) {
     for (int r = 0; r < nrow; ++r) {
@@ -168,18 +233,22 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
         has_background = true;
         continue;
       }
-      const int code = neighbourhood_code(input, nrow, ncol, r, c);
+      const int code = framed.code(framed.at(r, c));
       int around = 0;
       for (int j = 0; j < 8; ++j) around += (code >> j) & 1;
       marks[k] = 1 + (8 - around);
     }
   }
   if (size < static_cast<R_xlen_t>(UINT32_MAX)) {
-    thin_in_order<std::uint32_t>(marks, squared.begin(), nrow, ncol, has_background);
+    thin_in_order<std::uint32_t>(framed, marks, squared.begin(), size, has_background);
   } else {
-    thin_in_order<R_xlen_t>(marks, squared.begin(), nrow, ncol, has_background);
+    thin_in_order<R_xlen_t>(framed, marks, squared.begin(), size, has_background);
   }
-  for (R_xlen_t k = 0; k < size; ++k) marks[k] = marks[k] != 0;
+  for (int c = 0; c < ncol; ++c) {
+    const unsigned char* kept = framed.at(0, c);
+    int* to = marks + static_cast<R_xlen_t>(c) * nrow;
+    for (int r = 0; r < nrow; ++r) to[r] = kept[r];
+  }
 
   // The squared map becomes the distance map in place: one matrix fewer.
   double* distance = squared.begin();

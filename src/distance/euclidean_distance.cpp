@@ -22,7 +22,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "distance/streaming_stores.h"
 
 
 namespace {
@@ -125,6 +132,126 @@ void transform_column(const Metric& metric, int c, int n, const int* nearest,
   }
 }
 
+// The row pass's forward sweep on one column: last[r] becomes `here` where
+// the pixel is background. The backward sweep: `next` likewise from the
+// right, and line[r] (the forward sweep's column on entry) the nearer of
+// the two, the left one on a tie. Selects rather than branches: on noisy
+// images the nearer side is a coin toss.
+void forward_row_sweep(const int* column, int nrow, int here, int* last) {
+  int r = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i here_lanes = _mm_set1_epi32(here);
+  for (; r + 4 <= nrow; r += 4) {
+    const __m128i background =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r)), zero);
+    __m128i* to = reinterpret_cast<__m128i*>(last + r);
+    _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(background, here_lanes),
+                                      _mm_andnot_si128(background, _mm_loadu_si128(to))));
+  }
+#endif
+  for (; r < nrow; ++r) last[r] = column[r] == 0 ? here : last[r];
+}
+
+void backward_row_sweep(const int* column, int nrow, int here, int* last, int* line) {
+  int r = 0;
+#if defined(__SSE2__)
+  // Column steps are below the largest int, which stands for "none".
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i none = _mm_set1_epi32(no_background);
+  const __m128i far_lanes = _mm_set1_epi32(std::numeric_limits<std::int32_t>::max());
+  const __m128i here_lanes = _mm_set1_epi32(here);
+  const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  for (; r + 4 <= nrow; r += 4) {
+    const __m128i background =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r)), zero);
+    __m128i* last_at = reinterpret_cast<__m128i*>(last + r);
+    __m128i* line_at = reinterpret_cast<__m128i*>(line + r);
+    const __m128i next = select(background, here_lanes, _mm_loadu_si128(last_at));
+    _mm_storeu_si128(last_at, next);
+    const __m128i left = _mm_loadu_si128(line_at);
+    const __m128i to_left =
+        select(_mm_cmpeq_epi32(left, none), far_lanes, _mm_sub_epi32(here_lanes, left));
+    const __m128i to_next =
+        select(_mm_cmpeq_epi32(next, none), far_lanes, _mm_sub_epi32(next, here_lanes));
+    _mm_storeu_si128(line_at, select(_mm_cmplt_epi32(to_next, to_left), next, left));
+  }
+#endif
+  for (; r < nrow; ++r) {
+    const int next = column[r] == 0 ? here : last[r];
+    last[r] = next;
+    const int left = line[r];
+    const std::int64_t to_left = left == no_background ? far_away : here - left;
+    const std::int64_t to_next = next == no_background ? far_away : next - here;
+    line[r] = to_next < to_left ? next : left;
+  }
+}
+
+// With unit steps, where every row of a column has a background pixel at
+// most `reach` columns away, the squared distance of row r is at most its
+// own h(r) <= reach^2, so only rows r' with (r - r')^2 <= reach^2 can give
+// it: a minimum over a window of 2 reach + 1 rows, without the envelope's
+// data-dependent branches. Worth it on noisy and sparse images, where
+// background is everywhere near. The sums stay below 2^10, exact in floats.
+constexpr int window_reach = 16;
+
+class WindowColumnPass {
+ public:
+  explicit WindowColumnPass(int nrow)
+      : nrow_(nrow), heights_(static_cast<std::size_t>(nrow) + 2 * window_reach + 4, infinity_f) {}
+
+  // The column's heights h(r) = (c - nearest[r])^2, or false when a row
+  // lies farther than the window reaches.
+  bool load(int here, const int* nearest) {
+    float* h = heights_.data() + window_reach;
+    int widest = 0;
+    for (int r = 0; r < nrow_; ++r) {
+      if (nearest[r] == no_background) return false;
+      const int step = std::abs(here - nearest[r]);
+      if (step > window_reach) return false;
+      widest = std::max(widest, step);
+      h[r] = static_cast<float>(step * step);
+    }
+    reach_ = widest;
+    return true;
+  }
+
+  // Squared distances of the column loaded last, into squared[0 ... nrow).
+  void run(double* squared) const {
+    const float* h = heights_.data() + window_reach;
+    int r = 0;
+#if defined(__SSE2__)
+    for (; r + 4 <= nrow_; r += 4) {
+      __m128 lowest = _mm_loadu_ps(h + r);
+      for (int d = 1; d <= reach_; ++d) {
+        const __m128 step = _mm_set1_ps(static_cast<float>(d * d));
+        lowest = _mm_min_ps(lowest, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(h + r - d),
+                                                          _mm_loadu_ps(h + r + d)),
+                                               step));
+      }
+      _mm_storeu_pd(squared + r, _mm_cvtps_pd(lowest));
+      _mm_storeu_pd(squared + r + 2, _mm_cvtps_pd(_mm_movehl_ps(lowest, lowest)));
+    }
+#endif
+    for (; r < nrow_; ++r) {
+      float lowest = h[r];
+      for (int d = 1; d <= reach_; ++d) {
+        lowest = std::min(lowest, std::min(h[r - d], h[r + d]) + static_cast<float>(d * d));
+      }
+      squared[r] = lowest;
+    }
+  }
+
+ private:
+  static constexpr float infinity_f = std::numeric_limits<float>::infinity();
+  int nrow_;
+  int reach_ = 0;
+  // h(r) at index r + window_reach; +Inf beyond the image's rows.
+  std::vector<float> heights_;
+};
+
 template <typename Metric>
 void transform(const ImageMatrix& image, const Metric& metric,
                const vasko::EuclideanOutputs& out) {
@@ -138,58 +265,45 @@ void transform(const ImageMatrix& image, const Metric& metric,
   // The row pass, as two sweeps over whole columns that carry one entry
   // per row: `last` is the column of the last background pixel seen in
   // each row. The forward sweep parks its columns in the first half of
-  // the output's own memory, copied byte-wise; the backward sweep finishes
-  // one column at a time from right to left and runs the column pass on it
-  // at once. Writing output column c then covers the parked columns 2c and
-  // 2c + 1, which are already done (c >= 1) or in hand (c = 0).
-  unsigned char* parked = out.nearest_row != nullptr
-                              ? reinterpret_cast<unsigned char*>(out.nearest_row)
-                              : reinterpret_cast<unsigned char*>(out.distance);
-  const std::size_t column_bytes = static_cast<std::size_t>(n) * sizeof(int);
+  // the output's own memory; the backward sweep finishes one column at a
+  // time from right to left and runs the column pass on it at once.
+  // Writing output column c then covers the parked columns 2c and 2c + 1,
+  // which are already done (c >= 1) or in hand (c = 0).
+  std::int32_t* parked = out.nearest_row != nullptr
+                             ? reinterpret_cast<std::int32_t*>(out.nearest_row)
+                             : reinterpret_cast<std::int32_t*>(out.distance);
   std::vector<int> last(n, no_background);
   for (R_xlen_t c = 0; c < ncol; ++c) {
-    const int* column = pixels + c * n;
-    const int here = static_cast<int>(c);
-    for (int r = 0; r < nrow; ++r) last[r] = column[r] == 0 ? here : last[r];
-    std::memcpy(parked + c * column_bytes, last.data(), column_bytes);
+    forward_row_sweep(pixels + c * n, nrow, static_cast<int>(c), last.data());
+    vasko::stream_ints(parked + c * n, last.data(), static_cast<std::size_t>(n));
   }
+  vasko::streamed_stores_done();
 
   std::vector<int> line(n);
   std::fill(last.begin(), last.end(), no_background);
   Envelope<Metric> envelope(nrow);
+  // The window applies to unit steps only, where the steps are integers.
+  const bool windowed = out.nearest_row == nullptr && std::is_integral<Value>::value;
+  WindowColumnPass window(windowed ? nrow : 0);
+  std::vector<double> squared(out.nearest_row == nullptr ? n : 0);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
-    const int* column = pixels + c * n;
     const int here = static_cast<int>(c);
-    std::memcpy(line.data(), parked + c * column_bytes, column_bytes);
-    // Selects rather than branches: on noisy images the nearer side is a
-    // coin toss.
-    for (int r = 0; r < nrow; ++r) {
-      const int next = column[r] == 0 ? here : last[r];
-      last[r] = next;
-      const int left = line[r];
-      const std::int64_t to_left = left == no_background ? far_away : here - left;
-      const std::int64_t to_next = next == no_background ? far_away : next - here;
-      line[r] = to_next < to_left ? next : left;
-    }
+    std::memcpy(line.data(), parked + c * n, static_cast<std::size_t>(n) * sizeof(int));
+    backward_row_sweep(pixels + c * n, nrow, here, last.data(), line.data());
 
     const R_xlen_t start = c * n;
     if (out.nearest_row == nullptr) {
-      double* distance = out.distance + start;
-      if (out.squared) {
-        transform_column(metric, here, nrow, line.data(), envelope,
-                         [&](int r, Value squared, int) {
-                           distance[r] = squared == Metric::none
-                                             ? infinity
-                                             : static_cast<double>(squared);
-                         });
+      if (windowed && window.load(here, line.data())) {
+        window.run(squared.data());
       } else {
         transform_column(metric, here, nrow, line.data(), envelope,
-                         [&](int r, Value squared, int) {
-                           distance[r] = squared == Metric::none
-                                             ? infinity
-                                             : std::sqrt(static_cast<double>(squared));
+                         [&](int r, Value value, int) {
+                           squared[r] = value == Metric::none ? infinity
+                                                              : static_cast<double>(value);
                          });
       }
+      if (!out.squared) vasko::take_square_roots(squared.data(), static_cast<std::size_t>(n));
+      vasko::stream_doubles(out.distance + start, squared.data(), static_cast<std::size_t>(n));
     } else {
       int* rows = out.nearest_row + start;
       int* cols = out.nearest_col + start;
@@ -199,6 +313,7 @@ void transform(const ImageMatrix& image, const Metric& metric,
       });
     }
   }
+  vasko::streamed_stores_done();
 }
 
 }  // namespace
@@ -210,6 +325,14 @@ PixelSpacing checked_spacing(const Rcpp::NumericVector& spacing) {
                   std::isfinite(spacing[1]) && spacing[1] > 0;
   if (!ok) Rcpp::stop("The spacing must be two positive finite numbers.");
   return PixelSpacing{spacing[0], spacing[1]};
+}
+
+void take_square_roots(double* values, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= count; i += 2) _mm_storeu_pd(values + i, _mm_sqrt_pd(_mm_loadu_pd(values + i)));
+#endif
+  for (; i < count; ++i) values[i] = std::sqrt(values[i]);
 }
 
 void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,

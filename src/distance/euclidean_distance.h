@@ -4,6 +4,8 @@
 #ifndef VASKO_DISTANCE_EUCLIDEAN_DISTANCE_H
 #define VASKO_DISTANCE_EUCLIDEAN_DISTANCE_H
 
+#include <cstddef>
+
 #include "image/image_matrix.h"
 
 namespace vasko {
@@ -42,6 +44,10 @@ struct EuclideanOutputs {
 // nrow * ncol long, in R's column-major order.
 void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,
                                const EuclideanOutputs& outputs);
+
+// Square roots in place, +Inf staying +Inf: the same correctly rounded
+// values as std::sqrt, two at a time.
+void take_square_roots(double* values, std::size_t count);
 
 }  // namespace vasko
 

@@ -7,6 +7,10 @@
 // In Models for the Perception of Speech and Visual Form, 362-380.
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
 #include "image/fresh_matrix.h"
@@ -56,6 +60,38 @@ bool on_ridge_inside(const double* g, R_xlen_t n) {
          ridge_between_flat(v, g[n - 1], g[1 - n]);    // P3, P7
 }
 
+// Rows 1 ... nrow - 2 of an inner column starting at offset `start`, whose
+// neighbours all lie inside the matrix, two rows at a time; returns the
+// first row left for the checked test, nrow - 1.
+int mark_inside_rows(const int* pixels, const double* g, int* marks, R_xlen_t start, int nrow) {
+  const R_xlen_t n = nrow;
+  int r = 1;
+#if defined(__SSE2__)
+  const auto ridge = [](__m128d v, __m128d a, __m128d b) {
+    return _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(v, a), _mm_cmpge_pd(v, b)),
+                      _mm_or_pd(_mm_cmpgt_pd(v, a), _mm_cmpgt_pd(v, b)));
+  };
+  for (; r + 2 <= nrow - 1; r += 2) {
+    const R_xlen_t k = start + r;
+    const double* p = g + k;
+    const __m128d v = _mm_loadu_pd(p);
+    const __m128d any =
+        _mm_or_pd(_mm_or_pd(ridge(v, _mm_loadu_pd(p - n), _mm_loadu_pd(p + n)),
+                            ridge(v, _mm_loadu_pd(p - 1), _mm_loadu_pd(p + 1))),
+                  _mm_or_pd(ridge(v, _mm_loadu_pd(p - n - 1), _mm_loadu_pd(p + n + 1)),
+                            ridge(v, _mm_loadu_pd(p + n - 1), _mm_loadu_pd(p - n + 1))));
+    const int on_axis = _mm_movemask_pd(any);
+    marks[k] = (pixels[k] != 0) & on_axis;
+    marks[k + 1] = (pixels[k + 1] != 0) & (on_axis >> 1);
+  }
+#endif
+  for (; r < nrow - 1; ++r) {
+    const R_xlen_t k = start + r;
+    marks[k] = pixels[k] != 0 && on_ridge_inside(g + k, n);
+  }
+  return r;
+}
+
 Rcpp::List medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
@@ -80,18 +116,19 @@ Rcpp::List medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
   int* marks = skeleton.begin();
   const R_xlen_t n = nrow;
   const auto take_roots = [&](R_xlen_t c) {
-    for (R_xlen_t k = c * n; k < (c + 1) * n; ++k) g[k] = std::sqrt(g[k]);
+    vasko::take_square_roots(g + c * n, static_cast<std::size_t>(n));
+  };
+  const auto mark_checked = [&](int r, int c) {
+    const R_xlen_t k = c * n + r;
+    marks[k] = pixels[k] != 0 && on_ridge_checked(g, nrow, ncol, r, c);
   };
   for (int c = 0; c < ncol; ++c) {
-    const bool edge_column = c == 0 || c == ncol - 1;
-    for (int r = 0; r < nrow; ++r) {
-      const R_xlen_t k = c * n + r;
-      bool mark = false;
-      if (pixels[k] != 0) {
-        mark = edge_column || r == 0 || r == nrow - 1 ? on_ridge_checked(g, nrow, ncol, r, c)
-                                                      : on_ridge_inside(g + k, n);
-      }
-      marks[k] = mark ? 1 : 0;
+    if (c == 0 || c == ncol - 1 || nrow < 3) {
+      for (int r = 0; r < nrow; ++r) mark_checked(r, c);
+    } else {
+      mark_checked(0, c);
+      const int inside_end = mark_inside_rows(pixels, g, marks, c * n, nrow);
+      for (int r = inside_end; r < nrow; ++r) mark_checked(r, c);
     }
     // Column c - 1 is read by no later test, and is still in cache.
     if (c > 0) take_roots(c - 1);

@@ -191,3 +191,63 @@ test_that("distance_transform() stays exact on lines longer than 2^20 pixels", {
   two_rows <- rbind(line, 1L)
   expect_identical(distance_transform(two_rows)[2, ], sqrt(nearest^2 + 1))
 })
+
+test_that("distance_transform() is exact on sides that are not whole groups of rows", {
+  # Sides around multiples of 4 and 64, noise (background near everywhere),
+  # sparse lines, dense shapes and runs of 16 and 17 foreground pixels from
+  # the left edge, where the short column window stops applying.
+  set.seed(5)
+  sides <- c(1, 2, 3, 5, 63, 64, 65, 127, 129)
+  shape <- function(nr, nc, kind) {
+    img <- switch(kind,
+      noise = matrix(rbinom(nr * nc, 1, 0.7), nr, nc),
+      sparse = matrix(rbinom(nr * nc, 1, 0.03), nr, nc),
+      dense = matrix(rbinom(nr * nc, 1, 0.995), nr, nc),
+      runs = {
+        m <- matrix(rbinom(nr * nc, 1, 0.5), nr, nc)
+        m[, seq_len(min(nc, 18))] <- 0L
+        odd_rows <- seq_len(nr) %% 2 == 1
+        m[odd_rows, seq_len(min(nc, 16))] <- 1L
+        m[!odd_rows, seq_len(min(nc, 17))] <- 1L
+        m
+      })
+    storage.mode(img) <- "integer"
+    img
+  }
+  kinds <- c("noise", "sparse", "dense", "runs")
+  case <- 0
+  for (nr in sides) {
+    for (nc in c(1, 4, 17, 65)) {
+      case <- case + 1
+      kind <- kinds[case %% 4 + 1]
+      img <- shape(nr, nc, kind)
+      for (metric in metrics) {
+        expect_identical(distance_transform(img, metric), separable_distance(img, metric),
+                         info = paste(nr, "x", nc, kind, metric))
+      }
+    }
+  }
+})
+
+test_that("distance_transform() reads every non-zero value as foreground on long columns", {
+  set.seed(6)
+  img <- random_image(129, 67, "noise", odd_values = c(2L, -5L, NA_integer_), odd_share = 0.3)
+  binary <- +(is.na(img) | img != 0L)
+  for (code in 0:2) {
+    expect_identical(vasko:::distance_transform_cpp(img, code),
+                     separable_distance(binary, metrics[[code + 1]]), info = code)
+  }
+})
+
+test_that("distance_transform() gives the far corner when the only background is in a corner", {
+  for (dims in list(c(129, 65), c(64, 127), c(1, 129), c(130, 1))) {
+    img <- matrix(1L, dims[1], dims[2])
+    img[dims[1], dims[2]] <- 0L
+    nr <- dims[1] - 1; nc <- dims[2] - 1
+    expect_identical(distance_transform(img)[1, 1], sqrt(nr^2 + nc^2))
+    expect_identical(distance_transform(img, "cityblock")[1, 1], nr + nc)
+    expect_identical(distance_transform(img, "chessboard")[1, 1], max(nr, nc))
+    img[dims[1], dims[2]] <- 1L
+    expect_true(all(distance_transform(img, "chessboard") == Inf))
+  }
+})

@@ -84,3 +84,31 @@ test_that("medial_axis() matches the reference on images of awkward sizes", {
                      info = paste("case", i, paste(dim(img), collapse = " x ")))
   }
 })
+
+test_that("both medial axes stay exact on sides that are not whole groups of rows", {
+  # Noise keeps background near every pixel (the short column window of the
+  # distance transform); the dense image needs the full envelope.
+  set.seed(11)
+  for (dims in list(c(65, 63), c(129, 5), c(3, 127), c(64, 66))) {
+    for (share in c(0.6, 0.98)) {
+      img <- matrix(rbinom(prod(dims), 1, share), dims[1], dims[2])
+      storage.mode(img) <- "integer"
+      info <- paste(dims[1], "x", dims[2], share)
+      expect_identical(unclass(medial_axis(img, "ridge")), medial_axis_reference(img), info = info)
+      expect_identical(medial_axis(img)$skeleton, connected_axis_reference(img), info = info)
+    }
+  }
+})
+
+test_that("the connected medial axis keeps its order where distances are many", {
+  # Squared distances up to several thousand: the visiting order is sorted
+  # range by range, by counting within large ranges.
+  set.seed(12)
+  corner <- matrix(1L, 60, 64)
+  corner[60, 64] <- 0L
+  holes <- matrix(1L, 70, 50)
+  holes[sample(length(holes), 4)] <- 0L
+  for (img in list(corner, holes, t(holes))) {
+    expect_identical(medial_axis(img)$skeleton, connected_axis_reference(img))
+  }
+})
