@@ -475,9 +475,11 @@ Rcpp::List k3m_rule_tables() {
     }
     words[4] |= 1;
     const bool west_set = (code >> 6) & 1;
+    const K3mCodes codes = k3m_codes(words + 4, 3);
     for (int rule = 0; rule < rules; ++rule) {
-      const K3mAccepted accepted = k3m_accepted(words + 4, 3, rule == 6 ? k3m_border_rule : rule);
-      from_words(code, rule) = ((west_set ? accepted.west_set : accepted.west_clear) & 1) != 0;
+      const int formula = rule == 6 ? k3m_border_rule : rule;
+      from_words(code, rule) =
+          ((west_set ? codes.accepted_set(formula) : codes.accepted_clear(formula)) & 1) != 0;
     }
   }
   return Rcpp::List::create(Rcpp::Named("literal") = from_lists,
