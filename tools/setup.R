@@ -8,9 +8,10 @@
 # The list comes from DESCRIPTION, so it never drifts from it. On Debian as
 # root, with R's Debian site library in use, packages come prebuilt from
 # apt (r-cran-*); anything else is installed from the configured R
-# repositories into ./lib. A package only suggested that cannot be had is
-# reported and left out: the tests that need it skip. Run again, it installs
-# nothing.
+# repositories into ./lib, as root on Debian after the system libraries that
+# its source build needs (libtiff, Magick++). A package only suggested that
+# cannot be had is reported and left out: the tests that need it skip. Run
+# again, it installs nothing.
 args <- commandArgs(trailingOnly = TRUE)
 purpose <- if (length(args) == 0) "check" else args[[1]]
 if (!purpose %in% c("run", "check")) stop("usage: Rscript tools/setup.R [run|check]", call. = FALSE)
@@ -43,27 +44,53 @@ if (length(missing) == 0) {
 }
 cat("setup: installing", paste(missing, collapse = ", "), "\n")
 
+# Debian's packages, as root: R packages prebuilt where R's Debian site
+# library is in use, and otherwise at least the system libraries that
+# source builds need.
+can_apt <- .Platform$OS.type == "unix" && nzchar(Sys.which("apt-get")) &&
+  identical(unname(Sys.info()[["effective_user"]]), "root")
+has_candidate <- function(name) {
+  policy <- suppressWarnings(system2("apt-cache", c("policy", name), stdout = TRUE, stderr = FALSE))
+  any(grepl("Candidate: [^(]", policy))
+}
+is_deb_installed <- function(name) {
+  status <- suppressWarnings(system2("dpkg-query", c("-W", "-f='${Status}'", name),
+                                     stdout = TRUE, stderr = FALSE))
+  any(grepl("install ok installed", status))
+}
+apt_updated <- FALSE
+apt_install <- function(names) {
+  if (!apt_updated && !all(vapply(names, has_candidate, logical(1)))) {
+    system2("apt-get", c("update", "-qq"))
+    apt_updated <<- TRUE
+  }
+  names <- names[vapply(names, has_candidate, logical(1))]
+  if (length(names) == 0) return(FALSE)
+  status <- system2("apt-get", c("install", "-y", "-qq", "--no-install-recommends", names),
+                    env = "DEBIAN_FRONTEND=noninteractive", stdout = FALSE)
+  status == 0
+}
+
 debian_library <- "/usr/lib/R/site-library"
-use_apt <- .Platform$OS.type == "unix" && nzchar(Sys.which("apt-get")) &&
-  identical(unname(Sys.info()[["effective_user"]]), "root") &&
+use_apt <- can_apt &&
   normalizePath(debian_library, mustWork = FALSE) %in% normalizePath(.libPaths(), mustWork = FALSE)
 if (use_apt) {
-  debian_name <- function(pkg) paste0("r-cran-", tolower(pkg))
-  has_candidate <- function(name) {
-    policy <- suppressWarnings(system2("apt-cache", c("policy", name), stdout = TRUE, stderr = FALSE))
-    any(grepl("Candidate: [^(]", policy))
-  }
-  names <- debian_name(missing)
-  if (!all(vapply(names, has_candidate, logical(1)))) {
-    system2("apt-get", c("update", "-qq"))
-  }
-  available <- names[vapply(names, has_candidate, logical(1))]
-  if (length(available) > 0) {
-    status <- system2("apt-get", c("install", "-y", "-qq", "--no-install-recommends", available),
-                      env = "DEBIAN_FRONTEND=noninteractive", stdout = FALSE)
-    if (status != 0) cat("setup: apt-get could not install", paste(available, collapse = " "), "\n")
-  }
+  names <- paste0("r-cran-", tolower(missing))
+  if (!apt_install(names)) cat("setup: apt-get could not install", paste(names, collapse = " "), "\n")
   missing <- Filter(Negate(is_installed), missing)
+}
+
+if (length(missing) > 0 && can_apt) {
+  # Built from source, these need a system library's development files.
+  system_headers <- c(tiff = "libtiff-dev", magick = "libmagick++-dev",
+                      curl = "libcurl4-openssl-dev")
+  needed <- unname(system_headers[intersect(c(missing, if ("magick" %in% missing) "curl"),
+                                            names(system_headers))])
+  needed <- needed[!vapply(needed, is_deb_installed, logical(1))]
+  if (length(needed) > 0) {
+    cat("setup: installing", paste(needed, collapse = ", "), "with apt-get\n")
+    if (!apt_install(needed)) cat("setup: apt-get could not install", paste(needed, collapse = " "), "\n")
+  }
 }
 
 if (length(missing) > 0) {
