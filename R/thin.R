@@ -151,19 +151,9 @@ thin <- function(image,
     result <- routine(image, limit)
     return(if (.raw) result else with_dimnames_of(result, image))
   }
-  with_dimnames_of(on_background(image, function(padded) routine(padded, limit)), image)
-}
-
-# Runs `transform` on the image laid on a one-pixel margin of background and
-# crops its result back: the outside of the image then reads as background.
-on_background <- function(image, transform) {
-  size <- dim(image)
-  if (any(size == 0L)) return(transform(image))
-  padded <- matrix(0L, size[[1]] + 2L, size[[2]] + 2L)
-  rows <- seq_len(size[[1]]) + 1L
-  columns <- seq_len(size[[2]]) + 1L
-  padded[rows, columns] <- image
-  transform(padded)[rows, columns, drop = FALSE]
+  # The compiled side lays the image on background itself: the same result
+  # as padding with 0, thinning and cropping, without the two copies.
+  with_dimnames_of(thinning_path_cpp(image, method, limit, "background"), image)
 }
 
 #' The names of the thinning methods

@@ -14,9 +14,13 @@
 // in the grid: no test needs a bounds check. Bits of a tile that lie past
 // the last row or column of the image are 0 and never change.
 //
-// Interior. Only interior pixels (1 <= r <= nrow - 2, 1 <= c <= ncol - 2)
-// may change; interior_mask(i) has exactly their bits for tile i, so a rule
-// applied to a whole tile can be masked once. Only the tiles of edge_tiles()
+// Interior. Only interior pixels may change: with TileBorder::keep those
+// off the outermost rows and columns (1 <= r <= nrow - 2, 1 <= c <= ncol - 2),
+// as in the literal frame; with TileBorder::background every pixel, the
+// zero ring then standing for background all round the image, which gives
+// what padding the image with one row and column of 0 on each side,
+// thinning and cropping would. interior_mask(i) has exactly their bits for
+// tile i, so a rule applied to a whole tile can be masked once. Only the tiles of edge_tiles()
 // (those holding an outermost row or column, padding, or the zero ring)
 // have a mask other than all ones; the masks themselves are not stored, so
 // the engines' working set stays one word per tile.
@@ -55,6 +59,9 @@
 #endif
 
 namespace vasko {
+
+// Which pixels thinning may change (see Interior above).
+enum class TileBorder { keep, background };
 
 // Bit masks over one tile word.
 constexpr std::uint64_t tile_row_0 = 0x0101010101010101ULL;   // row 0 of each column
@@ -147,7 +154,7 @@ class BitTiles {
  public:
   // Packs `image`. The tiles mean something only if it holds nothing but
   // 0 and 1, which holds_only_zero_one() tells.
-  explicit BitTiles(const ImageMatrix& image)
+  explicit BitTiles(const ImageMatrix& image, TileBorder border = TileBorder::keep)
       : nrow_(image.nrow()),
         ncol_(image.ncol()),
         tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
@@ -157,7 +164,7 @@ class BitTiles {
         column_masks_(tile_cols_, 0),
         edge_(tile_rows_ * tile_cols_) {
     pack(image.begin());
-    mark_interior();
+    mark_interior(border == TileBorder::background ? 0 : 1);
   }
 
   bool holds_only_zero_one() const { return only_zero_one_; }
@@ -235,15 +242,14 @@ class BitTiles {
     only_zero_one_ = seen <= 1u;
   }
 
-  // Only tile rows 1 and tile_rows() - 2 hold a row that is not interior
-  // (row 0, row nrow - 1 and the padding after it), and likewise for
-  // columns; the zero ring has no interior bit at all.
-  void mark_interior() {
-    if (nrow_ >= 3 && ncol_ >= 3) {
-      for (int r = 1; r <= nrow_ - 2; ++r) row_masks_[r / 8 + 1] |= tile_row_0 << (r % 8);
-      for (int c = 1; c <= ncol_ - 2; ++c) {
-        column_masks_[c / 8 + 1] |= tile_column_0 << (8 * (c % 8));
-      }
+  // The interior leaves `margin` rows and columns on each side. Only tile
+  // rows 1 and tile_rows() - 2 hold a row that is not interior (the margin
+  // and the padding after row nrow - 1), and likewise for columns; the zero
+  // ring has no interior bit at all.
+  void mark_interior(int margin) {
+    for (int r = margin; r < nrow_ - margin; ++r) row_masks_[r / 8 + 1] |= tile_row_0 << (r % 8);
+    for (int c = margin; c < ncol_ - margin; ++c) {
+      column_masks_[c / 8 + 1] |= tile_column_0 << (8 * (c % 8));
     }
     const R_xlen_t edge_rows[4] = {0, 1, tile_rows_ - 2, tile_rows_ - 1};
     const R_xlen_t edge_cols[4] = {0, 1, tile_cols_ - 2, tile_cols_ - 1};

@@ -6,6 +6,7 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "thinning/background_border.h"
 #include "thinning/thinning_frame.h"
 #include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
@@ -78,6 +79,12 @@ ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
 // (thinning/parallel_tiles.h).
 ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_in_parallel_tiles<GuoHallTiles>(image, max_iter);
+}
+
+// The routine with the image laid on background: the tiles' own ring of
+// background stands for it (thinning/background_border.h).
+ImageMatrix guo_hall_on_background(ImageMatrix image, int max_iter) {
+  return vasko::thin_by_tiles_or<GuoHallTiles>(guo_hall_literal, image, max_iter, TileBorder::background);
 }
 
 // Both forms of the rule on every neighbourhood, for the tests.

@@ -38,7 +38,9 @@
 
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "thinning/background_border.h"
 #include "thinning/bit_tiles.h"
+#include "thinning/thinning_methods.h"
 
 #include <array>
 #include <cstdint>
@@ -238,8 +240,9 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
 // The fast path of such a method: pack, thin, unpack into the new result.
 // For 0/1 images only.
 template <typename Rule>
-ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
-  BitTiles tiles(image);
+ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter,
+                                   TileBorder border = TileBorder::keep) {
+  BitTiles tiles(image, border);
   if (!tiles.holds_only_zero_one()) Rcpp::stop("The fast path takes only images of 0 and 1.");
   thin_tiles_in_parallel_passes<Rule>(tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
@@ -248,14 +251,16 @@ ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
 }
 
 // The routine of such a method: the fast path where the image holds only 0
-// and 1, else `literal`. Packing reads the image once and finds that out on
-// the way, so the image is not read a second time to check it first.
+// and 1, else `literal` (on the image laid on background, for
+// TileBorder::background). Packing reads the image once and finds that out
+// on the way, so the image is not read a second time to check it first.
 template <typename Rule>
-ImageMatrix thin_by_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
-                             int max_iter) {
-  auto tiles = std::make_unique<BitTiles>(image);
+ImageMatrix thin_by_tiles_or(ThinningPath literal, ImageMatrix image, int max_iter,
+                             TileBorder border = TileBorder::keep) {
+  auto tiles = std::make_unique<BitTiles>(image, border);
   if (!tiles->holds_only_zero_one()) {
     tiles.reset();
+    if (border == TileBorder::background) return thin_on_padding(literal, image, max_iter);
     return literal(image, max_iter);
   }
   thin_tiles_in_parallel_passes<Rule>(*tiles, max_iter);

@@ -2,6 +2,7 @@
 // and one method's literal or fast path run on request, so that R code and
 // the tests reach both paths of the installed library.
 #include "binding/routines.h"
+#include "thinning/background_border.h"
 #include "thinning/thinning_methods.h"
 
 #include <cstring>
@@ -26,12 +27,14 @@ Rcpp::CharacterVector thinning_method_names_cpp() {
   return names;
 }
 
-// `path` is "literal", "fast" or "auto" (what the method's routine does).
+// `path` is "literal", "fast", "auto" (what the method's routine does) or
+// "background" (the same with the image laid on background).
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path) {
   const vasko::ThinningMethod& chosen = method_named(method);
   if (path == "literal") return chosen.literal(image, max_iter);
   if (path == "auto") return vasko::thin_by_method(chosen.literal, chosen.fast, image, max_iter);
+  if (path == "background") return vasko::thin_method_on_background(chosen, image, max_iter);
   if (path != "fast") Rcpp::stop("Unknown path passed to thinning_path_cpp.");
   if (!vasko::holds_only_zero_one(image)) {
     Rcpp::stop("The fast path takes only images of 0 and 1.");

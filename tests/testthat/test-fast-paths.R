@@ -138,3 +138,69 @@ test_that("fast paths match the literal paths on images of many tiles, iteration
                      integer(0), info = paste(method, "to the end"))
   }
 })
+
+# thin()'s default border lays the image on background inside the compiled
+# code; it must give exactly the literal path on the image padded with one
+# row and column of 0 on each side, cropped back.
+
+padded_literal <- function(method) {
+  literal <- thinning_path(method, "literal")
+  function(image, max_iter) {
+    if (any(dim(image) == 0L)) return(literal(image, max_iter))
+    padded <- matrix(0L, nrow(image) + 2L, ncol(image) + 2L)
+    inside <- list(seq_len(nrow(image)) + 1L, seq_len(ncol(image)) + 1L)
+    padded[inside[[1]], inside[[2]]] <- image
+    literal(padded, max_iter)[inside[[1]], inside[[2]], drop = FALSE]
+  }
+}
+
+test_that("thinning on background matches the padded literal path", {
+  set.seed(21)
+  sides <- c(1, 2, 3, 7, 8, 9, 63, 64, 65, 129)
+  # Shapes that fill the outermost rows and columns, where the two borders
+  # differ, and a shape that lives only in the last row or column.
+  edge_shapes <- list()
+  for (nr in sides) for (nc in sample(sides, 3)) {
+    full <- matrix(1L, nr, nc)
+    last_row <- matrix(0L, nr, nc); last_row[nr, ] <- 1L
+    last_column <- matrix(0L, nr, nc); last_column[, nc] <- 1L
+    corner <- matrix(0L, nr, nc); corner[max(1, nr - 2):nr, max(1, nc - 2):nc] <- 1L
+    noise <- matrix(rbinom(nr * nc, 1, 0.6), nr, nc)
+    edge_shapes[paste(c("full", "last_row", "last_column", "corner", "noise"), nr, nc)] <-
+      list(full, last_row, last_column, corner, noise)
+  }
+  images <- c(lapply(1:600, function(i) random_binary_image(24)),
+              lapply(1:20, function(i) random_binary_image(80)), edge_shapes)
+  images <- lapply(images, function(img) { storage.mode(img) <- "integer"; img })
+  names(images)[seq_len(620)] <- paste("random", seq_len(620))
+  limits <- sample(c(1L, 2L, .Machine$integer.max), length(images), replace = TRUE,
+                   prob = c(1, 1, 3))
+  for (method in thinning_methods()) {
+    bad <- mismatched_cases(images, limits, thinning_path(method, "background"),
+                            padded_literal(method))
+    expect_identical(names(images)[bad], character(0), info = method)
+  }
+})
+
+test_that("thinning on background keeps other values, empty images and attributes", {
+  set.seed(22)
+  others <- lapply(1:100, function(i) {
+    img <- random_binary_image(16)
+    storage.mode(img) <- "integer"
+    hit <- sample(length(img), sample(1:3, 1), replace = TRUE)
+    img[hit] <- sample(c(2L, -1L, NA_integer_), length(hit), replace = TRUE)
+    img
+  })
+  empty <- list(matrix(integer(0), 0, 0), matrix(integer(0), 0, 4), matrix(integer(0), 3, 0))
+  images <- c(others, empty)
+  limits <- rep(.Machine$integer.max, length(images))
+  for (method in thinning_methods()) {
+    expect_identical(mismatched_cases(images, limits, thinning_path(method, "background"),
+                                      padded_literal(method)), integer(0), info = method)
+  }
+  named <- matrix(1L, 4, 5, dimnames = list(letters[1:4], LETTERS[1:5]))
+  for (method in thinning_methods()) {
+    expect_identical(dimnames(thinning_path(method, "background")(named, 1L)),
+                     dimnames(named), info = method)
+  }
+})
