@@ -27,7 +27,8 @@
 //
 // Active tiles. A TileBitmap holds one bit per tile, in storage order, so
 // the tiles to visit are read in the order they lie in memory; take_each()
-// visits and clears them. mark_changed() sets a tile and the neighbour
+// visits and clears them; a second level of one bit per 64 tiles lets the
+// readers skip empty stretches by the word. mark_changed() sets a tile and the neighbour
 // tiles that hold a 3 x 3 neighbour of one of its changed pixels.
 //
 // The result. fresh_result_like() allocates the new R matrix (huge pages
@@ -41,6 +42,7 @@
 #include "image/huge_pages.h"
 #include "image/image_matrix.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -83,6 +85,16 @@ VASKO_TILE_INLINE unsigned pack_eight(const int* p, __m128i& seen) {
   // bytes hold 0 or 1, so nothing spills into the next byte.
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7))) & 0xFFu;
 }
+// The same for sixteen values: bits 0-7 from p[0..7], bits 8-15 from
+// p[8..15].
+VASKO_TILE_INLINE unsigned pack_sixteen(const int* p, __m128i& seen) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(p);
+  const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1);
+  const __m128i c = _mm_loadu_si128(v + 2), d = _mm_loadu_si128(v + 3);
+  seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)));
+}
 #endif
 VASKO_TILE_INLINE unsigned pack_eight(const int* p, unsigned& seen) {
   unsigned bits = 0;
@@ -106,24 +118,39 @@ inline constexpr UnpackTable unpack_table{};
 
 }  // namespace tile_detail
 
-// One bit per tile, in the tiles' storage order.
+// One bit per tile, in the tiles' storage order, and above it one bit per
+// word of 64 tiles that may hold a set bit, so that long runs of empty words
+// are skipped 64 at a time.
 class TileBitmap {
  public:
-  explicit TileBitmap(R_xlen_t tile_count) : words_((tile_count + 63) / 64, 0) {}
+  explicit TileBitmap(R_xlen_t tile_count)
+      : words_((tile_count + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
 
-  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
+  void set(R_xlen_t i) {
+    words_[i >> 6] |= std::uint64_t(1) << (i & 63);
+    summary_[i >> 12] |= std::uint64_t(1) << ((i >> 6) & 63);
+  }
   bool contains(R_xlen_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
   std::size_t word_count() const { return words_.size(); }
   std::uint64_t* data() { return words_.data(); }
   const std::uint64_t* data() const { return words_.data(); }
+  // Bit k of summary()[s] is set whenever word 64 * s + k is not 0.
+  std::size_t summary_count() const { return summary_.size(); }
+  const std::uint64_t* summary() const { return summary_.data(); }
+  // After the caller has cleared every word itself.
+  void clear_summary() { std::fill(summary_.begin(), summary_.end(), 0); }
 
   // Calls f(i) for every set tile i in increasing order, clearing each.
   template <typename F>
   void take_each(F f) {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      std::uint64_t bits = words_[w];
-      words_[w] = 0;
-      for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
+    for (std::size_t s = 0; s < summary_.size(); ++s) {
+      const std::uint64_t words_in_use = summary_[s];
+      summary_[s] = 0;
+      for_each_bit(words_in_use, static_cast<R_xlen_t>(s) * 64, [&](R_xlen_t w) {
+        const std::uint64_t bits = words_[w];
+        words_[w] = 0;
+        for_each_bit(bits, w * 64, f);
+      });
     }
   }
 
@@ -148,6 +175,7 @@ class TileBitmap {
 
  private:
   std::vector<std::uint64_t> words_;
+  std::vector<std::uint64_t> summary_;
 };
 
 class BitTiles {
@@ -225,6 +253,13 @@ class BitTiles {
       std::uint64_t* tile = tiles + index(1, c / 8 + 1);
       const int shift = 8 * (c % 8);
       int r = 0;
+#if defined(__SSE2__)
+      for (; nrow_ - r >= 16; r += 16, tile += 2) {
+        const unsigned bits = tile_detail::pack_sixteen(column + r, seen_vector);
+        tile[0] |= static_cast<std::uint64_t>(bits & 0xFFu) << shift;
+        tile[1] |= static_cast<std::uint64_t>(bits >> 8) << shift;
+      }
+#endif
       for (; nrow_ - r >= 8; r += 8, ++tile) {
         *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
                  << shift;

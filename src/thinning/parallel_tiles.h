@@ -154,18 +154,23 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
   std::uint64_t* words = tiles.words();
   const std::uint64_t* edges = tiles.edge_tiles().data();
   const R_xlen_t stride = tiles.tile_rows();
-  const std::size_t word_count = marks[0].word_count();
+  const std::size_t summary_count = marks[0].summary_count();
   std::uint64_t* own = marks[Pass].data();
   std::array<const std::uint64_t*, passes> all;
-  for (int p = 0; p < passes; ++p) all[p] = marks[p].data();
+  std::array<const std::uint64_t*, passes> all_summaries;
+  for (int p = 0; p < passes; ++p) {
+    all[p] = marks[p].data();
+    all_summaries[p] = marks[p].summary();
+  }
 
   std::size_t found_count = 0;
-  for (std::size_t w = 0; w < word_count; ++w) {
+  // Words of 64 tiles, only those that one of the bitmaps may have marked.
+  auto test_word = [&](R_xlen_t w) {
     std::uint64_t active = 0;
     for (int p = 0; p < passes; ++p) active |= all[p][w];
     own[w] = 0;
-    if (active == 0) continue;
-    const R_xlen_t base = static_cast<R_xlen_t>(w) * 64;
+    if (active == 0) return;
+    const R_xlen_t base = w * 64;
     const std::uint64_t edge_bits = edges[w];
 #if VASKO_TILE_PAIRS
     // Pairs (2k, 2k + 1) with either tile marked; an unmarked tile of a
@@ -197,7 +202,14 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
       if (found != 0) deletions[found_count++] = {i, found};
     });
 #endif
+  };
+  for (std::size_t s = 0; s < summary_count; ++s) {
+    std::uint64_t words_in_use = 0;
+    for (int p = 0; p < passes; ++p) words_in_use |= all_summaries[p][s];
+    TileBitmap::for_each_bit(words_in_use, static_cast<R_xlen_t>(s) * 64, test_word);
   }
+  // Every word of this pass's bitmap was cleared above.
+  marks[Pass].clear_summary();
   for (std::size_t k = 0; k < found_count; ++k) {
     words[deletions[k].index] &= ~deletions[k].pixels;
     mark_changed(marks[Pass], deletions[k].index, deletions[k].pixels, stride);
@@ -228,10 +240,11 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
     if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
   }
   for (int p = 1; p < Rule::passes; ++p) marks[p] = marks[0];
-  // A pass deletes from each tile at most once.
-  std::vector<TileDeletion> deletions(count);
+  // A pass deletes from each tile at most once. Left unwritten until used:
+  // most passes fill a small part of it.
+  std::unique_ptr<TileDeletion[]> deletions(new TileDeletion[count]);
   int iteration = 0;
-  while (run_iteration<Rule>(tiles, marks, deletions.data(),
+  while (run_iteration<Rule>(tiles, marks, deletions.get(),
                              std::make_index_sequence<Rule::passes>{})) {
     if (++iteration == max_iter) break;
   }

@@ -204,3 +204,34 @@ test_that("thinning on background keeps other values, empty images and attribute
                      dimnames(named), info = method)
   }
 })
+
+test_that("fast paths match the literal paths across the active-tile bitmap's word borders", {
+  skip_on_cran()
+  set.seed(23)
+  # 600 x 700 pixels are 77 x 90 tiles: the bitmap of tiles spans several
+  # words of 64 tiles per tile column and several summary words of 4096
+  # tiles. Strokes run across them, and one shape lives only in the last
+  # rows and columns.
+  stroked <- function(nr, nc) {
+    m <- matrix(0L, nr, nc)
+    for (k in 1:5) {
+      from <- c(runif(1, 1, nr), runif(1, 1, nc)); to <- c(runif(1, 1, nr), runif(1, 1, nc))
+      t <- seq(0, 1, length.out = 2 * (nr + nc))
+      r <- round(from[1] + t * (to[1] - from[1])); c <- round(from[2] + t * (to[2] - from[2]))
+      for (d in 0:sample(1:4, 1)) m[cbind(pmin(r + d, nr), c)] <- 1L
+    }
+    m
+  }
+  corner <- matrix(0L, 600, 700); corner[590:600, 680:700] <- 1L
+  images <- list(strokes = stroked(600, 700), corner = corner)
+  for (method in c("zhang_suen", "guo_hall", "lee", "opta")) {
+    literal <- thinning_path(method, "literal")
+    for (name in names(images)) {
+      expect_identical(thinning_path(method, "fast")(images[[name]], .Machine$integer.max),
+                       literal(images[[name]], .Machine$integer.max), info = paste(method, name))
+      expect_identical(thinning_path(method, "background")(images[[name]], .Machine$integer.max),
+                       padded_literal(method)(images[[name]], .Machine$integer.max),
+                       info = paste(method, name, "background"))
+    }
+  }
+})
