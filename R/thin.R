@@ -136,6 +136,17 @@ thin <- function(image,
   method <- check_choice(method)
   border <- check_choice(border)
   check_flag(.raw, ".raw")
+  # Most images are integer matrices of 0 and 1: the compiled code finds that
+  # out while it reads them to thin them, so the image is read once, and
+  # gives an empty result for any other, which then takes the input check.
+  # A bad `max_iter` waits until after that check, as for any other image.
+  limit <- tryCatch(as_iteration_limit(max_iter), vasko_error = function(e) NULL)
+  if (!.raw && !is.null(limit) && is.integer(image) && is.matrix(image) &&
+      !is.object(image) && length(image) > 0) {
+    path <- if (border == "keep") "auto_if_zero_one" else "background_if_zero_one"
+    result <- thinning_path_cpp(image, method, limit, path)
+    if (length(result) > 0) return(with_dimnames_of(result, image))
+  }
   image <- check_image(image, raw = .raw)
   limit <- as_iteration_limit(max_iter)
   routine <- switch(method,

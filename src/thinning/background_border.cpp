@@ -6,30 +6,40 @@ namespace vasko {
 
 namespace {
 
-struct BackgroundRoutine {
+using ZeroOneRoutine = std::optional<ImageMatrix> (*)(ImageMatrix, int, TileBorder);
+
+struct TileRoutine {
   const char* name;
-  ThinningPath routine;
+  ZeroOneRoutine routine;
 };
 
-constexpr BackgroundRoutine background_routines[] = {
-    {"zhang_suen", zhang_suen_on_background},
-    {"guo_hall", guo_hall_on_background},
-    {"lee", lee_on_background},
-    {"opta", opta_on_background},
+constexpr TileRoutine tile_routines[] = {
+    {"zhang_suen", zhang_suen_if_zero_one},
+    {"guo_hall", guo_hall_if_zero_one},
+    {"lee", lee_if_zero_one},
+    {"opta", opta_if_zero_one},
 };
 
 }  // namespace
 
+std::optional<ImageMatrix> thin_method_if_zero_one(const ThinningMethod& method,
+                                                   ImageMatrix image, int max_iter,
+                                                   TileBorder border) {
+  for (const TileRoutine& own : tile_routines) {
+    if (std::strcmp(own.name, method.name) == 0) return own.routine(image, max_iter, border);
+  }
+  if (!holds_only_zero_one(image)) return std::nullopt;
+  if (border == TileBorder::keep) return method.fast(image, max_iter);
+  return thin_on_padding(method.fast, image, max_iter);
+}
+
 ImageMatrix thin_method_on_background(const ThinningMethod& method, ImageMatrix image,
                                       int max_iter) {
-  for (const BackgroundRoutine& own : background_routines) {
-    if (std::strcmp(own.name, method.name) == 0) return own.routine(image, max_iter);
+  if (std::optional<ImageMatrix> result =
+          thin_method_if_zero_one(method, image, max_iter, TileBorder::background)) {
+    return *result;
   }
-  return thin_on_padding(
-      [&method](ImageMatrix padded, int limit) {
-        return thin_by_method(method.literal, method.fast, padded, limit);
-      },
-      image, max_iter);
+  return thin_on_padding(method.literal, image, max_iter);
 }
 
 }  // namespace vasko

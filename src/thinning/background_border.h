@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace vasko {
 
@@ -49,15 +50,25 @@ ImageMatrix thin_on_padding(Thin thin, ImageMatrix image, int max_iter) {
   return result;
 }
 
-// The methods that thin on background without a padded copy (their bit
-// tiles have a ring of background of their own); each file defines its own.
-ImageMatrix zhang_suen_on_background(ImageMatrix image, int max_iter);
-ImageMatrix guo_hall_on_background(ImageMatrix image, int max_iter);
-ImageMatrix lee_on_background(ImageMatrix image, int max_iter);
-ImageMatrix opta_on_background(ImageMatrix image, int max_iter);
+// The methods whose bit tiles take either border themselves (the tiles
+// have a ring of background of their own): the result where the image
+// holds only 0 and 1, else nothing. Each file defines its own.
+std::optional<ImageMatrix> zhang_suen_if_zero_one(ImageMatrix image, int max_iter,
+                                                  TileBorder border);
+std::optional<ImageMatrix> guo_hall_if_zero_one(ImageMatrix image, int max_iter,
+                                                TileBorder border);
+std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
+std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 
-// A method's routine on background: its own where it has one, else its
-// usual dispatch (thin_by_method) on a padded copy.
+// A method with either border on an image that holds only 0 and 1, nothing
+// for any other image: the method's own tiles where it has them, else its
+// fast path (on a padded copy, for TileBorder::background).
+std::optional<ImageMatrix> thin_method_if_zero_one(const ThinningMethod& method,
+                                                   ImageMatrix image, int max_iter,
+                                                   TileBorder border);
+
+// A method on background, any image: as above, else its literal path on a
+// padded copy.
 ImageMatrix thin_method_on_background(const ThinningMethod& method, ImageMatrix image,
                                       int max_iter);
 

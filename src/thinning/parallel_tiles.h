@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -250,36 +251,38 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
   }
 }
 
-// The fast path of such a method: pack, thin, unpack into the new result.
-// For 0/1 images only.
+// Such a method on an image that may hold other values: pack, thin, unpack
+// into the new result where it holds only 0 and 1, which packing finds out
+// on the way; nothing for any other image.
 template <typename Rule>
-ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter,
-                                   TileBorder border = TileBorder::keep) {
+std::optional<ImageMatrix> thin_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
   BitTiles tiles(image, border);
-  if (!tiles.holds_only_zero_one()) Rcpp::stop("The fast path takes only images of 0 and 1.");
+  if (!tiles.holds_only_zero_one()) return std::nullopt;
   thin_tiles_in_parallel_passes<Rule>(tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
   tiles.unpack(result.begin());
   return result;
 }
 
+// The fast path of such a method. For 0/1 images only.
+template <typename Rule>
+ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
+  std::optional<ImageMatrix> result = thin_if_zero_one<Rule>(image, max_iter, TileBorder::keep);
+  if (!result) Rcpp::stop("The fast path takes only images of 0 and 1.");
+  return *result;
+}
+
 // The routine of such a method: the fast path where the image holds only 0
-// and 1, else `literal` (on the image laid on background, for
-// TileBorder::background). Packing reads the image once and finds that out
-// on the way, so the image is not read a second time to check it first.
+// and 1, else `literal` (on a padded copy, for TileBorder::background). The
+// image is read once to find that out and pack it.
 template <typename Rule>
 ImageMatrix thin_by_tiles_or(ThinningPath literal, ImageMatrix image, int max_iter,
                              TileBorder border = TileBorder::keep) {
-  auto tiles = std::make_unique<BitTiles>(image, border);
-  if (!tiles->holds_only_zero_one()) {
-    tiles.reset();
-    if (border == TileBorder::background) return thin_on_padding(literal, image, max_iter);
-    return literal(image, max_iter);
+  if (std::optional<ImageMatrix> result = thin_if_zero_one<Rule>(image, max_iter, border)) {
+    return *result;
   }
-  thin_tiles_in_parallel_passes<Rule>(*tiles, max_iter);
-  ImageMatrix result = fresh_result_like(image);
-  tiles->unpack(result.begin());
-  return result;
+  if (border == TileBorder::background) return thin_on_padding(literal, image, max_iter);
+  return literal(image, max_iter);
 }
 
 // A foreground pixel whose neighbours P2 ... P9 are bits 0 ... 7 of `code`.

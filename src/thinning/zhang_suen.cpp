@@ -65,10 +65,10 @@ ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_in_parallel_tiles<ZhangSuenTiles>(image, max_iter);
 }
 
-// The routine with the image laid on background: the tiles' own ring of
-// background stands for it (thinning/background_border.h).
-ImageMatrix zhang_suen_on_background(ImageMatrix image, int max_iter) {
-  return vasko::thin_by_tiles_or<ZhangSuenTiles>(zhang_suen_literal, image, max_iter, TileBorder::background);
+// The fast path with either border where the image holds only 0 and 1
+// (thinning/background_border.h).
+std::optional<ImageMatrix> zhang_suen_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  return vasko::thin_if_zero_one<ZhangSuenTiles>(image, max_iter, border);
 }
 
 // Both forms of the rule on every neighbourhood, for the tests.
