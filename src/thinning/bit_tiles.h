@@ -365,30 +365,37 @@ VASKO_TILE_INLINE W load_tiles(const std::uint64_t* words, R_xlen_t i) {
   return w;
 }
 
+// The tile and its four direct neighbour planes (p1, p2, p4, p6, p8), from
+// five tiles: enough for a cheap first test.
+template <typename W>
+VASKO_TILE_INLINE void direct_tile_neighbours(const std::uint64_t* words, R_xlen_t i,
+                                              R_xlen_t stride, TileNeighbourhood<W>& t) {
+  const W c = load_tiles<W>(words, i);
+  t.p1 = c;
+  t.p2 = from_north(c, load_tiles<W>(words, i - 1));
+  t.p4 = from_east(c, load_tiles<W>(words, i + stride));
+  t.p6 = from_south(c, load_tiles<W>(words, i + 1));
+  t.p8 = from_west(c, load_tiles<W>(words, i - stride));
+}
+
+// The diagonal planes (p3, p5, p7, p9), once the direct ones are filled in.
+template <typename W>
+VASKO_TILE_INLINE void diagonal_tile_neighbours(const std::uint64_t* words, R_xlen_t i,
+                                                R_xlen_t stride, TileNeighbourhood<W>& t) {
+  const W e = load_tiles<W>(words, i + stride);
+  const W w = load_tiles<W>(words, i - stride);
+  t.p3 = from_east(t.p2, from_north(e, load_tiles<W>(words, i + stride - 1)));
+  t.p5 = from_east(t.p6, from_south(e, load_tiles<W>(words, i + stride + 1)));
+  t.p7 = from_west(t.p6, from_south(w, load_tiles<W>(words, i - stride + 1)));
+  t.p9 = from_west(t.p2, from_north(w, load_tiles<W>(words, i - stride - 1)));
+}
+
 template <typename W>
 VASKO_TILE_INLINE TileNeighbourhood<W> tile_neighbourhood(const std::uint64_t* words, R_xlen_t i,
-                                               R_xlen_t stride) {
-  const W c = load_tiles<W>(words, i);
-  const W n = load_tiles<W>(words, i - 1);
-  const W s = load_tiles<W>(words, i + 1);
-  const W w = load_tiles<W>(words, i - stride);
-  const W nw = load_tiles<W>(words, i - stride - 1);
-  const W sw = load_tiles<W>(words, i - stride + 1);
-  const W e = load_tiles<W>(words, i + stride);
-  const W ne = load_tiles<W>(words, i + stride - 1);
-  const W se = load_tiles<W>(words, i + stride + 1);
-  const W north = from_north(c, n);
-  const W south = from_south(c, s);
+                                                          R_xlen_t stride) {
   TileNeighbourhood<W> t;
-  t.p1 = c;
-  t.p2 = north;
-  t.p3 = from_east(north, from_north(e, ne));
-  t.p4 = from_east(c, e);
-  t.p5 = from_east(south, from_south(e, se));
-  t.p6 = south;
-  t.p7 = from_west(south, from_south(w, sw));
-  t.p8 = from_west(c, w);
-  t.p9 = from_west(north, from_north(w, nw));
+  direct_tile_neighbours(words, i, stride, t);
+  diagonal_tile_neighbours(words, i, stride, t);
   return t;
 }
 

@@ -15,8 +15,9 @@
 // where deletable() & candidates() gives, bit for bit, the pixels of a tile
 // that pass Pass's deletion test (P1 == 1 included) as boolean algebra on
 // the neighbour planes. candidates() is a cheap necessary condition (a
-// foreground pixel with background on a side the rule needs): a tile with
-// no interior candidate is not evaluated further. The engine masks the
+// foreground pixel with background on a side the rule needs) that reads only
+// p1 and the direct planes p2, p4, p6, p8: a tile with no candidate is not
+// evaluated further, and its diagonal planes are never worked out. The engine masks the
 // result to the interior.
 //
 // Each pass tests, then applies: the deletions of all tested tiles are
@@ -134,7 +135,10 @@ struct TileDeletion {
 template <typename Rule, int Pass, typename W>
 VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R_xlen_t stride,
                                        bool& any) {
-  const TileNeighbourhood<W> n = tile_neighbourhood<W>(words, i, stride);
+  // Candidates read only the direct planes; the diagonal ones are worked
+  // out only for tiles that have some.
+  TileNeighbourhood<W> n;
+  direct_tile_neighbours(words, i, stride, n);
   const W candidates = Rule::template candidates<Pass, W>(n);
   std::uint64_t lanes[sizeof(W) / 8];
   std::memcpy(lanes, &candidates, sizeof(W));
@@ -142,6 +146,7 @@ VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R
   for (std::uint64_t lane : lanes) seen |= lane;
   any = seen != 0;
   if (!any) return candidates;
+  diagonal_tile_neighbours(words, i, stride, n);
   return candidates & Rule::template deletable<Pass, W>(n);
 }
 
