@@ -136,6 +136,17 @@ thin <- function(image,
   method <- check_choice(method)
   border <- check_choice(border)
   check_flag(.raw, ".raw")
+  # Most images are integer matrices of 0 and 1: the compiled code finds that
+  # out while it reads them to thin them, so the image is read once, and
+  # gives an empty result for any other, which then takes the input check.
+  # A bad `max_iter` waits until after that check, as for any other image.
+  limit <- tryCatch(as_iteration_limit(max_iter), vasko_error = function(e) NULL)
+  if (!.raw && !is.null(limit) && is.integer(image) && is.matrix(image) &&
+      !is.object(image) && length(image) > 0) {
+    path <- if (border == "keep") "auto_if_zero_one" else "background_if_zero_one"
+    result <- thinning_path_cpp(image, method, limit, path)
+    if (length(result) > 0) return(with_dimnames_of(result, image))
+  }
   image <- check_image(image, raw = .raw)
   limit <- as_iteration_limit(max_iter)
   routine <- switch(method,
@@ -151,19 +162,9 @@ thin <- function(image,
     result <- routine(image, limit)
     return(if (.raw) result else with_dimnames_of(result, image))
   }
-  with_dimnames_of(on_background(image, function(padded) routine(padded, limit)), image)
-}
-
-# Runs `transform` on the image laid on a one-pixel margin of background and
-# crops its result back: the outside of the image then reads as background.
-on_background <- function(image, transform) {
-  size <- dim(image)
-  if (any(size == 0L)) return(transform(image))
-  padded <- matrix(0L, size[[1]] + 2L, size[[2]] + 2L)
-  rows <- seq_len(size[[1]]) + 1L
-  columns <- seq_len(size[[2]]) + 1L
-  padded[rows, columns] <- image
-  transform(padded)[rows, columns, drop = FALSE]
+  # The compiled side lays the image on background itself: the same result
+  # as padding with 0, thinning and cropping, without the two copies.
+  with_dimnames_of(thinning_path_cpp(image, method, limit, "background"), image)
 }
 
 #' The names of the thinning methods

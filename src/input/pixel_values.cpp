@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct ValueSummary {
@@ -24,6 +28,38 @@ struct ValueSummary {
   }
 };
 
+// The bitwise or and and of all values, without branches. The or is at
+// most 1 exactly when every value is 0 or 1 (NA, INT_MIN, sets the sign
+// bit); the values then run from the and to the or.
+void or_and_of(const int* value, R_xlen_t size, unsigned& any_bits, unsigned& all_bits) {
+  any_bits = 0;
+  all_bits = ~0u;
+  R_xlen_t k = 0;
+#if defined(__SSE2__)
+  __m128i any_a = _mm_setzero_si128(), any_b = any_a;
+  __m128i all_a = _mm_set1_epi32(-1), all_b = all_a;
+  for (; k + 8 <= size; k += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value + k + 4));
+    any_a = _mm_or_si128(any_a, a);
+    any_b = _mm_or_si128(any_b, b);
+    all_a = _mm_and_si128(all_a, a);
+    all_b = _mm_and_si128(all_b, b);
+  }
+  alignas(16) unsigned any_lanes[4], all_lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(any_lanes), _mm_or_si128(any_a, any_b));
+  _mm_store_si128(reinterpret_cast<__m128i*>(all_lanes), _mm_and_si128(all_a, all_b));
+  for (int j = 0; j < 4; ++j) {
+    any_bits |= any_lanes[j];
+    all_bits &= all_lanes[j];
+  }
+#endif
+  for (; k < size; ++k) {
+    any_bits |= static_cast<unsigned>(value[k]);
+    all_bits &= static_cast<unsigned>(value[k]);
+  }
+}
+
 }  // namespace
 
 Rcpp::NumericVector pixel_values_cpp(SEXP image) {
@@ -35,6 +71,15 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
     case INTSXP: {
       // A logical vector stores its values as int, NA as INT_MIN.
       const int* value = TYPEOF(image) == LGLSXP ? LOGICAL(image) : INTEGER(image);
+      unsigned any_bits = 0, all_bits = 0;
+      or_and_of(value, size, any_bits, all_bits);
+      if (size > 0 && any_bits <= 1u) {
+        // A 0/1 image, the usual input, in one branch-free read.
+        summary.lowest = all_bits;
+        summary.highest = any_bits;
+        summary.zero_255 = false;
+        break;
+      }
       for (R_xlen_t k = 0; k < size; ++k) {
         if (value[k] == NA_INTEGER) {
           summary.missing += 1;

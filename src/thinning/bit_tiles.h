@@ -14,16 +14,21 @@
 // in the grid: no test needs a bounds check. Bits of a tile that lie past
 // the last row or column of the image are 0 and never change.
 //
-// Interior. Only interior pixels (1 <= r <= nrow - 2, 1 <= c <= ncol - 2)
-// may change; interior_mask(i) has exactly their bits for tile i, so a rule
-// applied to a whole tile can be masked once. Only the tiles of edge_tiles()
+// Interior. Only interior pixels may change: with TileBorder::keep those
+// off the outermost rows and columns (1 <= r <= nrow - 2, 1 <= c <= ncol - 2),
+// as in the literal frame; with TileBorder::background every pixel, the
+// zero ring then standing for background all round the image, which gives
+// what padding the image with one row and column of 0 on each side,
+// thinning and cropping would. interior_mask(i) has exactly their bits for
+// tile i, so a rule applied to a whole tile can be masked once. Only the tiles of edge_tiles()
 // (those holding an outermost row or column, padding, or the zero ring)
 // have a mask other than all ones; the masks themselves are not stored, so
 // the engines' working set stays one word per tile.
 //
 // Active tiles. A TileBitmap holds one bit per tile, in storage order, so
 // the tiles to visit are read in the order they lie in memory; take_each()
-// visits and clears them. mark_changed() sets a tile and the neighbour
+// visits and clears them; a second level of one bit per 64 tiles lets the
+// readers skip empty stretches by the word. mark_changed() sets a tile and the neighbour
 // tiles that hold a 3 x 3 neighbour of one of its changed pixels.
 //
 // The result. fresh_result_like() allocates the new R matrix (huge pages
@@ -37,6 +42,7 @@
 #include "image/huge_pages.h"
 #include "image/image_matrix.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +61,9 @@
 #endif
 
 namespace vasko {
+
+// Which pixels thinning may change (see Interior above).
+enum class TileBorder { keep, background };
 
 // Bit masks over one tile word.
 constexpr std::uint64_t tile_row_0 = 0x0101010101010101ULL;   // row 0 of each column
@@ -75,6 +84,16 @@ VASKO_TILE_INLINE unsigned pack_eight(const int* p, __m128i& seen) {
   // Moves each byte's bit 0 to its bit 7, where movemask reads it; the
   // bytes hold 0 or 1, so nothing spills into the next byte.
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7))) & 0xFFu;
+}
+// The same for sixteen values: bits 0-7 from p[0..7], bits 8-15 from
+// p[8..15].
+VASKO_TILE_INLINE unsigned pack_sixteen(const int* p, __m128i& seen) {
+  const __m128i* v = reinterpret_cast<const __m128i*>(p);
+  const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1);
+  const __m128i c = _mm_loadu_si128(v + 2), d = _mm_loadu_si128(v + 3);
+  seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)));
 }
 #endif
 VASKO_TILE_INLINE unsigned pack_eight(const int* p, unsigned& seen) {
@@ -99,24 +118,39 @@ inline constexpr UnpackTable unpack_table{};
 
 }  // namespace tile_detail
 
-// One bit per tile, in the tiles' storage order.
+// One bit per tile, in the tiles' storage order, and above it one bit per
+// word of 64 tiles that may hold a set bit, so that long runs of empty words
+// are skipped 64 at a time.
 class TileBitmap {
  public:
-  explicit TileBitmap(R_xlen_t tile_count) : words_((tile_count + 63) / 64, 0) {}
+  explicit TileBitmap(R_xlen_t tile_count)
+      : words_((tile_count + 63) / 64, 0), summary_((words_.size() + 63) / 64, 0) {}
 
-  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
+  void set(R_xlen_t i) {
+    words_[i >> 6] |= std::uint64_t(1) << (i & 63);
+    summary_[i >> 12] |= std::uint64_t(1) << ((i >> 6) & 63);
+  }
   bool contains(R_xlen_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
   std::size_t word_count() const { return words_.size(); }
   std::uint64_t* data() { return words_.data(); }
   const std::uint64_t* data() const { return words_.data(); }
+  // Bit k of summary()[s] is set whenever word 64 * s + k is not 0.
+  std::size_t summary_count() const { return summary_.size(); }
+  const std::uint64_t* summary() const { return summary_.data(); }
+  // After the caller has cleared every word itself.
+  void clear_summary() { std::fill(summary_.begin(), summary_.end(), 0); }
 
   // Calls f(i) for every set tile i in increasing order, clearing each.
   template <typename F>
   void take_each(F f) {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      std::uint64_t bits = words_[w];
-      words_[w] = 0;
-      for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
+    for (std::size_t s = 0; s < summary_.size(); ++s) {
+      const std::uint64_t words_in_use = summary_[s];
+      summary_[s] = 0;
+      for_each_bit(words_in_use, static_cast<R_xlen_t>(s) * 64, [&](R_xlen_t w) {
+        const std::uint64_t bits = words_[w];
+        words_[w] = 0;
+        for_each_bit(bits, w * 64, f);
+      });
     }
   }
 
@@ -141,13 +175,14 @@ class TileBitmap {
 
  private:
   std::vector<std::uint64_t> words_;
+  std::vector<std::uint64_t> summary_;
 };
 
 class BitTiles {
  public:
   // Packs `image`. The tiles mean something only if it holds nothing but
   // 0 and 1, which holds_only_zero_one() tells.
-  explicit BitTiles(const ImageMatrix& image)
+  explicit BitTiles(const ImageMatrix& image, TileBorder border = TileBorder::keep)
       : nrow_(image.nrow()),
         ncol_(image.ncol()),
         tile_rows_((static_cast<R_xlen_t>(nrow_) + 7) / 8 + 2),
@@ -157,7 +192,7 @@ class BitTiles {
         column_masks_(tile_cols_, 0),
         edge_(tile_rows_ * tile_cols_) {
     pack(image.begin());
-    mark_interior();
+    mark_interior(border == TileBorder::background ? 0 : 1);
   }
 
   bool holds_only_zero_one() const { return only_zero_one_; }
@@ -218,6 +253,13 @@ class BitTiles {
       std::uint64_t* tile = tiles + index(1, c / 8 + 1);
       const int shift = 8 * (c % 8);
       int r = 0;
+#if defined(__SSE2__)
+      for (; nrow_ - r >= 16; r += 16, tile += 2) {
+        const unsigned bits = tile_detail::pack_sixteen(column + r, seen_vector);
+        tile[0] |= static_cast<std::uint64_t>(bits & 0xFFu) << shift;
+        tile[1] |= static_cast<std::uint64_t>(bits >> 8) << shift;
+      }
+#endif
       for (; nrow_ - r >= 8; r += 8, ++tile) {
         *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
                  << shift;
@@ -235,15 +277,14 @@ class BitTiles {
     only_zero_one_ = seen <= 1u;
   }
 
-  // Only tile rows 1 and tile_rows() - 2 hold a row that is not interior
-  // (row 0, row nrow - 1 and the padding after it), and likewise for
-  // columns; the zero ring has no interior bit at all.
-  void mark_interior() {
-    if (nrow_ >= 3 && ncol_ >= 3) {
-      for (int r = 1; r <= nrow_ - 2; ++r) row_masks_[r / 8 + 1] |= tile_row_0 << (r % 8);
-      for (int c = 1; c <= ncol_ - 2; ++c) {
-        column_masks_[c / 8 + 1] |= tile_column_0 << (8 * (c % 8));
-      }
+  // The interior leaves `margin` rows and columns on each side. Only tile
+  // rows 1 and tile_rows() - 2 hold a row that is not interior (the margin
+  // and the padding after row nrow - 1), and likewise for columns; the zero
+  // ring has no interior bit at all.
+  void mark_interior(int margin) {
+    for (int r = margin; r < nrow_ - margin; ++r) row_masks_[r / 8 + 1] |= tile_row_0 << (r % 8);
+    for (int c = margin; c < ncol_ - margin; ++c) {
+      column_masks_[c / 8 + 1] |= tile_column_0 << (8 * (c % 8));
     }
     const R_xlen_t edge_rows[4] = {0, 1, tile_rows_ - 2, tile_rows_ - 1};
     const R_xlen_t edge_cols[4] = {0, 1, tile_cols_ - 2, tile_cols_ - 1};
@@ -324,30 +365,37 @@ VASKO_TILE_INLINE W load_tiles(const std::uint64_t* words, R_xlen_t i) {
   return w;
 }
 
+// The tile and its four direct neighbour planes (p1, p2, p4, p6, p8), from
+// five tiles: enough for a cheap first test.
+template <typename W>
+VASKO_TILE_INLINE void direct_tile_neighbours(const std::uint64_t* words, R_xlen_t i,
+                                              R_xlen_t stride, TileNeighbourhood<W>& t) {
+  const W c = load_tiles<W>(words, i);
+  t.p1 = c;
+  t.p2 = from_north(c, load_tiles<W>(words, i - 1));
+  t.p4 = from_east(c, load_tiles<W>(words, i + stride));
+  t.p6 = from_south(c, load_tiles<W>(words, i + 1));
+  t.p8 = from_west(c, load_tiles<W>(words, i - stride));
+}
+
+// The diagonal planes (p3, p5, p7, p9), once the direct ones are filled in.
+template <typename W>
+VASKO_TILE_INLINE void diagonal_tile_neighbours(const std::uint64_t* words, R_xlen_t i,
+                                                R_xlen_t stride, TileNeighbourhood<W>& t) {
+  const W e = load_tiles<W>(words, i + stride);
+  const W w = load_tiles<W>(words, i - stride);
+  t.p3 = from_east(t.p2, from_north(e, load_tiles<W>(words, i + stride - 1)));
+  t.p5 = from_east(t.p6, from_south(e, load_tiles<W>(words, i + stride + 1)));
+  t.p7 = from_west(t.p6, from_south(w, load_tiles<W>(words, i - stride + 1)));
+  t.p9 = from_west(t.p2, from_north(w, load_tiles<W>(words, i - stride - 1)));
+}
+
 template <typename W>
 VASKO_TILE_INLINE TileNeighbourhood<W> tile_neighbourhood(const std::uint64_t* words, R_xlen_t i,
-                                               R_xlen_t stride) {
-  const W c = load_tiles<W>(words, i);
-  const W n = load_tiles<W>(words, i - 1);
-  const W s = load_tiles<W>(words, i + 1);
-  const W w = load_tiles<W>(words, i - stride);
-  const W nw = load_tiles<W>(words, i - stride - 1);
-  const W sw = load_tiles<W>(words, i - stride + 1);
-  const W e = load_tiles<W>(words, i + stride);
-  const W ne = load_tiles<W>(words, i + stride - 1);
-  const W se = load_tiles<W>(words, i + stride + 1);
-  const W north = from_north(c, n);
-  const W south = from_south(c, s);
+                                                          R_xlen_t stride) {
   TileNeighbourhood<W> t;
-  t.p1 = c;
-  t.p2 = north;
-  t.p3 = from_east(north, from_north(e, ne));
-  t.p4 = from_east(c, e);
-  t.p5 = from_east(south, from_south(e, se));
-  t.p6 = south;
-  t.p7 = from_west(south, from_south(w, sw));
-  t.p8 = from_west(c, w);
-  t.p9 = from_west(north, from_north(w, nw));
+  direct_tile_neighbours(words, i, stride, t);
+  diagonal_tile_neighbours(words, i, stride, t);
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "thinning/background_border.h"
 #include "thinning/thinning_frame.h"
 #include "thinning/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
@@ -52,6 +53,12 @@ ImageMatrix lee_literal(ImageMatrix image, int max_iter) {
 // (thinning/parallel_tiles.h).
 ImageMatrix lee_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_in_parallel_tiles<LeeTiles>(image, max_iter);
+}
+
+// The fast path with either border where the image holds only 0 and 1
+// (thinning/background_border.h).
+std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  return vasko::thin_if_zero_one<LeeTiles>(image, max_iter, border);
 }
 
 // Both forms of the rule on every neighbourhood, for the tests.

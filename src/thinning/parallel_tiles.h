@@ -15,8 +15,9 @@
 // where deletable() & candidates() gives, bit for bit, the pixels of a tile
 // that pass Pass's deletion test (P1 == 1 included) as boolean algebra on
 // the neighbour planes. candidates() is a cheap necessary condition (a
-// foreground pixel with background on a side the rule needs): a tile with
-// no interior candidate is not evaluated further. The engine masks the
+// foreground pixel with background on a side the rule needs) that reads only
+// p1 and the direct planes p2, p4, p6, p8: a tile with no candidate is not
+// evaluated further, and its diagonal planes are never worked out. The engine masks the
 // result to the interior.
 //
 // Each pass tests, then applies: the deletions of all tested tiles are
@@ -38,12 +39,15 @@
 
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
+#include "thinning/background_border.h"
 #include "thinning/bit_tiles.h"
+#include "thinning/thinning_methods.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -131,7 +135,10 @@ struct TileDeletion {
 template <typename Rule, int Pass, typename W>
 VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R_xlen_t stride,
                                        bool& any) {
-  const TileNeighbourhood<W> n = tile_neighbourhood<W>(words, i, stride);
+  // Candidates read only the direct planes; the diagonal ones are worked
+  // out only for tiles that have some.
+  TileNeighbourhood<W> n;
+  direct_tile_neighbours(words, i, stride, n);
   const W candidates = Rule::template candidates<Pass, W>(n);
   std::uint64_t lanes[sizeof(W) / 8];
   std::memcpy(lanes, &candidates, sizeof(W));
@@ -139,6 +146,7 @@ VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R
   for (std::uint64_t lane : lanes) seen |= lane;
   any = seen != 0;
   if (!any) return candidates;
+  diagonal_tile_neighbours(words, i, stride, n);
   return candidates & Rule::template deletable<Pass, W>(n);
 }
 
@@ -152,18 +160,23 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
   std::uint64_t* words = tiles.words();
   const std::uint64_t* edges = tiles.edge_tiles().data();
   const R_xlen_t stride = tiles.tile_rows();
-  const std::size_t word_count = marks[0].word_count();
+  const std::size_t summary_count = marks[0].summary_count();
   std::uint64_t* own = marks[Pass].data();
   std::array<const std::uint64_t*, passes> all;
-  for (int p = 0; p < passes; ++p) all[p] = marks[p].data();
+  std::array<const std::uint64_t*, passes> all_summaries;
+  for (int p = 0; p < passes; ++p) {
+    all[p] = marks[p].data();
+    all_summaries[p] = marks[p].summary();
+  }
 
   std::size_t found_count = 0;
-  for (std::size_t w = 0; w < word_count; ++w) {
+  // Words of 64 tiles, only those that one of the bitmaps may have marked.
+  auto test_word = [&](R_xlen_t w) {
     std::uint64_t active = 0;
     for (int p = 0; p < passes; ++p) active |= all[p][w];
     own[w] = 0;
-    if (active == 0) continue;
-    const R_xlen_t base = static_cast<R_xlen_t>(w) * 64;
+    if (active == 0) return;
+    const R_xlen_t base = w * 64;
     const std::uint64_t edge_bits = edges[w];
 #if VASKO_TILE_PAIRS
     // Pairs (2k, 2k + 1) with either tile marked; an unmarked tile of a
@@ -195,7 +208,14 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
       if (found != 0) deletions[found_count++] = {i, found};
     });
 #endif
+  };
+  for (std::size_t s = 0; s < summary_count; ++s) {
+    std::uint64_t words_in_use = 0;
+    for (int p = 0; p < passes; ++p) words_in_use |= all_summaries[p][s];
+    TileBitmap::for_each_bit(words_in_use, static_cast<R_xlen_t>(s) * 64, test_word);
   }
+  // Every word of this pass's bitmap was cleared above.
+  marks[Pass].clear_summary();
   for (std::size_t k = 0; k < found_count; ++k) {
     words[deletions[k].index] &= ~deletions[k].pixels;
     mark_changed(marks[Pass], deletions[k].index, deletions[k].pixels, stride);
@@ -226,42 +246,48 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
     if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
   }
   for (int p = 1; p < Rule::passes; ++p) marks[p] = marks[0];
-  // A pass deletes from each tile at most once.
-  std::vector<TileDeletion> deletions(count);
+  // A pass deletes from each tile at most once. Left unwritten until used:
+  // most passes fill a small part of it.
+  std::unique_ptr<TileDeletion[]> deletions(new TileDeletion[count]);
   int iteration = 0;
-  while (run_iteration<Rule>(tiles, marks, deletions.data(),
+  while (run_iteration<Rule>(tiles, marks, deletions.get(),
                              std::make_index_sequence<Rule::passes>{})) {
     if (++iteration == max_iter) break;
   }
 }
 
-// The fast path of such a method: pack, thin, unpack into the new result.
-// For 0/1 images only.
+// Such a method on an image that may hold other values: pack, thin, unpack
+// into the new result where it holds only 0 and 1, which packing finds out
+// on the way; nothing for any other image.
 template <typename Rule>
-ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
-  BitTiles tiles(image);
-  if (!tiles.holds_only_zero_one()) Rcpp::stop("The fast path takes only images of 0 and 1.");
+std::optional<ImageMatrix> thin_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  BitTiles tiles(image, border);
+  if (!tiles.holds_only_zero_one()) return std::nullopt;
   thin_tiles_in_parallel_passes<Rule>(tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
   tiles.unpack(result.begin());
   return result;
 }
 
-// The routine of such a method: the fast path where the image holds only 0
-// and 1, else `literal`. Packing reads the image once and finds that out on
-// the way, so the image is not read a second time to check it first.
+// The fast path of such a method. For 0/1 images only.
 template <typename Rule>
-ImageMatrix thin_by_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
-                             int max_iter) {
-  auto tiles = std::make_unique<BitTiles>(image);
-  if (!tiles->holds_only_zero_one()) {
-    tiles.reset();
-    return literal(image, max_iter);
+ImageMatrix thin_in_parallel_tiles(ImageMatrix image, int max_iter) {
+  std::optional<ImageMatrix> result = thin_if_zero_one<Rule>(image, max_iter, TileBorder::keep);
+  if (!result) Rcpp::stop("The fast path takes only images of 0 and 1.");
+  return *result;
+}
+
+// The routine of such a method: the fast path where the image holds only 0
+// and 1, else `literal` (on a padded copy, for TileBorder::background). The
+// image is read once to find that out and pack it.
+template <typename Rule>
+ImageMatrix thin_by_tiles_or(ThinningPath literal, ImageMatrix image, int max_iter,
+                             TileBorder border = TileBorder::keep) {
+  if (std::optional<ImageMatrix> result = thin_if_zero_one<Rule>(image, max_iter, border)) {
+    return *result;
   }
-  thin_tiles_in_parallel_passes<Rule>(*tiles, max_iter);
-  ImageMatrix result = fresh_result_like(image);
-  tiles->unpack(result.begin());
-  return result;
+  if (border == TileBorder::background) return thin_on_padding(literal, image, max_iter);
+  return literal(image, max_iter);
 }
 
 // A foreground pixel whose neighbours P2 ... P9 are bits 0 ... 7 of `code`.

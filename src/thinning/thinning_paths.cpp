@@ -2,9 +2,11 @@
 // and one method's literal or fast path run on request, so that R code and
 // the tests reach both paths of the installed library.
 #include "binding/routines.h"
+#include "thinning/background_border.h"
 #include "thinning/thinning_methods.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -26,12 +28,25 @@ Rcpp::CharacterVector thinning_method_names_cpp() {
   return names;
 }
 
-// `path` is "literal", "fast" or "auto" (what the method's routine does).
+// `path` is "literal", "fast", "auto" (what the method's routine does) or
+// "background" (the same with the image laid on background). With
+// "auto_if_zero_one" and "background_if_zero_one" an image holding anything
+// but 0 and 1 is left alone and the result is a 0 x 0 matrix (a non-empty
+// image never gives one otherwise): R's thin() then checks the input itself,
+// and for the usual 0/1 image the check and the thinning share one read.
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path) {
   const vasko::ThinningMethod& chosen = method_named(method);
   if (path == "literal") return chosen.literal(image, max_iter);
   if (path == "auto") return vasko::thin_by_method(chosen.literal, chosen.fast, image, max_iter);
+  if (path == "background") return vasko::thin_method_on_background(chosen, image, max_iter);
+  if (path == "auto_if_zero_one" || path == "background_if_zero_one") {
+    const vasko::TileBorder border =
+        path == "auto_if_zero_one" ? vasko::TileBorder::keep : vasko::TileBorder::background;
+    std::optional<ImageMatrix> result =
+        vasko::thin_method_if_zero_one(chosen, image, max_iter, border);
+    return result ? *result : ImageMatrix(0, 0);
+  }
   if (path != "fast") Rcpp::stop("Unknown path passed to thinning_path_cpp.");
   if (!vasko::holds_only_zero_one(image)) {
     Rcpp::stop("The fast path takes only images of 0 and 1.");

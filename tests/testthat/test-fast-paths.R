@@ -138,3 +138,100 @@ test_that("fast paths match the literal paths on images of many tiles, iteration
                      integer(0), info = paste(method, "to the end"))
   }
 })
+
+# thin()'s default border lays the image on background inside the compiled
+# code; it must give exactly the literal path on the image padded with one
+# row and column of 0 on each side, cropped back.
+
+padded_literal <- function(method) {
+  literal <- thinning_path(method, "literal")
+  function(image, max_iter) {
+    if (any(dim(image) == 0L)) return(literal(image, max_iter))
+    padded <- matrix(0L, nrow(image) + 2L, ncol(image) + 2L)
+    inside <- list(seq_len(nrow(image)) + 1L, seq_len(ncol(image)) + 1L)
+    padded[inside[[1]], inside[[2]]] <- image
+    literal(padded, max_iter)[inside[[1]], inside[[2]], drop = FALSE]
+  }
+}
+
+test_that("thinning on background matches the padded literal path", {
+  set.seed(21)
+  sides <- c(1, 2, 3, 7, 8, 9, 63, 64, 65, 129)
+  # Shapes that fill the outermost rows and columns, where the two borders
+  # differ, and a shape that lives only in the last row or column.
+  edge_shapes <- list()
+  for (nr in sides) for (nc in sample(sides, 3)) {
+    full <- matrix(1L, nr, nc)
+    last_row <- matrix(0L, nr, nc); last_row[nr, ] <- 1L
+    last_column <- matrix(0L, nr, nc); last_column[, nc] <- 1L
+    corner <- matrix(0L, nr, nc); corner[max(1, nr - 2):nr, max(1, nc - 2):nc] <- 1L
+    noise <- matrix(rbinom(nr * nc, 1, 0.6), nr, nc)
+    edge_shapes[paste(c("full", "last_row", "last_column", "corner", "noise"), nr, nc)] <-
+      list(full, last_row, last_column, corner, noise)
+  }
+  images <- c(lapply(1:600, function(i) random_binary_image(24)),
+              lapply(1:20, function(i) random_binary_image(80)), edge_shapes)
+  images <- lapply(images, function(img) { storage.mode(img) <- "integer"; img })
+  names(images)[seq_len(620)] <- paste("random", seq_len(620))
+  limits <- sample(c(1L, 2L, .Machine$integer.max), length(images), replace = TRUE,
+                   prob = c(1, 1, 3))
+  for (method in thinning_methods()) {
+    bad <- mismatched_cases(images, limits, thinning_path(method, "background"),
+                            padded_literal(method))
+    expect_identical(names(images)[bad], character(0), info = method)
+  }
+})
+
+test_that("thinning on background keeps other values, empty images and attributes", {
+  set.seed(22)
+  others <- lapply(1:100, function(i) {
+    img <- random_binary_image(16)
+    storage.mode(img) <- "integer"
+    hit <- sample(length(img), sample(1:3, 1), replace = TRUE)
+    img[hit] <- sample(c(2L, -1L, NA_integer_), length(hit), replace = TRUE)
+    img
+  })
+  empty <- list(matrix(integer(0), 0, 0), matrix(integer(0), 0, 4), matrix(integer(0), 3, 0))
+  images <- c(others, empty)
+  limits <- rep(.Machine$integer.max, length(images))
+  for (method in thinning_methods()) {
+    expect_identical(mismatched_cases(images, limits, thinning_path(method, "background"),
+                                      padded_literal(method)), integer(0), info = method)
+  }
+  named <- matrix(1L, 4, 5, dimnames = list(letters[1:4], LETTERS[1:5]))
+  for (method in thinning_methods()) {
+    expect_identical(dimnames(thinning_path(method, "background")(named, 1L)),
+                     dimnames(named), info = method)
+  }
+})
+
+test_that("fast paths match the literal paths across the active-tile bitmap's word borders", {
+  skip_on_cran()
+  set.seed(23)
+  # 600 x 700 pixels are 77 x 90 tiles: the bitmap of tiles spans several
+  # words of 64 tiles per tile column and several summary words of 4096
+  # tiles. Strokes run across them, and one shape lives only in the last
+  # rows and columns.
+  stroked <- function(nr, nc) {
+    m <- matrix(0L, nr, nc)
+    for (k in 1:5) {
+      from <- c(runif(1, 1, nr), runif(1, 1, nc)); to <- c(runif(1, 1, nr), runif(1, 1, nc))
+      t <- seq(0, 1, length.out = 2 * (nr + nc))
+      r <- round(from[1] + t * (to[1] - from[1])); c <- round(from[2] + t * (to[2] - from[2]))
+      for (d in 0:sample(1:4, 1)) m[cbind(pmin(r + d, nr), c)] <- 1L
+    }
+    m
+  }
+  corner <- matrix(0L, 600, 700); corner[590:600, 680:700] <- 1L
+  images <- list(strokes = stroked(600, 700), corner = corner)
+  for (method in c("zhang_suen", "guo_hall", "lee", "opta")) {
+    literal <- thinning_path(method, "literal")
+    for (name in names(images)) {
+      expect_identical(thinning_path(method, "fast")(images[[name]], .Machine$integer.max),
+                       literal(images[[name]], .Machine$integer.max), info = paste(method, name))
+      expect_identical(thinning_path(method, "background")(images[[name]], .Machine$integer.max),
+                       padded_literal(method)(images[[name]], .Machine$integer.max),
+                       info = paste(method, name, "background"))
+    }
+  }
+})
