@@ -33,7 +33,10 @@
 #'   exactly one background-to-foreground crossing around them; each pass
 #'   sees the deletions of the passes before it. The skeleton may lean by a
 #'   pixel towards the side peeled last, and diagonal strokes are shortened
-#'   from their ends.
+#'   from their ends. This is a two-dimensional directional scheme: it is
+#'   not the 1994 Lee, Kashyap and Chu algorithm for 3-D images that
+#'   scikit-image's `skeletonize(method = "lee")` implements, and its
+#'   skeletons differ from that one's.
 #' * `"holt"` (Holt, Stewart, Clint and Perrott, 1987): one parallel scan
 #'   per iteration and no sub-iterations. An edge pixel survives when its
 #'   east, south or south-east neighbours are edge pixels that would go with
@@ -44,6 +47,9 @@
 #'   the pixels whose neighbour on its side is background and whose other
 #'   three direct neighbours are foreground, so corners are never removed:
 #'   a square thins to its two diagonals and diagonal strokes stay thick.
+#'   Every test stays within the 3 x 3 neighbourhood: there are none of the
+#'   restoring templates reaching beyond it that the better-known one-pass
+#'   algorithm of the same name uses.
 #'
 #' @section Borders:
 #' With `border = "background"` (the default) the image is taken to lie on

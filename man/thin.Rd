@@ -71,7 +71,10 @@ background on its side that have two to six foreground neighbours and
 exactly one background-to-foreground crossing around them; each pass
 sees the deletions of the passes before it. The skeleton may lean by a
 pixel towards the side peeled last, and diagonal strokes are shortened
-from their ends.
+from their ends. This is a two-dimensional directional scheme: it is
+not the 1994 Lee, Kashyap and Chu algorithm for 3-D images that
+scikit-image's \code{skeletonize(method = "lee")} implements, and its
+skeletons differ from that one's.
 \item \code{"holt"} (Holt, Stewart, Clint and Perrott, 1987): one parallel scan
 per iteration and no sub-iterations. An edge pixel survives when its
 east, south or south-east neighbours are edge pixels that would go with
@@ -82,6 +85,9 @@ edge test on the 3 x 3 neighbourhood. In a 0/1 image a pass removes
 the pixels whose neighbour on its side is background and whose other
 three direct neighbours are foreground, so corners are never removed:
 a square thins to its two diagonals and diagonal strokes stay thick.
+Every test stays within the 3 x 3 neighbourhood: there are none of the
+restoring templates reaching beyond it that the better-known one-pass
+algorithm of the same name uses.
 }
 }
 
