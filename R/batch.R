@@ -16,7 +16,7 @@
 #' skeletons <- process_images("scans/", method = "k3m", invert = TRUE)
 #' ```
 #' On a Slurm cluster, with future.batchtools installed and a batchtools
-#' template file `slurm.tmpl` (see [future.batchtools::batchtools_slurm()]),
+#' template file `slurm.tmpl` (see the help of `future.batchtools::batchtools_slurm()`),
 #' each chunk becomes one Slurm job; the results are best written to a
 #' folder that every node sees:
 #' ```

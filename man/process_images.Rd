@@ -96,7 +96,7 @@ skeletons <- process_images("scans/", method = "k3m", invert = TRUE)
 }\if{html}{\out{</div>}}
 
 On a Slurm cluster, with future.batchtools installed and a batchtools
-template file \code{slurm.tmpl} (see \code{\link[future.batchtools:batchtools_template]{future.batchtools::batchtools_slurm()}}),
+template file \code{slurm.tmpl} (see the help of \code{future.batchtools::batchtools_slurm()}),
 each chunk becomes one Slurm job; the results are best written to a
 folder that every node sees:
 
