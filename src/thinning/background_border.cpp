@@ -18,6 +18,8 @@ constexpr TileRoutine tile_routines[] = {
     {"guo_hall", guo_hall_if_zero_one},
     {"lee", lee_if_zero_one},
     {"opta", opta_if_zero_one},
+    {"holt", holt_if_zero_one},
+    {"hilditch", hilditch_if_zero_one},
 };
 
 }  // namespace

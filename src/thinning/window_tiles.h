@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The helper lookup sits in the innermost loop; left to itself the compiler
@@ -156,22 +157,32 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   }
 }
 
+// Such a method on an image that holds only 0 and 1, with either border
+// (the ring of background tiles stands for the padding); nothing for any
+// other image. Packing finds that out on the way.
+template <typename Rule>
+std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter,
+                                                         TileBorder border) {
+  auto tiles = std::make_unique<BitTiles>(image, border);
+  if (!tiles->holds_only_zero_one()) return std::nullopt;
+  if (max_iter > 0) thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
+  ImageMatrix result = fresh_result_like(image);
+  tiles->unpack(result.begin());
+  return result;
+}
+
 // The routine of such a method: the fast path where the image holds only 0
-// and 1, else `literal`. Packing finds that out on the way.
+// and 1, else `literal`.
 template <typename Rule>
 ImageMatrix thin_by_window_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix image,
                                     int max_iter) {
   // Without iterations or interior pixels every method returns the copy.
   if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
-  auto tiles = std::make_unique<BitTiles>(image);
-  if (!tiles->holds_only_zero_one()) {
-    tiles.reset();
-    return literal(image, max_iter);
+  if (std::optional<ImageMatrix> result =
+          thin_window_tiles_if_zero_one<Rule>(image, max_iter, TileBorder::keep)) {
+    return *result;
   }
-  thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
-  ImageMatrix result = fresh_result_like(image);
-  tiles->unpack(result.begin());
-  return result;
+  return literal(image, max_iter);
 }
 
 }  // namespace vasko
