@@ -20,6 +20,7 @@ constexpr TileRoutine tile_routines[] = {
     {"opta", opta_if_zero_one},
     {"holt", holt_if_zero_one},
     {"hilditch", hilditch_if_zero_one},
+    {"k3m", k3m_if_zero_one},
 };
 
 }  // namespace

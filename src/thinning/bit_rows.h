@@ -26,7 +26,9 @@ namespace vasko {
 class BitRows {
  public:
   // Packs `image`; the words stand for it only if holds_only_zero_one().
-  explicit BitRows(const ImageMatrix& image);
+  // With `whole_image`, every pixel may change (the zero words around the
+  // image stand for a background outside it); otherwise only the interior.
+  explicit BitRows(const ImageMatrix& image, bool whole_image = false);
 
   bool holds_only_zero_one() const { return zero_one_; }
 
@@ -47,8 +49,12 @@ class BitRows {
   std::uint64_t* data() { return words_.data(); }
   const std::uint64_t* data() const { return words_.data(); }
 
-  // The bits of word w that hold interior columns (1 ... ncol - 2).
+  // The bits of word w that hold columns whose pixels may change
+  // (1 ... ncol - 2, or all of them with `whole_image`), and the first and
+  // last row of such pixels.
   std::uint64_t interior_columns(R_xlen_t w) const { return interior_columns_[w]; }
+  int first_interior_row() const { return first_row_; }
+  int last_interior_row() const { return last_row_; }
 
   // A new integer matrix with the attributes of `like` holding these pixels.
   ImageMatrix to_image(const ImageMatrix& like) const;
@@ -56,6 +62,8 @@ class BitRows {
  private:
   int nrow_;
   int ncol_;
+  int first_row_;
+  int last_row_;
   bool zero_one_ = true;
   // i / stride_ without a division instruction in the engines' inner
   // loops: the rounded quotient is off by at most one.

@@ -11,6 +11,7 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "thinning/thinning_frame.h"
+#include "thinning/background_border.h"
 #include "thinning/bit_rows.h"
 #include "thinning/thinning_methods.h"
 
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -269,7 +271,8 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   std::uint64_t* data = pixels.data();
   const R_xlen_t stride = pixels.stride();
   const R_xlen_t words = pixels.words_per_row();
-  const int last_row = pixels.nrow() - 2;
+  const int first_row = pixels.first_interior_row();
+  const int last_row = pixels.last_interior_row();
 
   std::vector<std::uint64_t> marks(static_cast<std::size_t>(pixels.size()), 0);
   // The first phase that can delete one of a marked word's candidates as
@@ -296,25 +299,26 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
       marked.erase(i);
     }
   };
-  // Calls f(k, bits) on the words k (in interior rows) whose codes a
-  // deletion of the bits d of word i changes, with `bits` the pixels of k
-  // whose codes it changes. Only interior pixels are deleted, so a word's
-  // first bit (last bit) goes only where a word lies to its west (east).
-  const R_xlen_t first_interior = pixels.index(1, -1);
+  // Calls f(k, bits) on the words k (in rows that may change) whose codes
+  // a deletion of the bits d of word i changes, with `bits` the pixels of k
+  // whose codes it changes. A word's first bit (last bit) reaches the word
+  // to its west (east) where there is one.
+  const R_xlen_t first_interior = pixels.index(first_row, -1);
   const R_xlen_t last_interior = pixels.index(last_row, words);
   const auto for_each_touched = [&](R_xlen_t i, std::uint64_t d, int first_dr, int last_dr,
                                     auto f) {
     const std::uint64_t spread = d | (d << 1) | (d >> 1);
+    const R_xlen_t w = pixels.word_of(i);
     for (int dr = first_dr; dr <= last_dr; ++dr) {
       const R_xlen_t k = i + dr * stride;
       if (k < first_interior || k > last_interior) continue;
-      if ((d & 1) != 0) f(k - 1, std::uint64_t{1} << 63);
+      if ((d & 1) != 0 && w > 0) f(k - 1, std::uint64_t{1} << 63);
       f(k, spread);
-      if ((d >> 63) != 0) f(k + 1, std::uint64_t{1});
+      if ((d >> 63) != 0 && w + 1 < words) f(k + 1, std::uint64_t{1});
     }
   };
 
-  for (int r = 1; r <= last_row; ++r) {
+  for (int r = first_row; r <= last_row; ++r) {
     for (R_xlen_t w = 0; w < words; ++w) mark_border(pixels.index(r, w));
   }
   vasko::WordSet touched(pixels.size());
@@ -447,6 +451,18 @@ ImageMatrix k3m_literal(ImageMatrix image, int max_iter) {
 // The same result for 0/1 images, 64 pixels of a row at a time (k3m_rows).
 ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_rows_or(vasko::k3m_literal, image, max_iter, k3m_rows);
+}
+
+// The fast path with either border where the image holds only 0 and 1
+// (thinning/background_border.h): with the background, the zero words
+// around the image stand for it.
+std::optional<ImageMatrix> k3m_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  vasko::BitRows pixels(image, border == TileBorder::background);
+  if (!pixels.holds_only_zero_one()) return std::nullopt;
+  if (max_iter > 0 && pixels.first_interior_row() <= pixels.last_interior_row()) {
+    k3m_rows(pixels, max_iter);
+  }
+  return pixels.to_image(image);
 }
 
 // The border list, the five phase lists and the final list on every code,
