@@ -18,8 +18,6 @@ constexpr TileRoutine tile_routines[] = {
     {"guo_hall", guo_hall_if_zero_one},
     {"lee", lee_if_zero_one},
     {"opta", opta_if_zero_one},
-    {"holt", holt_if_zero_one},
-    {"hilditch", hilditch_if_zero_one},
     {"k3m", k3m_if_zero_one},
 };
 

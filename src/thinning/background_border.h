@@ -59,9 +59,6 @@ std::optional<ImageMatrix> guo_hall_if_zero_one(ImageMatrix image, int max_iter,
                                                 TileBorder border);
 std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
-std::optional<ImageMatrix> holt_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
-std::optional<ImageMatrix> hilditch_if_zero_one(ImageMatrix image, int max_iter,
-                                                TileBorder border);
 std::optional<ImageMatrix> k3m_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 
 // A method with either border on an image that holds only 0 and 1, nothing

@@ -8,7 +8,6 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
-#include "thinning/background_border.h"
 #include "thinning/thinning_frame.h"
 #include "thinning/thinning_methods.h"
 #include "thinning/window_tiles.h"
@@ -113,12 +112,6 @@ ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_by_window_tiles_or<HilditchTiles>(vasko::hilditch_literal, image, max_iter);
 }
 
-// The fast path with either border where the image holds only 0 and 1
-// (thinning/background_border.h).
-std::optional<ImageMatrix> hilditch_if_zero_one(ImageMatrix image, int max_iter,
-                                          TileBorder border) {
-  return vasko::thin_window_tiles_if_zero_one<HilditchTiles>(image, max_iter, border);
-}
 
 }  // namespace vasko
 

@@ -157,13 +157,14 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   }
 }
 
-// Such a method on an image that holds only 0 and 1, with either border
-// (the ring of background tiles stands for the padding); nothing for any
-// other image. Packing finds that out on the way.
+// Such a method on an image that holds only 0 and 1, nothing for any other
+// image; packing finds that out on the way. Only interior pixels change: a
+// window rule reads helpers of the neighbouring tiles, and those of the
+// ring of background tiles would reach past the storage, so a background
+// border goes through a padded copy (thinning/background_border.h).
 template <typename Rule>
-std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter,
-                                                         TileBorder border) {
-  auto tiles = std::make_unique<BitTiles>(image, border);
+std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter) {
+  auto tiles = std::make_unique<BitTiles>(image);
   if (!tiles->holds_only_zero_one()) return std::nullopt;
   if (max_iter > 0) thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
@@ -179,7 +180,7 @@ ImageMatrix thin_by_window_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), Im
   // Without iterations or interior pixels every method returns the copy.
   if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
   if (std::optional<ImageMatrix> result =
-          thin_window_tiles_if_zero_one<Rule>(image, max_iter, TileBorder::keep)) {
+          thin_window_tiles_if_zero_one<Rule>(image, max_iter)) {
     return *result;
   }
   return literal(image, max_iter);
