@@ -90,11 +90,16 @@ BitRows::BitRows(const ImageMatrix& image, bool whole_image)
       ncol_(image.ncol()),
       first_row_(whole_image ? 0 : 1),
       last_row_(whole_image ? nrow_ - 1 : nrow_ - 2),
+      whole_image_(whole_image),
       words_per_row_((static_cast<R_xlen_t>(ncol_) + 63) / 64),
       stride_(words_per_row_ + 2),
       inverse_stride_(1.0 / static_cast<double>(stride_)),
       words_(static_cast<std::size_t>((static_cast<R_xlen_t>(nrow_) + 4) * stride_), 0),
       interior_columns_(static_cast<std::size_t>(words_per_row_), 0) {
+  if (first_row_ <= last_row_) {
+    first_movable_ = index(first_row_, 0);
+    last_movable_ = index(last_row_, words_per_row_ - 1);
+  }
   for (int c = whole_image ? 0 : 1; c <= (whole_image ? ncol_ - 1 : ncol_ - 2); ++c) {
     interior_columns_[c >> 6] |= uint64_t{1} << (c & 63);
   }
