@@ -203,6 +203,40 @@ int k3m_first_phase(const K3mCodes& codes, std::uint64_t candidates, int phase) 
   return 5;
 }
 
+// One step of the parallel prefix: composes the map of each bit with that
+// of the s bits below it (below bit 0, the identity).
+template <int s>
+VASKO_K3M_INLINE void k3m_compose(std::uint64_t& if_set, std::uint64_t& if_clear) {
+  const std::uint64_t low_set = (if_set << s) | ((std::uint64_t{1} << s) - 1);
+  const std::uint64_t low_clear = if_clear << s;
+  const std::uint64_t set = (low_set & if_set) | (~low_set & if_clear);
+  if_clear = (low_clear & if_set) | (~low_clear & if_clear);
+  if_set = set;
+}
+
+// The bits x_j = x_{j-1} ? if_set_j : if_clear_j, with x_{-1} = carry_in
+// (0 or 1). A bit with if_set_j == if_clear_j is fixed; one with only
+// if_set_j copies its west neighbour, one with only if_clear_j flips it.
+// Without flips, a run of copies takes the value below it, which one
+// addition carries up the run; otherwise a parallel prefix over runs of
+// 1, 2, 4, ..., 32 bits solves the chain.
+VASKO_K3M_INLINE std::uint64_t k3m_resolve_chain(std::uint64_t if_set, std::uint64_t if_clear,
+                                                 std::uint64_t carry_in) {
+  const std::uint64_t copies = if_set & ~if_clear;
+  if ((if_clear & ~if_set) == 0) {
+    const std::uint64_t fixed = if_set & if_clear;
+    const std::uint64_t seeds = ((fixed << 1) | carry_in) & copies & ~(copies << 1);
+    return fixed | (((copies + seeds) ^ copies) & copies);
+  }
+  k3m_compose<1>(if_set, if_clear);
+  k3m_compose<2>(if_set, if_clear);
+  k3m_compose<4>(if_set, if_clear);
+  k3m_compose<8>(if_set, if_clear);
+  k3m_compose<16>(if_set, if_clear);
+  k3m_compose<32>(if_set, if_clear);
+  return carry_in != 0 ? if_set : if_clear;
+}
+
 // Deletes, in scan order, the pixels of `candidates` in word p[0] whose
 // code `rule` accepts, and returns the deleted bits. The pixel at bit j
 // keeps the value x_j = x_{j-1} ? a_j : b_j, with a_j (b_j) its value when
@@ -226,18 +260,7 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   if (go_if_clear == go_if_set) {
     kept = old & ~go_if_clear;
   } else {
-    std::uint64_t if_set = old & ~go_if_set;
-    std::uint64_t if_clear = old & ~go_if_clear;
-    for (int s = 1; s < 64; s <<= 1) {
-      // The map of the s bits below; below bit 0 it is the identity.
-      const std::uint64_t low_set = (if_set << s) | ((std::uint64_t{1} << s) - 1);
-      const std::uint64_t low_clear = if_clear << s;
-      const std::uint64_t set = (low_set & if_set) | (~low_set & if_clear);
-      const std::uint64_t clear = (low_clear & if_set) | (~low_clear & if_clear);
-      if_set = set;
-      if_clear = clear;
-    }
-    kept = (p[-1] >> 63) != 0 ? if_set : if_clear;
+    kept = k3m_resolve_chain(old & ~go_if_set, old & ~go_if_clear, p[-1] >> 63);
     if (kept == old) {
       next_phase = k3m_first_phase(codes, candidates, rule + 1);
       return 0;
