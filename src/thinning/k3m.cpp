@@ -270,6 +270,17 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   return old & ~kept;
 }
 
+// The pixels of word p[0] whose eight neighbours are all set: not on the
+// border list while the image stands (a deletion in the same scan can
+// change that, so only phase 0 may leave them out).
+VASKO_K3M_INLINE std::uint64_t k3m_surrounded(const std::uint64_t* p, R_xlen_t stride) {
+  using vasko::bits::east;
+  using vasko::bits::west;
+  const std::uint64_t* up = p - stride;
+  const std::uint64_t* down = p + stride;
+  return up[0] & east(up) & west(up) & east(p) & west(p) & down[0] & east(down) & west(down);
+}
+
 // The same with the rule chosen at run time.
 std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
                                   int rule, int& next_phase) {
@@ -306,7 +317,8 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
 
   // Phase 0 on word i, with the words it belongs to in due.
   const auto mark_border = [&](R_xlen_t i) {
-    const std::uint64_t candidates = data[i] & pixels.movable(i);
+    std::uint64_t candidates = data[i] & pixels.movable(i);
+    if (candidates != 0) candidates &= ~k3m_surrounded(data + i, stride);
     std::uint64_t border = 0;
     if (candidates != 0) {
       const K3mCodes codes = k3m_codes(data + i, stride);
