@@ -203,47 +203,36 @@ int k3m_first_phase(const K3mCodes& codes, std::uint64_t candidates, int phase) 
   return 5;
 }
 
-// One step of the parallel prefix: composes the map of each bit with that
-// of the s bits below it (below bit 0, the identity).
-template <int s>
-VASKO_K3M_INLINE void k3m_compose(std::uint64_t& if_set, std::uint64_t& if_clear) {
-  const std::uint64_t low_set = (if_set << s) | ((std::uint64_t{1} << s) - 1);
-  const std::uint64_t low_clear = if_clear << s;
-  const std::uint64_t set = (low_set & if_set) | (~low_set & if_clear);
-  if_clear = (low_clear & if_set) | (~low_clear & if_clear);
-  if_set = set;
-}
-
 // The bits x_j = x_{j-1} ? if_set_j : if_clear_j, with x_{-1} = carry_in
-// (0 or 1). A bit with if_set_j == if_clear_j is fixed; one with only
-// if_set_j copies its west neighbour, one with only if_clear_j flips it.
-// Without flips, a run of copies takes the value below it, which one
-// addition carries up the run; otherwise a parallel prefix over runs of
-// 1, 2, 4, ..., 32 bits solves the chain.
+// (0 or 1). A bit with if_set_j == if_clear_j is fixed; in a chain of the
+// others each bit copies its west neighbour (only if_set_j) or flips it
+// (only if_clear_j). So a chain bit is the fixed bit below its chain, flipped
+// by the parity of the flips between: with P the prefix parity of the flips,
+// x_j = (x_p ^ P_p) ^ P_j for the fixed bit p below. One addition carries
+// x_p ^ P_p up each chain.
 VASKO_K3M_INLINE std::uint64_t k3m_resolve_chain(std::uint64_t if_set, std::uint64_t if_clear,
                                                  std::uint64_t carry_in) {
-  const std::uint64_t copies = if_set & ~if_clear;
-  if ((if_clear & ~if_set) == 0) {
-    const std::uint64_t fixed = if_set & if_clear;
-    const std::uint64_t seeds = ((fixed << 1) | carry_in) & copies & ~(copies << 1);
-    return fixed | (((copies + seeds) ^ copies) & copies);
-  }
-  k3m_compose<1>(if_set, if_clear);
-  k3m_compose<2>(if_set, if_clear);
-  k3m_compose<4>(if_set, if_clear);
-  k3m_compose<8>(if_set, if_clear);
-  k3m_compose<16>(if_set, if_clear);
-  k3m_compose<32>(if_set, if_clear);
-  return carry_in != 0 ? if_set : if_clear;
+  const std::uint64_t chained = if_set ^ if_clear;
+  const std::uint64_t fixed = if_set & if_clear;
+  std::uint64_t parity = if_clear & ~if_set;
+  parity ^= parity << 1;
+  parity ^= parity << 2;
+  parity ^= parity << 4;
+  parity ^= parity << 8;
+  parity ^= parity << 16;
+  parity ^= parity << 32;
+  const std::uint64_t base = (fixed ^ parity) & ~chained;
+  const std::uint64_t starts = ((base << 1) | carry_in) & chained & ~(chained << 1);
+  const std::uint64_t carried = ((chained + starts) ^ chained) & chained;
+  return fixed | ((carried ^ parity) & chained);
 }
 
 // Deletes, in scan order, the pixels of `candidates` in word p[0] whose
 // code `rule` accepts, and returns the deleted bits. The pixel at bit j
 // keeps the value x_j = x_{j-1} ? a_j : b_j, with a_j (b_j) its value when
 // the west neighbour's new value x_{j-1} is set (clear) and x_{-1} the last
-// bit of the word to the west. Composing these maps over runs of 1, 2, 4,
-// ..., 32 bits (a parallel prefix) gives every x_j at once. When nothing is
-// deleted, `next_phase` is the first later phase that would delete a
+// bit of the word to the west; k3m_resolve_chain gives every x_j at once.
+// When nothing is deleted, `next_phase` is the first later phase that would delete a
 // candidate as things stand (6: none).
 template <int rule>
 std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
