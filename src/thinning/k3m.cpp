@@ -341,34 +341,33 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
         return;
       }
       changed = true;
-      const bool west = (d & 1) != 0;
-      const bool east = (d >> 63) != 0;
+      // The bits of each neighbouring word next to a deletion: only there
+      // did codes change, so only words with pixels there get new marks,
+      // and only those with candidates there a new test.
       const std::uint64_t spread = d | (d << 1) | (d >> 1);
-      // Candidates whose codes this deletion changed.
-      const auto near = [&](R_xlen_t k, std::uint64_t bits) {
-        return (marks[k] & data[k] & bits) != 0;
+      const std::uint64_t west = (d & 1) << 63;
+      const std::uint64_t east = d >> 63;
+      const auto affect = [&](R_xlen_t k, std::uint64_t bits, vasko::WordSet* retest) {
+        const std::uint64_t pixels_near = data[k] & bits;
+        if (pixels_near == 0) return;
+        touched.insert(k);
+        if (retest != nullptr && (marks[k] & pixels_near) != 0) retest->insert(k);
       };
-      touched.insert_around(i - stride, west, east);
-      touched.insert_around(i, west, east);
-      touched.insert_around(i + stride, west, east);
-      if constexpr (phase < 5) {
-        vasko::WordSet& later = due[phase + 1];
-        for (R_xlen_t k = i - stride - 1; k <= i - stride + 1; ++k) {
-          if (near(k, k == i - stride - 1 ? (west ? std::uint64_t{1} << 63 : 0)
-                      : k == i - stride    ? spread
-                                           : (east ? 1 : 0))) {
-            later.insert(k);
-          }
-        }
-        if (west && near(i - 1, std::uint64_t{1} << 63)) later.insert(i - 1);
-        // Its other candidates lost the phase they were due in.
-        if ((marks[i] & data[i]) != 0) later.insert(i);
-      }
-      vasko::WordSet& now = due[phase];
-      if (east && near(i + 1, 1)) now.insert(i + 1);
-      if (west && near(i + stride - 1, std::uint64_t{1} << 63)) now.insert(i + stride - 1);
-      if (near(i + stride, spread)) now.insert(i + stride);
-      if (east && near(i + stride + 1, 1)) now.insert(i + stride + 1);
+      vasko::WordSet* later = nullptr;
+      if constexpr (phase < 5) later = &due[phase + 1];
+      vasko::WordSet* now = &due[phase];
+      affect(i - stride - 1, west, later);
+      affect(i - stride, spread, later);
+      affect(i - stride + 1, east, later);
+      affect(i - 1, west, later);
+      // The word itself, whose other candidates also lost the phase they
+      // were due in.
+      touched.insert(i);
+      if (later != nullptr && (marks[i] & data[i]) != 0) later->insert(i);
+      affect(i + 1, east, now);
+      affect(i + stride - 1, west, now);
+      affect(i + stride, spread, now);
+      affect(i + stride + 1, east, now);
     });
     return changed;
   };
