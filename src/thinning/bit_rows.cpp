@@ -4,6 +4,7 @@
 #include "image/huge_pages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -59,7 +60,7 @@ uint64_t pack_run(const int* source, int n, unsigned& seen) {
 
 // The four pixels of each nibble value, as integers.
 struct NibbleTable {
-  int values[16][4];
+  alignas(16) int values[16][4];
   NibbleTable() {
     for (int v = 0; v < 16; ++v) {
       for (int b = 0; b < 4; ++b) values[v][b] = (v >> b) & 1;
@@ -68,12 +69,25 @@ struct NibbleTable {
 };
 const NibbleTable nibbles;
 
-// Writes bit i of `word` into target[i], for i < n.
+// Writes bit i of `word` into target[i], for i < n. The result is written
+// once and read again only by R, so aligned groups of four go straight to
+// memory (non-temporal stores) instead of reading each line first.
 void unpack_run(uint64_t word, int* target, int n) {
   int i = 0;
+#if defined(__SSE2__)
+  for (; i < n && reinterpret_cast<std::uintptr_t>(target + i) % 16 != 0; ++i) {
+    target[i] = static_cast<int>((word >> i) & 1);
+  }
+  for (; i + 4 <= n; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(
+                         nibbles.values[(word >> i) & 15])));
+  }
+#else
   for (; i + 4 <= n; i += 4) {
     std::memcpy(target + i, nibbles.values[(word >> i) & 15], sizeof nibbles.values[0]);
   }
+#endif
   for (; i < n; ++i) target[i] = static_cast<int>((word >> i) & 1);
 }
 
@@ -161,6 +175,10 @@ ImageMatrix BitRows::to_image(const ImageMatrix& like) const {
       unpack_run(columns[c * row_blocks + b], column + 64 * b, block_extent(nrow_, b));
     }
   }
+#if defined(__SSE2__)
+  // The streamed stores are ordered before R reads the result.
+  _mm_sfence();
+#endif
   return ImageMatrix(static_cast<SEXP>(result));
 }
 
