@@ -270,28 +270,16 @@ VASKO_K3M_INLINE std::uint64_t k3m_surrounded(const std::uint64_t* p, R_xlen_t s
   return up[0] & east(up) & west(up) & east(p) & west(p) & down[0] & east(down) & west(down);
 }
 
-// The same with the rule chosen at run time.
-std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
-                                  int rule, int& next_phase) {
-  switch (rule) {
-    case 1: return k3m_delete_in_order<1>(p, stride, candidates, next_phase);
-    case 2: return k3m_delete_in_order<2>(p, stride, candidates, next_phase);
-    case 3: return k3m_delete_in_order<3>(p, stride, candidates, next_phase);
-    case 4: return k3m_delete_in_order<4>(p, stride, candidates, next_phase);
-    case 5: return k3m_delete_in_order<5>(p, stride, candidates, next_phase);
-    default: return k3m_delete_in_order<k3m_border_rule>(p, stride, candidates, next_phase);
-  }
-}
-
 // The iterations and the final phase on row words. Phase 0 keeps its marks
 // between iterations and recomputes them only for words next to a deletion
 // of the iteration (no other code changed). Each phase k tests only the
 // words in its set due[k]: a word enters the set of the first phase whose
 // list holds the code of one of its marked pixels as things stand, and
-// again when a deletion next to one of them changes its codes: the same
-// phase when the deletion comes earlier in the scan (the row above, the
-// word to the west), the next phase when it comes later (its own bits, the
-// word to the east, the row below), since the scan has passed it. A final
+// again when a deletion next to one of them changes its codes. Words after
+// the deleting word in the scan (the word to its east, the row below) are
+// tested again in the same phase; words before it (the row above, the word
+// to its west, and the word itself) in the next, since the scan has passed
+// them. A final
 // pass visits the words next to a deletion of the pass before, and those
 // next to a deletion made earlier in the same pass.
 void k3m_rows(vasko::BitRows& pixels, int max_iter) {
