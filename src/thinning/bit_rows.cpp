@@ -4,6 +4,7 @@
 #include "image/huge_pages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -59,7 +60,7 @@ uint64_t pack_run(const int* source, int n, unsigned& seen) {
 
 // The four pixels of each nibble value, as integers.
 struct NibbleTable {
-  int values[16][4];
+  alignas(16) int values[16][4];
   NibbleTable() {
     for (int v = 0; v < 16; ++v) {
       for (int b = 0; b < 4; ++b) values[v][b] = (v >> b) & 1;
@@ -68,12 +69,25 @@ struct NibbleTable {
 };
 const NibbleTable nibbles;
 
-// Writes bit i of `word` into target[i], for i < n.
+// Writes bit i of `word` into target[i], for i < n. The result is written
+// once and read again only by R, so aligned groups of four go straight to
+// memory (non-temporal stores) instead of reading each line first.
 void unpack_run(uint64_t word, int* target, int n) {
   int i = 0;
+#if defined(__SSE2__)
+  for (; i < n && reinterpret_cast<std::uintptr_t>(target + i) % 16 != 0; ++i) {
+    target[i] = static_cast<int>((word >> i) & 1);
+  }
+  for (; i + 4 <= n; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(
+                         nibbles.values[(word >> i) & 15])));
+  }
+#else
   for (; i + 4 <= n; i += 4) {
     std::memcpy(target + i, nibbles.values[(word >> i) & 15], sizeof nibbles.values[0]);
   }
+#endif
   for (; i < n; ++i) target[i] = static_cast<int>((word >> i) & 1);
 }
 
@@ -90,11 +104,16 @@ BitRows::BitRows(const ImageMatrix& image, bool whole_image)
       ncol_(image.ncol()),
       first_row_(whole_image ? 0 : 1),
       last_row_(whole_image ? nrow_ - 1 : nrow_ - 2),
+      whole_image_(whole_image),
       words_per_row_((static_cast<R_xlen_t>(ncol_) + 63) / 64),
       stride_(words_per_row_ + 2),
       inverse_stride_(1.0 / static_cast<double>(stride_)),
       words_(static_cast<std::size_t>((static_cast<R_xlen_t>(nrow_) + 4) * stride_), 0),
       interior_columns_(static_cast<std::size_t>(words_per_row_), 0) {
+  if (first_row_ <= last_row_) {
+    first_movable_ = index(first_row_, 0);
+    last_movable_ = index(last_row_, words_per_row_ - 1);
+  }
   for (int c = whole_image ? 0 : 1; c <= (whole_image ? ncol_ - 1 : ncol_ - 2); ++c) {
     interior_columns_[c >> 6] |= uint64_t{1} << (c & 63);
   }
@@ -156,6 +175,10 @@ ImageMatrix BitRows::to_image(const ImageMatrix& like) const {
       unpack_run(columns[c * row_blocks + b], column + 64 * b, block_extent(nrow_, b));
     }
   }
+#if defined(__SSE2__)
+  // The streamed stores are ordered before R reads the result.
+  _mm_sfence();
+#endif
   return ImageMatrix(static_cast<SEXP>(result));
 }
 

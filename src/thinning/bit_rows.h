@@ -55,6 +55,14 @@ class BitRows {
   std::uint64_t interior_columns(R_xlen_t w) const { return interior_columns_[w]; }
   int first_interior_row() const { return first_row_; }
   int last_interior_row() const { return last_row_; }
+  // The bits of the word at index i whose pixels may change: none in the
+  // zero words around the image.
+  std::uint64_t movable(R_xlen_t i) const {
+    if (whole_image_) return ~std::uint64_t{0};
+    if (i < first_movable_ || i > last_movable_) return 0;
+    const R_xlen_t w = word_of(i);
+    return w < 0 || w >= words_per_row_ ? 0 : interior_columns_[w];
+  }
 
   // A new integer matrix with the attributes of `like` holding these pixels.
   ImageMatrix to_image(const ImageMatrix& like) const;
@@ -65,6 +73,9 @@ class BitRows {
   int first_row_;
   int last_row_;
   bool zero_one_ = true;
+  bool whole_image_;
+  R_xlen_t first_movable_ = 0;
+  R_xlen_t last_movable_ = -1;
   // i / stride_ without a division instruction in the engines' inner
   // loops: the rounded quotient is off by at most one.
   R_xlen_t padded_row_of(R_xlen_t i) const {

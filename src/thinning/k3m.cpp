@@ -203,13 +203,36 @@ int k3m_first_phase(const K3mCodes& codes, std::uint64_t candidates, int phase) 
   return 5;
 }
 
+// The bits x_j = x_{j-1} ? if_set_j : if_clear_j, with x_{-1} = carry_in
+// (0 or 1). A bit with if_set_j == if_clear_j is fixed; in a chain of the
+// others each bit copies its west neighbour (only if_set_j) or flips it
+// (only if_clear_j). So a chain bit is the fixed bit below its chain, flipped
+// by the parity of the flips between: with P the prefix parity of the flips,
+// x_j = (x_p ^ P_p) ^ P_j for the fixed bit p below. One addition carries
+// x_p ^ P_p up each chain.
+VASKO_K3M_INLINE std::uint64_t k3m_resolve_chain(std::uint64_t if_set, std::uint64_t if_clear,
+                                                 std::uint64_t carry_in) {
+  const std::uint64_t chained = if_set ^ if_clear;
+  const std::uint64_t fixed = if_set & if_clear;
+  std::uint64_t parity = if_clear & ~if_set;
+  parity ^= parity << 1;
+  parity ^= parity << 2;
+  parity ^= parity << 4;
+  parity ^= parity << 8;
+  parity ^= parity << 16;
+  parity ^= parity << 32;
+  const std::uint64_t base = (fixed ^ parity) & ~chained;
+  const std::uint64_t starts = ((base << 1) | carry_in) & chained & ~(chained << 1);
+  const std::uint64_t carried = ((chained + starts) ^ chained) & chained;
+  return fixed | ((carried ^ parity) & chained);
+}
+
 // Deletes, in scan order, the pixels of `candidates` in word p[0] whose
 // code `rule` accepts, and returns the deleted bits. The pixel at bit j
 // keeps the value x_j = x_{j-1} ? a_j : b_j, with a_j (b_j) its value when
 // the west neighbour's new value x_{j-1} is set (clear) and x_{-1} the last
-// bit of the word to the west. Composing these maps over runs of 1, 2, 4,
-// ..., 32 bits (a parallel prefix) gives every x_j at once. When nothing is
-// deleted, `next_phase` is the first later phase that would delete a
+// bit of the word to the west; k3m_resolve_chain gives every x_j at once.
+// When nothing is deleted, `next_phase` is the first later phase that would delete a
 // candidate as things stand (6: none).
 template <int rule>
 std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
@@ -226,18 +249,7 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   if (go_if_clear == go_if_set) {
     kept = old & ~go_if_clear;
   } else {
-    std::uint64_t if_set = old & ~go_if_set;
-    std::uint64_t if_clear = old & ~go_if_clear;
-    for (int s = 1; s < 64; s <<= 1) {
-      // The map of the s bits below; below bit 0 it is the identity.
-      const std::uint64_t low_set = (if_set << s) | ((std::uint64_t{1} << s) - 1);
-      const std::uint64_t low_clear = if_clear << s;
-      const std::uint64_t set = (low_set & if_set) | (~low_set & if_clear);
-      const std::uint64_t clear = (low_clear & if_set) | (~low_clear & if_clear);
-      if_set = set;
-      if_clear = clear;
-    }
-    kept = (p[-1] >> 63) != 0 ? if_set : if_clear;
+    kept = k3m_resolve_chain(old & ~go_if_set, old & ~go_if_clear, p[-1] >> 63);
     if (kept == old) {
       next_phase = k3m_first_phase(codes, candidates, rule + 1);
       return 0;
@@ -247,118 +259,114 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   return old & ~kept;
 }
 
-// The same with the rule chosen at run time.
-std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
-                                  int rule, int& next_phase) {
-  switch (rule) {
-    case 1: return k3m_delete_in_order<1>(p, stride, candidates, next_phase);
-    case 2: return k3m_delete_in_order<2>(p, stride, candidates, next_phase);
-    case 3: return k3m_delete_in_order<3>(p, stride, candidates, next_phase);
-    case 4: return k3m_delete_in_order<4>(p, stride, candidates, next_phase);
-    case 5: return k3m_delete_in_order<5>(p, stride, candidates, next_phase);
-    default: return k3m_delete_in_order<k3m_border_rule>(p, stride, candidates, next_phase);
-  }
+// The pixels of word p[0] whose eight neighbours are all set: not on the
+// border list while the image stands (a deletion in the same scan can
+// change that, so only phase 0 may leave them out).
+VASKO_K3M_INLINE std::uint64_t k3m_surrounded(const std::uint64_t* p, R_xlen_t stride) {
+  using vasko::bits::east;
+  using vasko::bits::west;
+  const std::uint64_t* up = p - stride;
+  const std::uint64_t* down = p + stride;
+  return up[0] & east(up) & west(up) & east(p) & west(p) & down[0] & east(down) & west(down);
 }
 
 // The iterations and the final phase on row words. Phase 0 keeps its marks
-// between iterations and recomputes them only where a deletion changed a
-// code; the phases visit only the words holding marks, and of those only
-// the ones that the phase can change: a word remembers the first phase whose
-// list holds one of its codes until a deletion next to one of its marked
-// pixels; a final pass visits the words next to a deletion of the pass
-// before, and those next to a deletion made earlier in the same pass.
+// between iterations and recomputes them only for words next to a deletion
+// of the iteration (no other code changed). Each phase k tests only the
+// words in its set due[k]: a word enters the set of the first phase whose
+// list holds the code of one of its marked pixels as things stand, and
+// again when a deletion next to one of them changes its codes. Words after
+// the deleting word in the scan (the word to its east, the row below) are
+// tested again in the same phase; words before it (the row above, the word
+// to its west, and the word itself) in the next, since the scan has passed
+// them. A final
+// pass visits the words next to a deletion of the pass before, and those
+// next to a deletion made earlier in the same pass.
 void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   std::uint64_t* data = pixels.data();
   const R_xlen_t stride = pixels.stride();
-  const R_xlen_t words = pixels.words_per_row();
-  const int first_row = pixels.first_interior_row();
-  const int last_row = pixels.last_interior_row();
+  const R_xlen_t size = pixels.size();
 
-  std::vector<std::uint64_t> marks(static_cast<std::size_t>(pixels.size()), 0);
-  // The first phase that can delete one of a marked word's candidates as
-  // its neighbourhood stands (6: none); 0 once that neighbourhood changed.
-  // A phase before it skips the word without a test.
-  std::vector<std::uint8_t> wake(static_cast<std::size_t>(pixels.size()), 0);
-  vasko::WordSet marked(pixels.size());
+  std::vector<std::uint64_t> marks(static_cast<std::size_t>(size), 0);
+  // due[1] ... due[5]; due[0] stays empty.
+  std::vector<vasko::WordSet> due(6, vasko::WordSet(size));
+  vasko::WordSet touched(size);
+
+  // Phase 0 on word i, with the words it belongs to in due.
   const auto mark_border = [&](R_xlen_t i) {
-    const std::uint64_t* p = data + i;
-    const std::uint64_t candidates = p[0] & pixels.interior_columns(pixels.word_of(i));
+    std::uint64_t candidates = data[i] & pixels.movable(i);
+    if (candidates != 0) candidates &= ~k3m_surrounded(data + i, stride);
     std::uint64_t border = 0;
-    int first = 6;
     if (candidates != 0) {
-      const K3mCodes codes = k3m_codes(p, stride);
+      const K3mCodes codes = k3m_codes(data + i, stride);
       border = candidates & ((codes.p8 & codes.accepted_set(k3m_border_rule)) |
                              (~codes.p8 & codes.accepted_clear(k3m_border_rule)));
-      if (border != 0) first = k3m_first_phase(codes, border, 1);
+      if (border != 0) {
+        const int first = k3m_first_phase(codes, border, 1);
+        if (first <= 5) due[first].insert(i);
+      }
     }
     marks[i] = border;
-    wake[i] = static_cast<std::uint8_t>(first);
-    if (border != 0) {
-      marked.insert(i);
-    } else {
-      marked.erase(i);
-    }
   };
-  // Calls f(k, bits) on the words k (in rows that may change) whose codes
-  // a deletion of the bits d of word i changes, with `bits` the pixels of k
-  // whose codes it changes. A word's first bit (last bit) reaches the word
-  // to its west (east) where there is one.
-  const R_xlen_t first_interior = pixels.index(first_row, -1);
-  const R_xlen_t last_interior = pixels.index(last_row, words);
-  const auto for_each_touched = [&](R_xlen_t i, std::uint64_t d, int first_dr, int last_dr,
-                                    auto f) {
-    const std::uint64_t spread = d | (d << 1) | (d >> 1);
-    const R_xlen_t w = pixels.word_of(i);
-    for (int dr = first_dr; dr <= last_dr; ++dr) {
-      const R_xlen_t k = i + dr * stride;
-      if (k < first_interior || k > last_interior) continue;
-      if ((d & 1) != 0 && w > 0) f(k - 1, std::uint64_t{1} << 63);
-      f(k, spread);
-      if ((d >> 63) != 0 && w + 1 < words) f(k + 1, std::uint64_t{1});
+  for (int r = pixels.first_interior_row(); r <= pixels.last_interior_row(); ++r) {
+    const R_xlen_t start = pixels.index(r, 0);
+    for (R_xlen_t i = start; i < start + pixels.words_per_row(); ++i) {
+      if (data[i] != 0) mark_border(i);
     }
+  }
+
+  // Phase `phase` of one iteration; true when it deleted a pixel.
+  const auto run_phase = [&](auto phase_constant) {
+    constexpr int phase = decltype(phase_constant)::value;
+    bool changed = false;
+    due[phase].drain([&](R_xlen_t i) {
+      const std::uint64_t candidates = marks[i] & data[i];
+      if (candidates == 0) return;
+      int next_phase = 6;
+      const std::uint64_t d = k3m_delete_in_order<phase>(data + i, stride, candidates, next_phase);
+      if (d == 0) {
+        if (next_phase <= 5) due[next_phase].insert(i);
+        return;
+      }
+      changed = true;
+      // The bits of each neighbouring word next to a deletion: only there
+      // did codes change, so only words with pixels there get new marks,
+      // and only those with candidates there a new test.
+      const std::uint64_t spread = d | (d << 1) | (d >> 1);
+      const std::uint64_t west = (d & 1) << 63;
+      const std::uint64_t east = d >> 63;
+      const auto affect = [&](R_xlen_t k, std::uint64_t bits, vasko::WordSet* retest) {
+        const std::uint64_t pixels_near = data[k] & bits;
+        if (pixels_near == 0) return;
+        touched.insert(k);
+        if (retest != nullptr && (marks[k] & pixels_near) != 0) retest->insert(k);
+      };
+      vasko::WordSet* later = nullptr;
+      if constexpr (phase < 5) later = &due[phase + 1];
+      vasko::WordSet* now = &due[phase];
+      affect(i - stride - 1, west, later);
+      affect(i - stride, spread, later);
+      affect(i - stride + 1, east, later);
+      affect(i - 1, west, later);
+      // The word itself, whose other candidates also lost the phase they
+      // were due in.
+      touched.insert(i);
+      if (later != nullptr && (marks[i] & data[i]) != 0) later->insert(i);
+      affect(i + 1, east, now);
+      affect(i + stride - 1, west, now);
+      affect(i + stride, spread, now);
+      affect(i + stride + 1, east, now);
+    });
+    return changed;
   };
 
-  for (int r = first_row; r <= last_row; ++r) {
-    for (R_xlen_t w = 0; w < words; ++w) mark_border(pixels.index(r, w));
-  }
-  vasko::WordSet touched(pixels.size());
-  // The marked words that a phase can still change: a word leaves when no
-  // phase would delete one of its candidates, and comes back when a
-  // deletion next to it changes its codes.
-  vasko::WordSet live(pixels.size());
-  int unused;
   int iteration = 0;
   for (;;) {
-    bool changed = false;
-    live = marked;
-    for (int phase = 1; phase <= 5; ++phase) {
-      live.for_each_live([&](R_xlen_t i) {
-        if (wake[i] > phase) {
-          if (wake[i] == 6) live.erase(i);
-          return;
-        }
-        const std::uint64_t candidates = marks[i] & data[i];
-        int next_phase = 6;
-        const std::uint64_t d =
-            candidates == 0 ? 0 : k3m_delete_in_order(data + i, stride, candidates, phase,
-                                                      next_phase);
-        if (d == 0) {
-          wake[i] = static_cast<std::uint8_t>(next_phase);
-          if (next_phase == 6) live.erase(i);
-          return;
-        }
-        changed = true;
-        // Only words with a candidate next to a deletion need a new test;
-        // the word itself among them.
-        for_each_touched(i, d, -1, 1, [&](R_xlen_t k, std::uint64_t near) {
-          touched.insert(k);
-          if ((marks[k] & data[k] & near) != 0) {
-            wake[k] = 0;
-            live.insert(k);
-          }
-        });
-      });
-    }
+    bool changed = run_phase(std::integral_constant<int, 1>{});
+    changed |= run_phase(std::integral_constant<int, 2>{});
+    changed |= run_phase(std::integral_constant<int, 3>{});
+    changed |= run_phase(std::integral_constant<int, 4>{});
+    changed |= run_phase(std::integral_constant<int, 5>{});
     if (!changed) break;
     // Phase 0 of the next iteration (or the marks the final phase starts from).
     touched.drain(mark_border);
@@ -367,24 +375,30 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
 
   // Final passes: a deletion lets the words after it in the scan take their
   // test in the same pass, and those before it (the word itself included,
-  // for its bits west of the deletion) in the next one.
-  vasko::WordSet now(pixels.size());
-  vasko::WordSet next(pixels.size());
-  marked.for_each([&](R_xlen_t i) { now.insert(i); });
+  // for its bits west of the deletion) in the next one. The first pass tests
+  // the words with a border pixel, which the final list accepts.
+  vasko::WordSet now(size);
+  vasko::WordSet next(size);
+  for (R_xlen_t i = 0; i < size; ++i) {
+    if (marks[i] != 0) now.insert(i);
+  }
   int pass = 0;
+  int unused;
   for (;;) {
     bool changed = false;
     now.drain([&](R_xlen_t i) {
-      const std::uint64_t candidates = data[i] & pixels.interior_columns(pixels.word_of(i));
+      const std::uint64_t candidates = data[i] & pixels.movable(i);
       if (candidates == 0) return;
       const std::uint64_t d =
-          k3m_delete_in_order(data + i, stride, candidates, k3m_border_rule, unused);
+          k3m_delete_in_order<k3m_border_rule>(data + i, stride, candidates, unused);
       if (d == 0) return;
       changed = true;
-      for_each_touched(i, d, -1, 0, [&](R_xlen_t k, std::uint64_t) { next.insert(k); });
-      for_each_touched(i, d, 0, 1, [&](R_xlen_t k, std::uint64_t) {
-        if (k > i) now.insert(k);
-      });
+      const bool west = (d & 1) != 0;
+      const bool east = (d >> 63) != 0;
+      next.insert_around(i - stride, west, east);
+      next.insert_around(i, west, false);
+      if (east) now.insert(i + 1);
+      now.insert_around(i + stride, west, east);
     });
     if (!changed || ++pass == max_iter) break;
     std::swap(now, next);
