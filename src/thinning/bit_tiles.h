@@ -269,26 +269,44 @@ class BitTiles {
 #else
     unsigned& seen_vector = seen;
 #endif
-    for (int c = 0; c < ncol_; ++c) {
-      const int* column = source + static_cast<R_xlen_t>(c) * nrow_;
-      std::uint64_t* tile = tiles + index(1, c / 8 + 1);
-      const int shift = 8 * (c % 8);
+    // The eight columns of a tile column at once: each tile is written
+    // whole, once, and reading eight streams side by side draws more from
+    // memory than one.
+    for (int first = 0; first < ncol_; first += 8) {
+      const int width = std::min(8, ncol_ - first);
+      const int* column[8];
+      for (int k = 0; k < width; ++k) column[k] = source + static_cast<R_xlen_t>(first + k) * nrow_;
+      std::uint64_t* tile = tiles + index(1, first / 8 + 1);
       int r = 0;
 #if defined(__SSE2__)
       for (; nrow_ - r >= 16; r += 16, tile += 2) {
-        const unsigned bits = tile_detail::pack_sixteen(column + r, seen_vector);
-        tile[0] |= static_cast<std::uint64_t>(bits & 0xFFu) << shift;
-        tile[1] |= static_cast<std::uint64_t>(bits >> 8) << shift;
+        std::uint64_t upper = 0, lower = 0;
+        for (int k = 0; k < width; ++k) {
+          const std::uint64_t bits = tile_detail::pack_sixteen(column[k] + r, seen_vector);
+          upper |= (bits & 0xFFu) << (8 * k);
+          lower |= (bits >> 8) << (8 * k);
+        }
+        tile[0] = upper;
+        tile[1] = lower;
       }
 #endif
       for (; nrow_ - r >= 8; r += 8, ++tile) {
-        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
-                 << shift;
+        std::uint64_t bits = 0;
+        for (int k = 0; k < width; ++k) {
+          bits |= static_cast<std::uint64_t>(tile_detail::pack_eight(column[k] + r, seen_vector))
+                  << (8 * k);
+        }
+        *tile = bits;
       }
-      for (int k = 0; k < nrow_ - r; ++k) {
-        seen |= static_cast<unsigned>(column[r + k]);
-        *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
+      if (r == nrow_) continue;
+      std::uint64_t bits = 0;
+      for (int k = 0; k < width; ++k) {
+        for (int j = 0; j < nrow_ - r; ++j) {
+          seen |= static_cast<unsigned>(column[k][r + j]);
+          bits |= static_cast<std::uint64_t>(column[k][r + j] & 1) << (8 * k + j);
+        }
       }
+      *tile = bits;
     }
 #if defined(__SSE2__)
     alignas(16) unsigned lanes[4];
