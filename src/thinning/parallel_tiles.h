@@ -192,6 +192,15 @@ VASKO_TILE_INLINE void mark_changed(PassMarks& marks, R_xlen_t i, std::uint64_t 
                                         bit(changed & tile_column_7, 1) | bit(changed >> 63, 2));
 }
 
+// Whether any bit of the tiles is set, in the vector registers for a pair.
+VASKO_TILE_INLINE bool any_pixel(std::uint64_t tile) { return tile != 0; }
+#if VASKO_TILE_PAIRS
+VASKO_TILE_INLINE bool any_pixel(TilePair tiles) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(reinterpret_cast<__m128i>(tiles), zero)) != 0xFFFF;
+}
+#endif
+
 // The pixels of sizeof(W) / 8 tiles from tile i on that Pass deletes.
 template <typename Rule, int Pass, typename W>
 VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R_xlen_t stride,
@@ -201,11 +210,7 @@ VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R
   TileNeighbourhood<W> n;
   direct_tile_neighbours(words, i, stride, n);
   const W candidates = Rule::template candidates<Pass, W>(n);
-  std::uint64_t lanes[sizeof(W) / 8];
-  std::memcpy(lanes, &candidates, sizeof(W));
-  std::uint64_t seen = 0;
-  for (std::uint64_t lane : lanes) seen |= lane;
-  any = seen != 0;
+  any = any_pixel(candidates);
   if (!any) return candidates;
   diagonal_tile_neighbours(words, i, stride, n);
   return candidates & Rule::template deletable<Pass, W>(n);
