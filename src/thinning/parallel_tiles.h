@@ -26,9 +26,11 @@
 // differently from the last time the same pass ran if something in its
 // 3 x 3 neighbourhood changed in between, so a pass tests only the tiles
 // marked by one of the last `passes` passes (every tile holding interior
-// foreground in the first iteration); marks live in one TileBitmap per
-// pass, read in storage order and cleared as read. Iterations stop after
-// one deletes nothing or after `max_iter` iterations that deleted.
+// foreground in the first iteration); marks live in one bitmap per pass
+// (PassMarks), read in storage order over the stretch of words they can
+// cover and cleared as read, and are set without branches on the pixels.
+// Iterations stop after one deletes nothing or after `max_iter` iterations
+// that deleted.
 //
 // Two tiles at a time: where the compiler offers vector extensions and the
 // target has SSE2, a pass evaluates the rule on two consecutive tiles per
