@@ -28,8 +28,7 @@
 // Active tiles. A TileBitmap holds one bit per tile, in storage order, so
 // the tiles to visit are read in the order they lie in memory; take_each()
 // visits and clears them; a second level of one bit per 64 tiles lets the
-// readers skip empty stretches by the word. mark_changed() sets a tile and the neighbour
-// tiles that hold a 3 x 3 neighbour of one of its changed pixels.
+// readers skip empty stretches by the word.
 //
 // The result. fresh_result_like() allocates the new R matrix (huge pages
 // advised before its first write) carrying every attribute of the input,
@@ -39,6 +38,7 @@
 #ifndef VASKO_THINNING_BIT_TILES_H
 #define VASKO_THINNING_BIT_TILES_H
 
+#include "distance/streaming_stores.h"
 #include "image/huge_pages.h"
 #include "image/image_matrix.h"
 
@@ -217,26 +217,47 @@ class BitTiles {
   const TileBitmap& edge_tiles() const { return edge_; }
 
   // Writes every pixel of the image into `target` (nrow * ncol ints, laid
-  // out like the image).
+  // out like the image). A large result goes past the cache with streaming
+  // stores: it will not fit there anyway, and ordinary stores would first
+  // read every line of it from memory.
   void unpack(int* target) const {
-    const std::uint64_t* tiles = words();
+    const bool stream = static_cast<std::size_t>(nrow_) * static_cast<std::size_t>(ncol_) *
+                            sizeof(int) >= streaming_threshold;
+    // Rows are unpacked through this buffer, a multiple of 8 long, when
+    // streamed.
+    constexpr int chunk = 2048;
+    alignas(16) int buffer[chunk];
     for (int c = 0; c < ncol_; ++c) {
       int* column = target + static_cast<R_xlen_t>(c) * nrow_;
-      const std::uint64_t* tile = tiles + index(1, c / 8 + 1);
+      const std::uint64_t* tile = words() + index(1, c / 8 + 1);
       const int shift = 8 * (c % 8);
-      int r = 0;
-      for (; nrow_ - r >= 8; r += 8, ++tile) {
-        const unsigned byte = static_cast<unsigned>(*tile >> shift) & 0xFFu;
-        std::memcpy(column + r, tile_detail::unpack_table.values[byte].data(), 8 * sizeof(int));
+      if (!stream) {
+        unpack_rows(tile, shift, nrow_, column);
+        continue;
       }
-      for (int k = 0; k < nrow_ - r; ++k) {
-        column[r + k] = static_cast<int>((*tile >> (shift + k)) & 1u);
+      for (int r = 0; r < nrow_; r += chunk, tile += chunk / 8) {
+        const int count = std::min(chunk, nrow_ - r);
+        unpack_rows(tile, shift, count, buffer);
+        stream_ints(column + r, buffer, static_cast<std::size_t>(count));
       }
     }
+    if (stream) streamed_stores_done();
   }
 
  private:
   static constexpr R_xlen_t guard = 2;
+  static constexpr std::size_t streaming_threshold = std::size_t(4) << 20;
+
+  // The first `count` rows of one column, byte `shift / 8` of the tiles
+  // from `tile` down.
+  static void unpack_rows(const std::uint64_t* tile, int shift, int count, int* to) {
+    int r = 0;
+    for (; count - r >= 8; r += 8, ++tile) {
+      const unsigned byte = static_cast<unsigned>(*tile >> shift) & 0xFFu;
+      std::memcpy(to + r, tile_detail::unpack_table.values[byte].data(), 8 * sizeof(int));
+    }
+    for (int k = 0; k < count - r; ++k) to[r + k] = static_cast<int>((*tile >> (shift + k)) & 1u);
+  }
 
   // One sequential read of the image, which also finds out whether it
   // holds only 0 and 1.
@@ -248,26 +269,44 @@ class BitTiles {
 #else
     unsigned& seen_vector = seen;
 #endif
-    for (int c = 0; c < ncol_; ++c) {
-      const int* column = source + static_cast<R_xlen_t>(c) * nrow_;
-      std::uint64_t* tile = tiles + index(1, c / 8 + 1);
-      const int shift = 8 * (c % 8);
+    // The eight columns of a tile column at once: each tile is written
+    // whole, once, and reading eight streams side by side draws more from
+    // memory than one.
+    for (int first = 0; first < ncol_; first += 8) {
+      const int width = std::min(8, ncol_ - first);
+      const int* column[8];
+      for (int k = 0; k < width; ++k) column[k] = source + static_cast<R_xlen_t>(first + k) * nrow_;
+      std::uint64_t* tile = tiles + index(1, first / 8 + 1);
       int r = 0;
 #if defined(__SSE2__)
       for (; nrow_ - r >= 16; r += 16, tile += 2) {
-        const unsigned bits = tile_detail::pack_sixteen(column + r, seen_vector);
-        tile[0] |= static_cast<std::uint64_t>(bits & 0xFFu) << shift;
-        tile[1] |= static_cast<std::uint64_t>(bits >> 8) << shift;
+        std::uint64_t upper = 0, lower = 0;
+        for (int k = 0; k < width; ++k) {
+          const std::uint64_t bits = tile_detail::pack_sixteen(column[k] + r, seen_vector);
+          upper |= (bits & 0xFFu) << (8 * k);
+          lower |= (bits >> 8) << (8 * k);
+        }
+        tile[0] = upper;
+        tile[1] = lower;
       }
 #endif
       for (; nrow_ - r >= 8; r += 8, ++tile) {
-        *tile |= static_cast<std::uint64_t>(tile_detail::pack_eight(column + r, seen_vector))
-                 << shift;
+        std::uint64_t bits = 0;
+        for (int k = 0; k < width; ++k) {
+          bits |= static_cast<std::uint64_t>(tile_detail::pack_eight(column[k] + r, seen_vector))
+                  << (8 * k);
+        }
+        *tile = bits;
       }
-      for (int k = 0; k < nrow_ - r; ++k) {
-        seen |= static_cast<unsigned>(column[r + k]);
-        *tile |= static_cast<std::uint64_t>(column[r + k] & 1) << (shift + k);
+      if (r == nrow_) continue;
+      std::uint64_t bits = 0;
+      for (int k = 0; k < width; ++k) {
+        for (int j = 0; j < nrow_ - r; ++j) {
+          seen |= static_cast<unsigned>(column[k][r + j]);
+          bits |= static_cast<std::uint64_t>(column[k][r + j] & 1) << (8 * k + j);
+        }
       }
+      *tile = bits;
     }
 #if defined(__SSE2__)
     alignas(16) unsigned lanes[4];
@@ -309,26 +348,6 @@ class BitTiles {
   TileBitmap edge_;
   bool only_zero_one_ = false;
 };
-
-// Marks tile i, whose pixels `changed` have just changed, and every
-// neighbour tile holding a 3 x 3 neighbour of one of them: only those
-// pixels' tests can come out differently now. `stride` is tile_rows().
-VASKO_TILE_INLINE void mark_changed(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
-                         R_xlen_t stride) {
-  bitmap.set(i);
-  if (changed & tile_row_0) bitmap.set(i - 1);
-  if (changed & tile_row_7) bitmap.set(i + 1);
-  if (changed & tile_column_0) {
-    bitmap.set(i - stride);
-    if (changed & 0x01u) bitmap.set(i - stride - 1);
-    if (changed & 0x80u) bitmap.set(i - stride + 1);
-  }
-  if (changed & tile_column_7) {
-    bitmap.set(i + stride);
-    if (changed & (std::uint64_t(1) << 56)) bitmap.set(i + stride - 1);
-    if (changed & (std::uint64_t(1) << 63)) bitmap.set(i + stride + 1);
-  }
-}
 
 // The neighbour planes of a tile: bit b of pk is neighbour Pk of the pixel
 // at bit b (naming: image/image_matrix.h). W is one tile word or a vector

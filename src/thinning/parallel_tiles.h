@@ -26,9 +26,11 @@
 // differently from the last time the same pass ran if something in its
 // 3 x 3 neighbourhood changed in between, so a pass tests only the tiles
 // marked by one of the last `passes` passes (every tile holding interior
-// foreground in the first iteration); marks live in one TileBitmap per
-// pass, read in storage order and cleared as read. Iterations stop after
-// one deletes nothing or after `max_iter` iterations that deleted.
+// foreground in the first iteration); marks live in one bitmap per pass
+// (PassMarks), read in storage order over the stretch of words they can
+// cover and cleared as read, and are set without branches on the pixels.
+// Iterations stop after one deletes nothing or after `max_iter` iterations
+// that deleted.
 //
 // Two tiles at a time: where the compiler offers vector extensions and the
 // target has SSE2, a pass evaluates the rule on two consecutive tiles per
@@ -131,6 +133,76 @@ struct TileDeletion {
   std::uint64_t pixels;
 };
 
+// The tiles to test in one pass: one bit per tile in storage order, and the
+// range of words that may hold a set bit, so that a pass reads only the
+// stretch of the grid where its marks lie.
+class PassMarks {
+ public:
+  explicit PassMarks(R_xlen_t tile_count)
+      // One word more: mark_column() may touch the word after the last tile's.
+      : words_(static_cast<std::size_t>((tile_count + 63) / 64 + 1), 0) {}
+
+  // Words [first, end) of the marks, empty when first == end.
+  struct Range {
+    R_xlen_t first = 0, end = 0;
+    void widen(Range other) {
+      if (other.first == other.end) return;
+      if (first == end) {
+        *this = other;
+        return;
+      }
+      if (other.first < first) first = other.first;
+      if (other.end > end) end = other.end;
+    }
+  };
+
+  std::uint64_t* data() { return words_.data(); }
+  // The words that may hold a set bit.
+  Range range() const { return range_; }
+  void widen(Range words) { range_.widen(words); }
+  // After every word of range() has been cleared.
+  void clear_range() { range_ = Range(); }
+
+  void set(R_xlen_t i) {
+    words_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t(1) << (i & 63);
+    range_.widen({i >> 6, (i >> 6) + 1});
+  }
+  // Sets tiles j, j + 1 and j + 2 where bits 0, 1 and 2 of `bits` are; the
+  // three may straddle two words. The caller widens range() to cover them.
+  VASKO_TILE_INLINE void mark_column(R_xlen_t j, std::uint64_t bits) {
+    const R_xlen_t w = j >> 6;
+    const int shift = static_cast<int>(j & 63);
+    words_[static_cast<std::size_t>(w)] |= bits << shift;
+    if (shift > 61) words_[static_cast<std::size_t>(w) + 1] |= bits >> (64 - shift);
+  }
+ private:
+  std::vector<std::uint64_t> words_;
+  Range range_;
+};
+
+// Marks tile i, whose pixels `changed` have just changed, and every
+// neighbour tile holding a 3 x 3 neighbour of one of them: only those
+// pixels' tests can come out differently now. Without branches on the
+// pixels: three column stretches of three tiles, some bits of them 0.
+VASKO_TILE_INLINE void mark_changed(PassMarks& marks, R_xlen_t i, std::uint64_t changed,
+                                    R_xlen_t stride) {
+  const auto bit = [](bool set, int k) { return static_cast<std::uint64_t>(set) << k; };
+  marks.mark_column(i - stride - 1, bit(changed & 0x01u, 0) | bit(changed & tile_column_0, 1) |
+                                        bit(changed & 0x80u, 2));
+  marks.mark_column(i - 1, bit(changed & tile_row_0, 0) | 2u | bit(changed & tile_row_7, 2));
+  marks.mark_column(i + stride - 1, bit((changed >> 56) & 1u, 0) |
+                                        bit(changed & tile_column_7, 1) | bit(changed >> 63, 2));
+}
+
+// Whether any bit of the tiles is set, in the vector registers for a pair.
+VASKO_TILE_INLINE bool any_pixel(std::uint64_t tile) { return tile != 0; }
+#if VASKO_TILE_PAIRS
+VASKO_TILE_INLINE bool any_pixel(TilePair tiles) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(reinterpret_cast<__m128i>(tiles), zero)) != 0xFFFF;
+}
+#endif
+
 // The pixels of sizeof(W) / 8 tiles from tile i on that Pass deletes.
 template <typename Rule, int Pass, typename W>
 VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R_xlen_t stride,
@@ -140,42 +212,37 @@ VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R
   TileNeighbourhood<W> n;
   direct_tile_neighbours(words, i, stride, n);
   const W candidates = Rule::template candidates<Pass, W>(n);
-  std::uint64_t lanes[sizeof(W) / 8];
-  std::memcpy(lanes, &candidates, sizeof(W));
-  std::uint64_t seen = 0;
-  for (std::uint64_t lane : lanes) seen |= lane;
-  any = seen != 0;
+  any = any_pixel(candidates);
   if (!any) return candidates;
   diagonal_tile_neighbours(words, i, stride, n);
   return candidates & Rule::template deletable<Pass, W>(n);
 }
 
 // One pass: tests every marked tile on the image as the pass began, then
-// applies the deletions and marks what they touch in this pass's bitmap.
+// applies the deletions and marks what they touch in this pass's marks.
 // `marks[Pass]` holds the marks of this pass one iteration ago; it is read
 // together with the others and then reused. True when anything was deleted.
 template <typename Rule, int Pass>
-bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions) {
+bool run_pass(BitTiles& tiles, std::vector<PassMarks>& marks, TileDeletion* deletions) {
   constexpr int passes = Rule::passes;
   std::uint64_t* words = tiles.words();
   const std::uint64_t* edges = tiles.edge_tiles().data();
   const R_xlen_t stride = tiles.tile_rows();
-  const std::size_t summary_count = marks[0].summary_count();
   std::uint64_t* own = marks[Pass].data();
   std::array<const std::uint64_t*, passes> all;
-  std::array<const std::uint64_t*, passes> all_summaries;
+  PassMarks::Range range;
   for (int p = 0; p < passes; ++p) {
     all[p] = marks[p].data();
-    all_summaries[p] = marks[p].summary();
+    range.widen(marks[p].range());
   }
 
   std::size_t found_count = 0;
-  // Words of 64 tiles, only those that one of the bitmaps may have marked.
-  auto test_word = [&](R_xlen_t w) {
+  // Words of 64 tiles, in the stretch that the marks may cover.
+  for (R_xlen_t w = range.first; w < range.end; ++w) {
     std::uint64_t active = 0;
     for (int p = 0; p < passes; ++p) active |= all[p][w];
     own[w] = 0;
-    if (active == 0) return;
+    if (active == 0) continue;
     const R_xlen_t base = w * 64;
     const std::uint64_t edge_bits = edges[w];
 #if VASKO_TILE_PAIRS
@@ -191,12 +258,15 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
       bool any;
       const TilePair found = deletions_of_tiles<Rule, Pass, TilePair>(words, i, stride, any);
       if (!any) return;
-      std::uint64_t first = found[0], second = found[1];
+      std::uint64_t first_tile = found[0], second_tile = found[1];
       // Tiles at the image's edges keep their outermost rows and columns.
-      if ((edge_bits >> (i - base)) & 1u) first &= tiles.interior_mask(i);
-      if ((edge_bits >> (i - base)) & 2u) second &= tiles.interior_mask(i + 1);
-      if (first != 0) deletions[found_count++] = {i, first};
-      if (second != 0) deletions[found_count++] = {i + 1, second};
+      if ((edge_bits >> (i - base)) & 1u) first_tile &= tiles.interior_mask(i);
+      if ((edge_bits >> (i - base)) & 2u) second_tile &= tiles.interior_mask(i + 1);
+      // Written always, counted only when something is deleted.
+      deletions[found_count] = {i, first_tile};
+      found_count += first_tile != 0;
+      deletions[found_count] = {i + 1, second_tile};
+      found_count += second_tile != 0;
     });
 #else
     TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
@@ -205,26 +275,26 @@ bool run_pass(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* del
       bool any;
       std::uint64_t found = deletions_of_tiles<Rule, Pass, std::uint64_t>(words, i, stride, any);
       if ((edge_bits >> (i - base)) & 1u) found &= tiles.interior_mask(i);
-      if (found != 0) deletions[found_count++] = {i, found};
+      deletions[found_count] = {i, found};
+      found_count += found != 0;
     });
 #endif
-  };
-  for (std::size_t s = 0; s < summary_count; ++s) {
-    std::uint64_t words_in_use = 0;
-    for (int p = 0; p < passes; ++p) words_in_use |= all_summaries[p][s];
-    TileBitmap::for_each_bit(words_in_use, static_cast<R_xlen_t>(s) * 64, test_word);
   }
-  // Every word of this pass's bitmap was cleared above.
-  marks[Pass].clear_summary();
+  // Every word of this pass's marks was cleared above.
+  marks[Pass].clear_range();
+  if (found_count == 0) return false;
   for (std::size_t k = 0; k < found_count; ++k) {
     words[deletions[k].index] &= ~deletions[k].pixels;
     mark_changed(marks[Pass], deletions[k].index, deletions[k].pixels, stride);
   }
-  return found_count != 0;
+  // The deletions lie in storage order.
+  marks[Pass].widen({(deletions[0].index - stride - 1) >> 6,
+                     ((deletions[found_count - 1].index + stride + 1) >> 6) + 1});
+  return true;
 }
 
 template <typename Rule, std::size_t... Pass>
-bool run_iteration(BitTiles& tiles, std::vector<TileBitmap>& marks, TileDeletion* deletions,
+bool run_iteration(BitTiles& tiles, std::vector<PassMarks>& marks, TileDeletion* deletions,
                    std::index_sequence<Pass...>) {
   bool changed = false;
   // In pass order: the fold over || would stop at the first change.
@@ -241,14 +311,15 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
   using namespace parallel_tiles_detail;
   if (max_iter <= 0) return;
   const R_xlen_t count = tiles.tile_count();
-  std::vector<TileBitmap> marks(Rule::passes, TileBitmap(count));
+  std::vector<PassMarks> marks(Rule::passes, PassMarks(count));
   for (R_xlen_t i = 0; i < count; ++i) {
     if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
   }
   for (int p = 1; p < Rule::passes; ++p) marks[p] = marks[0];
-  // A pass deletes from each tile at most once. Left unwritten until used:
-  // most passes fill a small part of it.
-  std::unique_ptr<TileDeletion[]> deletions(new TileDeletion[count]);
+  // A pass deletes from each tile at most once, and writes one entry past
+  // the last deletion. Left unwritten until used: most passes fill a small
+  // part of it.
+  std::unique_ptr<TileDeletion[]> deletions(new TileDeletion[count + 1]);
   int iteration = 0;
   while (run_iteration<Rule>(tiles, marks, deletions.get(),
                              std::make_index_sequence<Rule::passes>{})) {

@@ -235,3 +235,43 @@ test_that("fast paths match the literal paths across the active-tile bitmap's wo
     }
   }
 })
+
+test_that("results large enough to be written past the cache match the literal paths", {
+  skip_on_cran()
+  set.seed(31)
+  # 2501 x 450 ints are over 4 MB: columns of an odd length start at every
+  # alignment and are longer than one chunk of the unpacking buffer.
+  m <- matrix(0L, 2501, 450)
+  for (k in 1:40) {
+    r <- sample.int(2490, 1); c <- sample.int(440, 1)
+    m[r:(r + sample(1:10, 1)), c:(c + sample(1:10, 1))] <- 1L
+  }
+  m[2501, ] <- 1L
+  m[, 450] <- 1L
+  for (method in c("zhang_suen", "guo_hall", "lee", "opta")) {
+    for (limit in c(0L, 2L, .Machine$integer.max)) {
+      expect_identical(thinning_path(method, "fast")(m, limit),
+                       thinning_path(method, "literal")(m, limit), info = paste(method, limit))
+    }
+  }
+})
+
+test_that("a value other than 0 and 1 is seen wherever the packing reads it", {
+  # The last tile column may be narrower than eight columns and the last
+  # tile row shorter than eight rows; packing reads those apart.
+  for (size in list(c(21, 13), c(16, 9), c(9, 17), c(1, 1), c(40, 3))) {
+    base <- matrix(1L, size[1], size[2])
+    cells <- unique(c(1, size[1], length(base) - size[1] + 1, length(base)))
+    for (cell in cells) for (value in c(2L, -1L, NA_integer_)) {
+      img <- replace(base, cell, value)
+      for (method in c("zhang_suen", "guo_hall", "lee", "opta")) {
+        info <- paste(method, size[1], size[2], cell, value)
+        # Left alone by the one-read door, and thinned by the literal rule.
+        expect_identical(dim(thinning_path(method, "background_if_zero_one")(img, 5L)), c(0L, 0L),
+                         info = info)
+        expect_identical(thinning_path(method, "auto")(img, 5L),
+                         thinning_path(method, "literal")(img, 5L), info = info)
+      }
+    }
+  }
+})
