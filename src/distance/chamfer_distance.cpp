@@ -285,20 +285,29 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
       forward = first_column;
     }
     __m128i* d = current.groups();
+    double* target = out + c * n;
+    // Whole groups go straight to the result where it is aligned, the
+    // rest through a small buffer.
+    const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0;
     for (int g = 0; g < groups; ++g) {
       const __m128i f =
           g < whole_groups
               ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(forward + g * width))
               : partial_group<Lanes>(forward + g * width, rest, static_cast<Value>(far));
       d[g] = Lanes::min(f, from_neighbour_column<Lanes, chessboard>(previous.rows(), g * width));
-      __m128d* to = distances + g * (width / 2);
-      Lanes::to_doubles(d[g], to);
-      for (int k = 0; k < width / 2; ++k) {
-        to[k] = _mm_max_pd(to[k], _mm_and_pd(_mm_cmpge_pd(to[k], far_double), inf));
+      __m128d values[width / 2];
+      Lanes::to_doubles(d[g], values);
+      for (__m128d& v : values) v = _mm_max_pd(v, _mm_and_pd(_mm_cmpge_pd(v, far_double), inf));
+      if (aligned && g < whole_groups) {
+        for (int k = 0; k < width / 2; ++k) _mm_stream_pd(target + g * width + 2 * k, values[k]);
+      } else {
+        std::copy(values, values + width / 2, distances + g * (width / 2));
       }
     }
-    vasko::stream_doubles(out + c * n, reinterpret_cast<const double*>(distances),
-                          static_cast<std::size_t>(n));
+    const int buffered = aligned ? whole_groups * width : 0;
+    vasko::stream_doubles(target + buffered,
+                          reinterpret_cast<const double*>(distances) + buffered,
+                          static_cast<std::size_t>(nrow - buffered));
     finish_column();
   }
   vasko::streamed_stores_done();
