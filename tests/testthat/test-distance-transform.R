@@ -272,3 +272,20 @@ test_that("distance_transform() stays exact where the counting metrics change th
     }
   }
 })
+
+test_that("distance_transform() takes a 0/255 mask as its 0/1 image and refuses other values", {
+  set.seed(8)
+  img <- random_image(37, 29, "blobs")
+  for (mask in list(img * 255L, img * 255)) {
+    for (metric in metrics) {
+      expect_identical(distance_transform(mask, metric), distance_transform(img, metric),
+                       info = paste(typeof(mask), metric))
+    }
+    expect_identical(distance_transform(mask, spacing = c(1, 2)),
+                     distance_transform(img, spacing = c(1, 2)))
+  }
+  for (bad in list(replace(img, 5, NA), replace(img, 5, 2L), img * 0.5 + 0.25)) {
+    expect_error(distance_transform(bad, "cityblock"), class = "vasko_error_image")
+  }
+  expect_error(distance_transform(as.vector(img)), class = "vasko_error_image")
+})
