@@ -81,7 +81,7 @@
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard"),
                                spacing = 1) {
   metric <- check_choice(metric)
-  image <- distance_image(image)
+  image <- check_distance_image(image)
   spacing <- as_pixel_spacing(spacing)
   if (metric != "euclidean" && !all(spacing == 1)) {
     vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric), "spacing")
@@ -99,7 +99,7 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
 # that a 0/255 mask goes on as it is, since every non-zero pixel is
 # foreground there anyway; that spares its 0/1 copy. Anything that is not
 # a binary image gets check_image()'s error.
-distance_image <- function(image) {
+check_distance_image <- function(image) {
   if (is.matrix(image) && (is.numeric(image) || is.logical(image)) && !is.object(image)) {
     values <- pixel_values_cpp(image)
     if (values[["missing"]] == 0 && (values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
