@@ -198,6 +198,9 @@ bool fits(int nrow, int ncol) {
   return 2 * static_cast<std::int64_t>(nrow) + ncol + Lanes::width + 2 < Lanes::top;
 }
 
+// Bytes ahead of the image read in the forward pass.
+constexpr int prefetch_distance = 2048;
+
 template <typename Lanes, bool chessboard>
 void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
   using Value = typename Lanes::Value;
@@ -237,6 +240,10 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     __m128i seen = zero;
     __m128i rows_far = Lanes::add(Lanes::steps(), far_lanes);
     for (int g = 0; g < groups; ++g) {
+      // Ahead of the hardware's prefetch, which stops at each 4 KB page of
+      // the image.
+      _mm_prefetch(reinterpret_cast<const char*>(pixels + g * width) + prefetch_distance,
+                   _MM_HINT_T0);
       const __m128i background = g < whole_groups
                                      ? Lanes::background(pixels + g * width)
                                      : partial_background<Lanes>(pixels + g * width, rest);
@@ -289,7 +296,10 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     // Whole groups go straight to the result where it is aligned, the
     // rest through a small buffer.
     const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0;
+    // The next parked column to read lies a column back in memory.
+    const char* next_forward = reinterpret_cast<const char*>(parked + (c > 0 ? c - 1 : 0) * n);
     for (int g = 0; g < groups; ++g) {
+      _mm_prefetch(next_forward + g * 16, _MM_HINT_T0);
       const __m128i f =
           g < whole_groups
               ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(forward + g * width))
