@@ -81,7 +81,7 @@
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard"),
                                spacing = 1) {
   metric <- check_choice(metric)
-  image <- check_image(image)
+  image <- check_distance_image(image)
   spacing <- as_pixel_spacing(spacing)
   if (metric != "euclidean" && !all(spacing == 1)) {
     vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric), "spacing")
@@ -93,6 +93,20 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
     euclidean_distance_cpp(image, spacing)
   }
   with_dimnames_of(result, image)
+}
+
+# The image as the distance routines take it: check_image()'s rule, except
+# that a 0/255 mask goes on as it is, since every non-zero pixel is
+# foreground there anyway; that spares its 0/1 copy. Anything that is not
+# a binary image gets check_image()'s error.
+check_distance_image <- function(image) {
+  if (is.matrix(image) && (is.numeric(image) || is.logical(image)) && !is.object(image)) {
+    values <- pixel_values_cpp(image)
+    if (values[["missing"]] == 0 && (values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
+      return(image)
+    }
+  }
+  check_image(image)
 }
 
 #' Nearest background pixel of every pixel

@@ -2,10 +2,10 @@
 # benchmark images (the 2048 x 2048 and larger ones by default).
 #
 # Usage: Rscript bench_distance.R IMAGE_DIR OUT_CSV [MIN_PIXELS]
-# The package is loaded from R_LIBS; the median of several runs is reported,
-# with an R integer copy of each image as the floor.
-source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
-                 "timing.R"))
+# The package is loaded from R_LIBS; the median of several calls is reported,
+# with an R integer copy of each image as the floor. Each call is timed on
+# its own after gc(): in a loop, every large result would pay for the
+# collection of the earlier ones, whatever the routine does.
 args <- commandArgs(trailingOnly = TRUE)
 image_dir <- args[1]
 out_csv <- args[2]
@@ -42,15 +42,29 @@ if ("local_thickness" %in% exported) {
 }
 
 rows <- list()
+# Median of single calls after gc(): at least three, `min_calls` while they
+# take less than four times the budget (seconds), more up to `max_calls`
+# while they take less than the budget.
+median_call_time <- function(f, min_calls = 9, max_calls = 25, budget = 2) {
+  times <- numeric(0)
+  while (length(times) < 3 || (length(times) < max_calls && sum(times) < 4 * budget &&
+                               (length(times) < min_calls || sum(times) < budget))) {
+    out <- NULL
+    gc()
+    start <- Sys.time()
+    out <- f()
+    times <- c(times, as.numeric(Sys.time() - start, units = "secs"))
+  }
+  list(median = stats::median(times), runs = length(times))
+}
+
 for (i in seq_len(nrow(manifest))) {
   entry <- manifest[i, ]
   img <- read_image(entry)
   message(entry$name)
   for (name in names(routines)) {
     f <- function() routines[[name]](img)
-    first <- system.time(out <- f())[["elapsed"]]
-    rm(out)
-    timing <- median_runtime(f, first)
+    timing <- median_call_time(f)
     message(sprintf("  %-22s %9.1f ms", name, 1000 * timing$median))
     rows[[length(rows) + 1]] <- data.frame(tool = "vasko", task = name, image = entry$name,
                                            ms = round(1000 * timing$median, 3))

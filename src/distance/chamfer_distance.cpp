@@ -1,11 +1,24 @@
 // The two-pass chamfer transforms of
 //   Rosenfeld, A. and Pfaltz, J. L. (1966). Sequential operations in digital
 //   picture processing. Journal of the ACM 13(4), 471-494.
-// with unit steps, mirrored along the diagonal so that they run down whole
+// with unit steps, mirrored along the diagonal so that they run over whole
 // columns, R's storage order: for these symmetric masks that gives the same
-// exact distances as the raster passes along rows. The forward pass takes
-// the west column's neighbours (only the west one for city-block), then the
-// north neighbour; the backward pass the east column's, then the south one.
+// exact distances as the raster passes along rows.
+//
+// The step inside a column is taken apart from the steps between columns.
+// With V(r, c) the distance from (r, c) to the nearest background pixel of
+// its own column, and F(r, c) the distance to the nearest background pixel
+// in columns 0 ... c, the forward pass is
+//   city-block:  F(r, c) = min(V(r, c), F(r, c - 1) + 1)
+//   chessboard:  F(r, c) = min(V(r, c), min(F(r - 1 ... r + 1, c - 1)) + 1)
+// (a shortest path to a pixel further left first steps into column c - 1,
+// diagonally towards the target's row where that is shorter), and the
+// backward pass over the columns from right to left is
+//   D(r, c) = min(F(r, c), D(r, c + 1) + 1), or the least of D(r - 1 ...
+//   r + 1, c + 1) + 1 for chessboard,
+// which is the exact distance. Only V runs down a column, and it is a
+// running maximum of the rows of the background pixels seen; everything
+// else is a minimum of whole columns, with no chain from row to row.
 //
 // Only pixels inside the image count: positions beyond the border are
 // neither background nor foreground.
@@ -23,223 +36,342 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// Distances are counted in 32-bit integers, `far` standing for "no
-// background yet": sums stay below far + 2 * nrow + ncol, and at or above
-// far mean none.
-constexpr std::int32_t far = std::int32_t(1) << 30;
-
-// The recurrence down a column, d[r] = min(t[r], d[r - 1] + 1), unrolled is
-//   d[r] = r + min over r' <= r of (t[r'] - r'),
-// a running minimum, and up a column d[r] = min(t[r], d[r + 1] + 1) is
-//   d[r] = min over r' >= r of (t[r'] + r') - r.
-// A running minimum is associative, so four rows at a time take it in two
-// shifts, and only the carry from one group of four to the next is serial:
-// the one-row-at-a-time chain of the literal passes is the slowest part of
-// them. Both forms give the same integers.
-//
-// The forward pass parks its columns in the first half of the result's own
-// memory, copied byte-wise. The backward pass goes through the columns from
-// right to left and writes result column c, bytes [8 c n, 8 (c + 1) n),
-// after reading parked column c, bytes [4 c n, 4 (c + 1) n): the parked
-// columns still to come lie below 4 c n <= 8 c n.
-
 #if defined(VASKO_STREAMING_STORES)
 
-inline __m128i min_lanes(__m128i a, __m128i b) {
-  const __m128i a_greater = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(a_greater, b), _mm_andnot_si128(a_greater, a));
-}
+// The passes on 16-byte vectors of distances: eight 16-bit lanes when every
+// finite distance and the sentinels below fit in them, four 32-bit lanes
+// otherwise. SSE2 has the 16-bit minimum and maximum; the 32-bit ones are
+// selects.
+struct Lanes16 {
+  using Value = std::int16_t;
+  static constexpr int width = 8;
+  static constexpr std::int64_t top = std::numeric_limits<Value>::max();
+  static __m128i set(std::int64_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+  static __m128i steps() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
+  static __m128i add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+  static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+  static __m128i min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
+  static __m128i max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+  static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+  // All lanes set where the pixel is 0.
+  static __m128i background(const int* pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4));
+    return _mm_packs_epi32(_mm_cmpeq_epi32(low, zero), _mm_cmpeq_epi32(high, zero));
+  }
+  // Lane i becomes the greatest of lanes 0 ... i (or i ... 7); the lanes
+  // shifted in are 0.
+  static __m128i running_max_up(__m128i x) {
+    x = max(x, _mm_slli_si128(x, 2));
+    x = max(x, _mm_slli_si128(x, 4));
+    return max(x, _mm_slli_si128(x, 8));
+  }
+  static __m128i running_max_down(__m128i x) {
+    x = max(x, _mm_srli_si128(x, 2));
+    x = max(x, _mm_srli_si128(x, 4));
+    return max(x, _mm_srli_si128(x, 8));
+  }
+  static __m128i broadcast_last(__m128i x) {
+    x = _mm_shufflehi_epi16(x, 0xFF);
+    return _mm_unpackhi_epi64(x, x);
+  }
+  static __m128i broadcast_first(__m128i x) {
+    x = _mm_shufflelo_epi16(x, 0x00);
+    return _mm_unpacklo_epi64(x, x);
+  }
+  // The lanes, none negative, as doubles in order.
+  static void to_doubles(__m128i x, __m128d* to) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi16(x, zero);
+    const __m128i high = _mm_unpackhi_epi16(x, zero);
+    to[0] = _mm_cvtepi32_pd(low);
+    to[1] = _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0xEE));
+    to[2] = _mm_cvtepi32_pd(high);
+    to[3] = _mm_cvtepi32_pd(_mm_shuffle_epi32(high, 0xEE));
+  }
+};
 
-constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+struct Lanes32 {
+  using Value = std::int32_t;
+  static constexpr int width = 4;
+  static constexpr std::int64_t top = std::numeric_limits<Value>::max();
+  static __m128i set(std::int64_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+  static __m128i steps() { return _mm_setr_epi32(0, 1, 2, 3); }
+  static __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+  static __m128i sub(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+  static __m128i min(__m128i a, __m128i b) {
+    const __m128i a_greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(a_greater, b), _mm_andnot_si128(a_greater, a));
+  }
+  static __m128i max(__m128i a, __m128i b) {
+    const __m128i a_greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
+  }
+  static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
+  static __m128i background(const int* pixels) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)),
+                           _mm_setzero_si128());
+  }
+  static __m128i running_max_up(__m128i x) {
+    x = max(x, _mm_slli_si128(x, 4));
+    return max(x, _mm_slli_si128(x, 8));
+  }
+  static __m128i running_max_down(__m128i x) {
+    x = max(x, _mm_srli_si128(x, 4));
+    return max(x, _mm_srli_si128(x, 8));
+  }
+  static __m128i broadcast_last(__m128i x) { return _mm_shuffle_epi32(x, 0xFF); }
+  static __m128i broadcast_first(__m128i x) { return _mm_shuffle_epi32(x, 0x00); }
+  static void to_doubles(__m128i x, __m128d* to) {
+    to[0] = _mm_cvtepi32_pd(x);
+    to[1] = _mm_cvtepi32_pd(_mm_shuffle_epi32(x, 0xEE));
+  }
+};
 
-// Lane i becomes the least of lanes 0 ... i.
-inline __m128i running_min_up(__m128i u) {
-  u = min_lanes(u, _mm_or_si128(_mm_slli_si128(u, 4), _mm_setr_epi32(top, 0, 0, 0)));
-  return min_lanes(u, _mm_or_si128(_mm_slli_si128(u, 8), _mm_setr_epi32(top, top, 0, 0)));
-}
+// Sixteen bytes, aligned as a vector: storage for vectors in a std::vector,
+// which would drop the attributes of __m128i itself.
+struct alignas(16) VectorBytes {
+  unsigned char bytes[16];
+};
 
-// Lane i becomes the least of lanes i ... 3.
-inline __m128i running_min_down(__m128i w) {
-  w = min_lanes(w, _mm_or_si128(_mm_srli_si128(w, 4), _mm_setr_epi32(0, 0, 0, top)));
-  return min_lanes(w, _mm_or_si128(_mm_srli_si128(w, 8), _mm_setr_epi32(0, 0, top, top)));
-}
+// A column of distances, one vector per group of rows, with one group of
+// `far` before row 0 and after the last group, so that the chessboard's
+// rows r - 1 and r + 1 need no test.
+template <typename Lanes>
+class ColumnBuffer {
+ public:
+  using Value = typename Lanes::Value;
+  ColumnBuffer(int groups, Value far) : groups_(groups + 2) {
+    std::fill(rows() - Lanes::width, rows() + (groups + 1) * Lanes::width, far);
+  }
+  Value* rows() { return reinterpret_cast<Value*>(groups_.data() + 1); }
+  __m128i* groups() { return reinterpret_cast<__m128i*>(groups_.data() + 1); }
 
-// d = min(t, d of the row above + 1) for a group of four rows, in the
-// running-minimum form; `carry` brings the group above's last value and
-// takes this group's.
-inline __m128i recurrence_down(__m128i t, __m128i rows, __m128i& carry) {
-  const __m128i u = min_lanes(running_min_up(_mm_sub_epi32(t, rows)), carry);
-  carry = _mm_shuffle_epi32(u, 0xFF);
-  return _mm_add_epi32(u, rows);
-}
+ private:
+  std::vector<VectorBytes> groups_;
+};
 
-// The same from below: d = min(t, d of the row below + 1).
-inline __m128i recurrence_up(__m128i t, __m128i rows, __m128i& carry) {
-  const __m128i w = min_lanes(running_min_down(_mm_add_epi32(t, rows)), carry);
-  carry = _mm_shuffle_epi32(w, 0x00);
-  return _mm_sub_epi32(w, rows);
-}
-
-// One step more than the least of a group's neighbours in the previous
-// column: the one in the same row and, for chessboard, the two diagonal
-// ones.
-template <bool chessboard>
-inline __m128i from_neighbour_column(const std::int32_t* neighbour, int r) {
-  __m128i least = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r));
+template <typename Lanes, bool chessboard>
+inline __m128i from_neighbour_column(const typename Lanes::Value* neighbour, int r) {
+  __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(neighbour + r));
   if (chessboard) {
     const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r - 1));
     const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + r + 1));
-    least = min_lanes(least, min_lanes(above, below));
+    least = Lanes::min(least, Lanes::min(above, below));
   }
-  return _mm_add_epi32(least, _mm_set1_epi32(1));
+  return Lanes::add(least, Lanes::set(1));
 }
 
-// Four values from `from` + r, of which only `count` exist; the others are
-// `fill`.
-inline __m128i load_group(const std::int32_t* from, int count, std::int32_t fill) {
-  if (count >= 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  alignas(16) std::int32_t group[4] = {fill, fill, fill, fill};
-  std::memcpy(group, from, static_cast<std::size_t>(count) * sizeof(std::int32_t));
+// The last group of a column whose rows do not fill it: `count` values,
+// and `fill` in the lanes whose rows lie beyond the image.
+template <typename Lanes>
+inline __m128i partial_background(const int* pixels, int count) {
+  alignas(16) int group[Lanes::width];
+  std::fill(group, group + Lanes::width, 1);
+  std::copy(pixels, pixels + count, group);
+  return Lanes::background(group);
+}
+
+template <typename Lanes>
+inline __m128i partial_group(const typename Lanes::Value* from, int count,
+                             typename Lanes::Value fill) {
+  alignas(16) typename Lanes::Value group[Lanes::width];
+  std::fill(group, group + Lanes::width, fill);
+  std::copy(from, from + count, group);
   return _mm_load_si128(reinterpret_cast<const __m128i*>(group));
 }
 
-// The parked columns and the results go past the cache
-// (distance/streaming_stores.h): both are read again only long after.
-inline void stream_group(std::int32_t* to, int count, __m128i values) {
-  alignas(16) std::int32_t group[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(group), values);
-  vasko::stream_ints(to, group, static_cast<std::size_t>(std::min(count, 4)));
+// Sentinels, with n rows and `width` lanes: a distance at or above `far`
+// means "no background". Every finite distance is below n + ncol <= far,
+// and every value held stays at or below top - 1, so that adding 1 never
+// overflows:
+// - the downward scan keeps q = r + far for the background rows, 0 for the
+//   others; its running maximum P gives r + far - P, which is r - r' below
+//   the background row r', r + far >= far above any (at most top - 1 with
+//   far = top - n - width);
+// - the upward scan keeps top - r for the background rows, which gives
+//   r' - r above a background row r', and top - r > far below any.
+// A column without background is `far` throughout.
+template <typename Lanes>
+bool fits(int nrow, int ncol) {
+  return 2 * static_cast<std::int64_t>(nrow) + ncol + Lanes::width + 2 < Lanes::top;
 }
 
-// Four distances as doubles, far and above as +Inf.
-inline void stream_distances(double* to, int count, __m128i values) {
-  const __m128i clamped = min_lanes(values, _mm_set1_epi32(far));
-  const __m128d far_value = _mm_set1_pd(static_cast<double>(far));
-  const __m128d inf = _mm_set1_pd(infinity);
-  const auto finish = [&](__m128d d) {
-    const __m128d none = _mm_cmpeq_pd(d, far_value);
-    return _mm_or_pd(_mm_andnot_pd(none, d), _mm_and_pd(none, inf));
-  };
-  alignas(16) double group[4];
-  _mm_store_pd(group, finish(_mm_cvtepi32_pd(clamped)));
-  _mm_store_pd(group + 2, finish(_mm_cvtepi32_pd(_mm_shuffle_epi32(clamped, 0xEE))));
-  vasko::stream_doubles(to, group, static_cast<std::size_t>(std::min(count, 4)));
-}
+// Bytes ahead of the image read in the forward pass.
+constexpr int prefetch_distance = 2048;
 
-template <bool chessboard>
+template <typename Lanes, bool chessboard>
 void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
+  using Value = typename Lanes::Value;
+  constexpr int width = Lanes::width;
   const R_xlen_t n = nrow;
-  const int groups = (nrow + 3) / 4;
-  const int padded = 4 * groups;
-  std::int32_t* parked = reinterpret_cast<std::int32_t*>(out);
-  // Both column buffers keep `far` in row -1 and in rows nrow ... padded,
-  // so that a group's neighbours need no test.
-  std::vector<std::int32_t> column_buffer(padded + 2, far), neighbour_buffer(padded + 2, far);
-  std::int32_t* column = column_buffer.data() + 1;
-  std::int32_t* neighbour = neighbour_buffer.data() + 1;
-  const __m128i four = _mm_set1_epi32(4);
-  // The finished column becomes the next one's neighbour, its padding rows
-  // far again.
-  const auto next_column = [&] {
-    std::fill(column + nrow, column + padded, far);
-    std::swap(column, neighbour);
-  };
+  const int groups = (nrow + width - 1) / width;
+  const int whole_groups = nrow / width;
+  const int rest = nrow - whole_groups * width;
+  const int padded = width * groups;
+  const std::int64_t far = Lanes::top - nrow - width;
+  const __m128i far_lanes = Lanes::set(far);
   const __m128i zero = _mm_setzero_si128();
+  const __m128i step = Lanes::set(width);
 
+  // F of the previous and current column; the rows from nrow to padded
+  // stay far.
+  ColumnBuffer<Lanes> previous(groups, static_cast<Value>(far));
+  ColumnBuffer<Lanes> current(groups, static_cast<Value>(far));
+  std::vector<VectorBytes> down_buffer(groups);
+  __m128i* down = reinterpret_cast<__m128i*>(down_buffer.data());
+  std::vector<VectorBytes> distance_buffer(padded / 2);
+  __m128d* distances = reinterpret_cast<__m128d*>(distance_buffer.data());
+  const auto finish_column = [&] {
+    std::fill(current.rows() + nrow, current.rows() + padded, static_cast<Value>(far));
+    std::swap(previous, current);
+  };
+  // The forward pass parks F in the first part of the result's own memory,
+  // sizeof(Value) bytes a pixel. The backward pass goes through the columns
+  // from right to left and writes result column c, bytes [8 c n, 8 (c + 1)
+  // n), after reading parked column c: the parked columns still to come lie
+  // below sizeof(Value) c n <= 8 c n.
+  Value* parked = reinterpret_cast<Value*>(out);
   for (R_xlen_t c = 0; c < ncol; ++c) {
-    const std::int32_t* pixels = reinterpret_cast<const std::int32_t*>(image) + c * n;
-    std::int32_t* park = parked + c * n;
-    // In the form r + (t - r): the row before row 0 is far.
-    __m128i carry = _mm_set1_epi32(far + 1);
-    __m128i rows = _mm_setr_epi32(0, 1, 2, 3);
-    for (int r = 0; r < padded; r += 4) {
-      const int count = nrow - r;
-      const __m128i foreground =
-          _mm_andnot_si128(_mm_cmpeq_epi32(load_group(pixels + r, count, 0), zero),
-                           _mm_set1_epi32(-1));
-      // Background is 0 whatever its neighbours are.
-      const __m128i t =
-          _mm_and_si128(from_neighbour_column<chessboard>(neighbour, r), foreground);
-      const __m128i d = recurrence_down(t, rows, carry);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
-      stream_group(park + r, count, d);
-      rows = _mm_add_epi32(rows, four);
+    const int* pixels = image + c * n;
+    __m128i* f = current.groups();
+    // Downward: the distance to the nearest background row above or at r.
+    __m128i seen = zero;
+    __m128i rows_far = Lanes::add(Lanes::steps(), far_lanes);
+    for (int g = 0; g < groups; ++g) {
+      // Ahead of the hardware's prefetch, which stops at each 4 KB page of
+      // the image.
+      _mm_prefetch(reinterpret_cast<const char*>(pixels + g * width) + prefetch_distance,
+                   _MM_HINT_T0);
+      const __m128i background = g < whole_groups
+                                     ? Lanes::background(pixels + g * width)
+                                     : partial_background<Lanes>(pixels + g * width, rest);
+      const __m128i p = Lanes::max(Lanes::running_max_up(_mm_and_si128(background, rows_far)), seen);
+      seen = Lanes::broadcast_last(p);
+      down[g] = Lanes::sub(rows_far, p);
+      rows_far = Lanes::add(rows_far, step);
     }
-    next_column();
+    if (_mm_movemask_epi8(Lanes::equal(seen, zero)) == 0xFFFF) {
+      // No background in the column: only the column to the left counts.
+      for (int g = 0; g < groups; ++g) {
+        f[g] = Lanes::min(far_lanes,
+                          from_neighbour_column<Lanes, chessboard>(previous.rows(), g * width));
+      }
+    } else {
+      // Upward, then the nearer of the two and the step from the left.
+      seen = zero;
+      __m128i rows_top = Lanes::sub(Lanes::set(Lanes::top - (padded - width)), Lanes::steps());
+      for (int g = groups - 1; g >= 0; --g) {
+        const __m128i d = down[g];
+        const __m128i background = Lanes::equal(d, zero);
+        const __m128i s =
+            Lanes::max(Lanes::running_max_down(_mm_and_si128(background, rows_top)), seen);
+        seen = Lanes::broadcast_first(s);
+        const __m128i v = Lanes::min(d, Lanes::sub(rows_top, s));
+        f[g] = Lanes::min(v, from_neighbour_column<Lanes, chessboard>(previous.rows(), g * width));
+        rows_top = Lanes::add(rows_top, step);
+      }
+    }
+    // Parked past the cache: it is read again only in the backward pass.
+    vasko::stream_bytes(parked + c * n, current.rows(),
+                        static_cast<std::size_t>(n) * sizeof(Value));
+    finish_column();
   }
-  // The streamed stores are seen by the reads below.
   vasko::streamed_stores_done();
 
-  std::fill(neighbour, neighbour + padded, far);
+  std::fill(previous.rows(), previous.rows() + padded, static_cast<Value>(far));
+  const __m128d far_double = _mm_set1_pd(static_cast<double>(far));
+  const __m128d inf = _mm_set1_pd(infinity);
+  Value* first_column = reinterpret_cast<Value*>(down);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
-    const std::int32_t* park = parked + c * n;
-    double* target = out + c * n;
-    // In the form (t + r) - r: the row after the last one is far.
-    __m128i carry = _mm_set1_epi32(far + nrow);
-    __m128i rows = _mm_add_epi32(_mm_set1_epi32(padded - 4), _mm_setr_epi32(0, 1, 2, 3));
-    // Only parked column 0 shares memory with its own results: those of
-    // rows r ... r + 3 cover parked rows 2 r ... 2 r + 7, read already.
-    for (int r = padded - 4; r >= 0; r -= 4) {
-      const int count = nrow - r;
-      const __m128i t = min_lanes(load_group(park + r, count, far),
-                                  from_neighbour_column<chessboard>(neighbour, r));
-      const __m128i d = recurrence_up(t, rows, carry);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(column + r), d);
-      stream_distances(target + r, count, d);
-      rows = _mm_sub_epi32(rows, four);
+    const Value* forward = parked + c * n;
+    // Parked column 0 shares memory with result column 0.
+    if (c == 0) {
+      std::copy(forward, forward + n, first_column);
+      forward = first_column;
     }
-    next_column();
+    __m128i* d = current.groups();
+    double* target = out + c * n;
+    // Whole groups go straight to the result where it is aligned, the
+    // rest through a small buffer.
+    const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0;
+    // The next parked column to read lies a column back in memory.
+    const char* next_forward = reinterpret_cast<const char*>(parked + (c > 0 ? c - 1 : 0) * n);
+    for (int g = 0; g < groups; ++g) {
+      _mm_prefetch(next_forward + g * 16, _MM_HINT_T0);
+      const __m128i f =
+          g < whole_groups
+              ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(forward + g * width))
+              : partial_group<Lanes>(forward + g * width, rest, static_cast<Value>(far));
+      d[g] = Lanes::min(f, from_neighbour_column<Lanes, chessboard>(previous.rows(), g * width));
+      __m128d values[width / 2];
+      Lanes::to_doubles(d[g], values);
+      for (__m128d& v : values) v = _mm_max_pd(v, _mm_and_pd(_mm_cmpge_pd(v, far_double), inf));
+      if (aligned && g < whole_groups) {
+        for (int k = 0; k < width / 2; ++k) _mm_stream_pd(target + g * width + 2 * k, values[k]);
+      } else {
+        std::copy(values, values + width / 2, distances + g * (width / 2));
+      }
+    }
+    const int buffered = aligned ? whole_groups * width : 0;
+    vasko::stream_doubles(target + buffered,
+                          reinterpret_cast<const double*>(distances) + buffered,
+                          static_cast<std::size_t>(nrow - buffered));
+    finish_column();
   }
   vasko::streamed_stores_done();
 }
 
-#else
+#endif
 
-// The same passes one row at a time.
+// The same passes one row at a time, in 32-bit integers; `far` stands for
+// "no background", and every sum stays below 2 far.
+constexpr std::int32_t scalar_far = std::int32_t(1) << 30;
+
 template <bool chessboard>
-std::int32_t from_neighbour_column(const std::int32_t* neighbour, int r) {
+std::int32_t from_neighbour_scalar(const std::int32_t* neighbour, int r) {
   std::int32_t v = neighbour[r];
   if (chessboard) v = std::min({v, neighbour[r - 1], neighbour[r + 1]});
   return v + 1;
 }
 
 template <bool chessboard>
-void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
+void chamfer_columns_scalar(const int* image, int nrow, int ncol, double* out) {
   const R_xlen_t n = nrow;
   std::int32_t* parked = reinterpret_cast<std::int32_t*>(out);
-  std::vector<std::int32_t> column_buffer(n + 2, far), neighbour_buffer(n + 2, far);
+  std::vector<std::int32_t> column_buffer(n + 2, scalar_far), neighbour_buffer(n + 2, scalar_far);
+  std::vector<std::int32_t> down(n);
   std::int32_t* column = column_buffer.data() + 1;
   std::int32_t* neighbour = neighbour_buffer.data() + 1;
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const int* pixels = image + c * n;
-    std::int32_t* park = parked + c * n;
-    std::int32_t above = far;
+    std::int32_t above = scalar_far;
     for (int r = 0; r < nrow; ++r) {
-      const std::int32_t v =
-          std::min(from_neighbour_column<chessboard>(neighbour, r), above + 1);
-      above = v & -static_cast<std::int32_t>(pixels[r] != 0);
-      column[r] = above;
-      park[r] = above;
+      above = pixels[r] == 0 ? 0 : std::min(above + 1, scalar_far);
+      down[r] = above;
     }
+    std::int32_t below = scalar_far;
+    for (int r = nrow - 1; r >= 0; --r) {
+      below = pixels[r] == 0 ? 0 : std::min(below + 1, scalar_far);
+      column[r] = std::min({down[r], below, from_neighbour_scalar<chessboard>(neighbour, r)});
+    }
+    std::copy(column, column + n, parked + c * n);
     std::swap(column, neighbour);
   }
-  std::fill(neighbour, neighbour + n, far);
+  std::fill(neighbour, neighbour + n, scalar_far);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
-    const std::int32_t* park = parked + c * n;
+    // Parked column 0 shares memory with result column 0.
+    std::copy(parked + c * n, parked + (c + 1) * n, down.begin());
     double* target = out + c * n;
-    std::int32_t below = far;
-    for (int r = nrow - 1; r >= 0; --r) {
-      // Element r of parked column 0 shares memory only with results of
-      // rows below r / 2, written after it is read.
-      below = std::min({park[r], from_neighbour_column<chessboard>(neighbour, r), below + 1});
-      column[r] = below;
-      target[r] = below >= far ? infinity : static_cast<double>(below);
+    for (int r = 0; r < nrow; ++r) {
+      const std::int32_t d = std::min(down[r], from_neighbour_scalar<chessboard>(neighbour, r));
+      column[r] = std::min(d, scalar_far);
+      target[r] = d >= scalar_far ? infinity : static_cast<double>(d);
     }
     std::swap(column, neighbour);
   }
 }
-
-#endif
 
 // The same passes in doubles, in place, for images whose distances could
 // pass the range of the integer passes.
@@ -269,6 +401,25 @@ void chamfer_columns_wide(const int* image, int nrow, int ncol, bool chessboard,
   }
 }
 
+template <bool chessboard>
+void chamfer_columns_fitting(const int* image, int nrow, int ncol, double* out) {
+#if defined(VASKO_STREAMING_STORES)
+  if (fits<Lanes16>(nrow, ncol)) {
+    chamfer_columns<Lanes16, chessboard>(image, nrow, ncol, out);
+    return;
+  }
+  if (fits<Lanes32>(nrow, ncol)) {
+    chamfer_columns<Lanes32, chessboard>(image, nrow, ncol, out);
+    return;
+  }
+#endif
+  if (2 * static_cast<std::int64_t>(nrow) + ncol + 8 < scalar_far) {
+    chamfer_columns_scalar<chessboard>(image, nrow, ncol, out);
+  } else {
+    chamfer_columns_wide(image, nrow, ncol, chessboard, out);
+  }
+}
+
 }  // namespace
 
 namespace vasko {
@@ -277,12 +428,10 @@ void chamfer_distance(const ImageMatrix& image, bool chessboard, double* out) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   if (nrow == 0 || ncol == 0) return;
-  if (2 * static_cast<std::int64_t>(nrow) + ncol + 8 >= far) {
-    chamfer_columns_wide(image.begin(), nrow, ncol, chessboard, out);
-  } else if (chessboard) {
-    chamfer_columns<true>(image.begin(), nrow, ncol, out);
+  if (chessboard) {
+    chamfer_columns_fitting<true>(image.begin(), nrow, ncol, out);
   } else {
-    chamfer_columns<false>(image.begin(), nrow, ncol, out);
+    chamfer_columns_fitting<false>(image.begin(), nrow, ncol, out);
   }
 }
 

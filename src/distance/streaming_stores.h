@@ -53,6 +53,27 @@ inline void stream_doubles(double* to, const double* from, std::size_t count) {
 #endif
 }
 
+// Copies `bytes` bytes from `from` to `to`, whatever their alignment: the
+// stretch of `to` that covers whole 16-byte blocks goes past the cache, the
+// few bytes before and after it by ordinary stores.
+inline void stream_bytes(void* to, const void* from, std::size_t bytes) {
+#if defined(VASKO_STREAMING_STORES)
+  unsigned char* target = static_cast<unsigned char*>(to);
+  const unsigned char* source = static_cast<const unsigned char*>(from);
+  std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(target) % 16) % 16;
+  if (head > bytes) head = bytes;
+  std::memcpy(target, source, head);
+  std::size_t i = head;
+  for (; i + 16 <= bytes; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(target + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+  }
+  std::memcpy(target + i, source + i, bytes - i);
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
+
 // Orders the streamed stores before every later load and store.
 inline void streamed_stores_done() {
 #if defined(VASKO_STREAMING_STORES)

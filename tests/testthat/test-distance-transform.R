@@ -251,3 +251,41 @@ test_that("distance_transform() gives the far corner when the only background is
     expect_true(all(distance_transform(img, "chessboard") == Inf))
   }
 })
+
+test_that("distance_transform() stays exact where the counting metrics change their integer width", {
+  # Just inside and just outside the sizes whose distances fit 16-bit
+  # lanes (2 nrow + ncol + 10 < 32767), with the farthest distance close
+  # to the limit, and columns without background between the others.
+  shapes <- list(c(8, 32740), c(8, 32741), c(16375, 2), c(16379, 2))
+  for (dims in shapes) {
+    img <- matrix(1L, dims[1], dims[2])
+    img[dims[1], dims[2]] <- 0L
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(distance_transform(img, metric), brute_force_distance(img, metric),
+                       info = paste(metric, toString(dims), "corner"))
+    }
+    img[] <- 1L
+    img[c(3, length(img) %/% 2, length(img) - 5)] <- 0L
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(distance_transform(img, metric), brute_force_distance(img, metric),
+                       info = paste(metric, toString(dims), "three"))
+    }
+  }
+})
+
+test_that("distance_transform() takes a 0/255 mask as its 0/1 image and refuses other values", {
+  set.seed(8)
+  img <- random_image(37, 29, "blobs")
+  for (mask in list(img * 255L, img * 255)) {
+    for (metric in metrics) {
+      expect_identical(distance_transform(mask, metric), distance_transform(img, metric),
+                       info = paste(typeof(mask), metric))
+    }
+    expect_identical(distance_transform(mask, spacing = c(1, 2)),
+                     distance_transform(img, spacing = c(1, 2)))
+  }
+  for (bad in list(replace(img, 5, NA), replace(img, 5, 2L), img * 0.5 + 0.25)) {
+    expect_error(distance_transform(bad, "cityblock"), class = "vasko_error_image")
+  }
+  expect_error(distance_transform(as.vector(img)), class = "vasko_error_image")
+})
