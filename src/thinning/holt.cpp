@@ -118,7 +118,10 @@ ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_by_window_tiles_or<HoltTiles>(vasko::holt_literal, image, max_iter);
 }
 
-
+// The fast path with either border where the image holds only 0 and 1.
+std::optional<ImageMatrix> holt_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  return vasko::thin_window_tiles_if_zero_one<HoltTiles>(image, max_iter, border);
+}
 }  // namespace vasko
 
 // The fast path finds out while packing whether the image holds only 0 and

@@ -96,6 +96,7 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t count = tiles.tile_count();
+  const R_xlen_t last_column = tiles.tile_cols() - 1;
 
   TileBitmap to_test(count);
   for (R_xlen_t i = 0; i < count; ++i) {
@@ -133,14 +134,20 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
       }
       const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
         const R_xlen_t j = i + dc * stride + dr;
-        const std::size_t slot =
-            static_cast<std::size_t>(((column + dc) & 1) * stride + (i - column * stride) + dr);
+        const R_xlen_t tile_row = i - column * stride + dr;
+        const std::size_t slot = static_cast<std::size_t>(((column + dc) & 1) * stride + tile_row);
         const std::uint64_t tag = (scan << 32) | static_cast<std::uint64_t>(column + dc);
         if (tags[slot] != tag) {
           tags[slot] = tag;
-          helpers[slot] = dr == 0 && dc == 0
-                           ? Rule::helper(n)
-                           : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
+          if (dr == 0 && dc == 0) {
+            helpers[slot] = Rule::helper(n);
+          } else if (tile_row == 0 || tile_row == stride - 1 || column + dc == last_column) {
+            // The zero ring: its own neighbourhood would reach past the
+            // storage, and it holds no pixel for a rule to read there.
+            helpers[slot] = 0;
+          } else {
+            helpers[slot] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
+          }
         }
         return helpers[slot];
       };
@@ -157,14 +164,13 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   }
 }
 
-// Such a method on an image that holds only 0 and 1, nothing for any other
-// image; packing finds that out on the way. Only interior pixels change: a
-// window rule reads helpers of the neighbouring tiles, and those of the
-// ring of background tiles would reach past the storage, so a background
-// border goes through a padded copy (thinning/background_border.h).
+// Such a method on an image that holds only 0 and 1, with either border
+// (the ring of zero tiles stands for the background around the image);
+// nothing for any other image. Packing finds that out on the way.
 template <typename Rule>
-std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter) {
-  auto tiles = std::make_unique<BitTiles>(image);
+std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter,
+                                                         TileBorder border) {
+  auto tiles = std::make_unique<BitTiles>(image, border);
   if (!tiles->holds_only_zero_one()) return std::nullopt;
   if (max_iter > 0) thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
@@ -180,7 +186,7 @@ ImageMatrix thin_by_window_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), Im
   // Without iterations or interior pixels every method returns the copy.
   if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
   if (std::optional<ImageMatrix> result =
-          thin_window_tiles_if_zero_one<Rule>(image, max_iter)) {
+          thin_window_tiles_if_zero_one<Rule>(image, max_iter, TileBorder::keep)) {
     return *result;
   }
   return literal(image, max_iter);
