@@ -80,10 +80,7 @@ struct HoltTiles {
     const std::uint64_t own = helper(0, 0);
     const std::uint64_t edge = candidates & own;
     if (edge == 0) return 0;
-    // A neighbour tile's edges matter only to the pixels on that side.
-    const std::uint64_t east = (edge & vasko::tile_column_7) != 0 ? helper(0, 1) : 0;
-    const std::uint64_t south = (edge & vasko::tile_row_7) != 0 ? helper(1, 0) : 0;
-    const std::uint64_t south_east = (edge >> 63) != 0 ? helper(1, 1) : 0;
+    const std::uint64_t east = helper(0, 1), south = helper(1, 0), south_east = helper(1, 1);
     const std::uint64_t edge_east = vasko::from_east(own, east);
     const std::uint64_t edge_south = vasko::from_south(own, south);
     const std::uint64_t edge_south_east =

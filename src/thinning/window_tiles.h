@@ -7,8 +7,8 @@
 // A rule reads the 3 x 3 neighbourhood of a tile and a helper plane, which
 // it defines for every tile from that tile's own neighbourhood (Holt: the
 // edge pixels; Hilditch: where A == 1), at the tile itself and at up to
-// three tiles next to it. Helpers are computed when first asked for in a
-// scan and kept for the rest of it.
+// three tiles next to it. The helper plane is kept for the whole image and
+// worked out again after a scan only in the tiles next to a deletion.
 //
 // After the first scan only the tiles whose pixels have a deletion of the
 // last scan in their window are tested again: a decision at (r, c) reads
@@ -83,7 +83,9 @@ VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t
 // Rule has:
 //   static constexpr int north, south, west, east: how far past the 3 x 3
 //     neighbourhood a decision reads (through the helper plane);
-//   static std::uint64_t helper(const TileNeighbourhood<std::uint64_t>& n);
+//   static std::uint64_t helper(const TileNeighbourhood<std::uint64_t>& n),
+//     which has no bit outside n.p1 (a rule reads helpers only at
+//     foreground pixels), so an empty tile's helper is 0;
 //   static std::uint64_t deletable(const TileNeighbourhood<std::uint64_t>& n,
 //                                  std::uint64_t candidates, Helper helper),
 //     where helper(dr, dc) is the helper word of the tile dr tile rows below
@@ -96,71 +98,57 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t count = tiles.tile_count();
-  const R_xlen_t last_column = tiles.tile_cols() - 1;
 
+  // The helper plane of the whole image, one word per tile, as the image
+  // stood when the scan began. Empty tiles, the zero ring among them, keep
+  // 0 and are never read around: their neighbourhood may lie past the
+  // storage.
+  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count), 0);
   TileBitmap to_test(count);
   for (R_xlen_t i = 0; i < count; ++i) {
+    if (words[i] == 0) continue;
+    helpers[i] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
     if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
   }
-  // A tile asks for helpers in its own tile column and the next, and the
-  // scan moves through the tile columns in order: a ring of two columns
-  // keeps them, slot (column mod 2, tile row), each tagged with the scan
-  // and the column. It stays in the cache at any image size.
-  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(2 * stride));
-  std::vector<std::uint64_t> tags(static_cast<std::size_t>(2 * stride), ~std::uint64_t{0});
+  // The tiles whose helpers a deletion may have changed: those holding a
+  // 3 x 3 neighbour of a deleted pixel.
+  TileBitmap stale(count);
   struct Deletion {
     R_xlen_t index;
     std::uint64_t pixels;
   };
   // A scan deletes from each tile at most once.
   std::unique_ptr<Deletion[]> deletions(new Deletion[static_cast<std::size_t>(count)]);
+  const std::uint64_t* plane = helpers.data();
 
-  std::uint64_t scan = 0;
   int iteration = 0;
   for (;;) {
-    ++scan;
     std::size_t found = 0;
-    // The tile column of the tile being tested, and where the next begins.
-    R_xlen_t column = 0, next_column = stride;
     to_test.take_each([&](R_xlen_t i) {
-      // Empty tiles, the zero ring among them, delete nothing.
       if (words[i] == 0) return;
       const TileNeighbourhood<std::uint64_t> n = tile_neighbourhood<std::uint64_t>(words, i, stride);
       const std::uint64_t candidates = on_border(n) & tiles.interior_mask(i);
       if (candidates == 0) return;
-      while (i >= next_column) {
-        ++column;
-        next_column += stride;
-      }
       const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
-        const R_xlen_t j = i + dc * stride + dr;
-        const R_xlen_t tile_row = i - column * stride + dr;
-        const std::size_t slot = static_cast<std::size_t>(((column + dc) & 1) * stride + tile_row);
-        const std::uint64_t tag = (scan << 32) | static_cast<std::uint64_t>(column + dc);
-        if (tags[slot] != tag) {
-          tags[slot] = tag;
-          if (dr == 0 && dc == 0) {
-            helpers[slot] = Rule::helper(n);
-          } else if (tile_row == 0 || tile_row == stride - 1 || column + dc == last_column) {
-            // The zero ring: its own neighbourhood would reach past the
-            // storage, and it holds no pixel for a rule to read there.
-            helpers[slot] = 0;
-          } else {
-            helpers[slot] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
-          }
-        }
-        return helpers[slot];
+        return plane[i + dc * stride + dr];
       };
       const std::uint64_t d = Rule::deletable(n, candidates, helper);
       if (d != 0) deletions[found++] = {i, d};
     });
     if (found == 0) break;
-    for (std::size_t k = 0; k < found; ++k) words[deletions[k].index] &= ~deletions[k].pixels;
     for (std::size_t k = 0; k < found; ++k) {
+      const R_xlen_t i = deletions[k].index;
+      const std::uint64_t pixels = deletions[k].pixels;
+      words[i] &= ~pixels;
       mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
-          to_test, deletions[k].index, deletions[k].pixels, stride);
+          to_test, i, pixels, stride);
+      mark_changed(stale, i, pixels, stride);
     }
     if (++iteration == max_iter) break;
+    stale.take_each([&](R_xlen_t j) {
+      helpers[j] = words[j] == 0 ? 0
+                                 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
+    });
   }
 }
 
