@@ -66,6 +66,7 @@ bool hilditch_deletable(const vasko::CheckedImage& image, int r, int c) {
 // neighbourhood, to the north and east.
 struct HilditchTiles {
   static constexpr int north = 1, south = 0, west = 0, east = 1;
+  static constexpr bool reads_diagonals = true;
 
   // Read only where the pixel is 1: at the pixel under test, and at its
   // north and east neighbours when they are 1.
@@ -77,9 +78,7 @@ struct HilditchTiles {
   static std::uint64_t deletable(const vasko::TileNeighbourhood<std::uint64_t>& n,
                                  std::uint64_t candidates, Helper helper) {
     const std::uint64_t one_step = helper(0, 0);
-    const std::uint64_t passing = candidates & one_step;
-    if (passing == 0) return 0;
-    const std::uint64_t base = passing & vasko::neighbour_count_2_to_6(n);
+    const std::uint64_t base = candidates & vasko::neighbour_count_2_to_6(n);
     if (base == 0) return 0;
     const std::uint64_t north = helper(-1, 0), east = helper(0, 1);
     const std::uint64_t kept_by_north = n.p2 & n.p4 & n.p8 & vasko::from_north(one_step, north);

@@ -69,6 +69,7 @@ bool holt_deletable(const vasko::CheckedImage& image, int r, int c) {
 // past its neighbourhood, to the south and east.
 struct HoltTiles {
   static constexpr int north = 0, south = 1, west = 0, east = 1;
+  static constexpr bool reads_diagonals = false;
 
   static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
     return n.p1 & vasko::neighbour_count_2_to_6(n) & vasko::one_zero_one_transition(n);
@@ -77,9 +78,8 @@ struct HoltTiles {
   template <typename Helper>
   static std::uint64_t deletable(const vasko::TileNeighbourhood<std::uint64_t>& n,
                                  std::uint64_t candidates, Helper helper) {
+    // The candidates are the tile's interior edge pixels.
     const std::uint64_t own = helper(0, 0);
-    const std::uint64_t edge = candidates & own;
-    if (edge == 0) return 0;
     const std::uint64_t east = helper(0, 1), south = helper(1, 0), south_east = helper(1, 1);
     const std::uint64_t edge_east = vasko::from_east(own, east);
     const std::uint64_t edge_south = vasko::from_south(own, south);
@@ -87,7 +87,7 @@ struct HoltTiles {
         vasko::from_east(edge_south, vasko::from_south(east, south_east));
     const std::uint64_t survives = (edge_east & n.p2 & n.p6) | (edge_south & n.p8 & n.p4) |
                                    (edge_east & edge_south & edge_south_east);
-    return edge & ~survives;
+    return candidates & ~survives;
   }
 };
 

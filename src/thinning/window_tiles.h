@@ -83,15 +83,19 @@ VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t
 // Rule has:
 //   static constexpr int north, south, west, east: how far past the 3 x 3
 //     neighbourhood a decision reads (through the helper plane);
+//   static constexpr bool reads_diagonals: whether its test reads the
+//     diagonal planes p3, p5, p7, p9 of the tile (p1 and the direct planes
+//     p2, p4, p6, p8 are always there);
 //   static std::uint64_t helper(const TileNeighbourhood<std::uint64_t>& n),
-//     which has no bit outside n.p1 (a rule reads helpers only at
-//     foreground pixels), so an empty tile's helper is 0;
+//     the helper word of a tile from its whole neighbourhood, with no bit
+//     outside n.p1 (a rule reads helpers only at foreground pixels), so an
+//     empty tile's helper is 0;
 //   static std::uint64_t deletable(const TileNeighbourhood<std::uint64_t>& n,
 //                                  std::uint64_t candidates, Helper helper),
 //     where helper(dr, dc) is the helper word of the tile dr tile rows below
 //     and dc tile columns right of this one (helper(0, 0) this tile's), and
-//     only the bits of `candidates` count. Candidates are the interior
-//     foreground pixels with background on one of their four sides.
+//     only the bits of `candidates` count: the interior pixels of the tile's
+//     own helper, outside which the rule deletes nothing.
 template <typename Rule>
 void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   using window_tiles_detail::mark_window;
@@ -125,10 +129,13 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   for (;;) {
     std::size_t found = 0;
     to_test.take_each([&](R_xlen_t i) {
-      if (words[i] == 0) return;
-      const TileNeighbourhood<std::uint64_t> n = tile_neighbourhood<std::uint64_t>(words, i, stride);
-      const std::uint64_t candidates = on_border(n) & tiles.interior_mask(i);
+      // Most tiles next to a deletion have nothing left to delete; this
+      // needs no pixel of the tile.
+      const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
       if (candidates == 0) return;
+      TileNeighbourhood<std::uint64_t> n;
+      direct_tile_neighbours(words, i, stride, n);
+      if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
       const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
         return plane[i + dc * stride + dr];
       };
