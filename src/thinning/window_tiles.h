@@ -54,28 +54,59 @@ constexpr std::uint64_t last_columns(int k) {
   return k == 0 ? 0 : (tile_column_7 >> (8 * (k - 1))) | last_columns(k - 1);
 }
 
+// One bit per tile, in storage order, without a summary level: the engine
+// sets several bits per deletion, so setting must be cheap, and one read of
+// all words per scan is small next to the scan (a bit for 64 tiles).
+class TileMarks {
+ public:
+  // A guard word after the last, for runs that end past it.
+  explicit TileMarks(R_xlen_t tile_count) : words_((tile_count + 63) / 64 + 1, 0) {}
+
+  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
+
+  // Sets tiles first, first + 1 and first + 2 where bits 0, 1 and 2 of
+  // `run` are set.
+  VASKO_TILE_INLINE void set_run(R_xlen_t first, std::uint64_t run) {
+    const R_xlen_t word = first >> 6;
+    const int bit = static_cast<int>(first & 63);
+    words_[word] |= run << bit;
+    // The bits that spill into the next word; none when bit < 62.
+    words_[word + 1] |= (run >> 1) >> (63 - bit);
+  }
+
+  // Calls f(i) for every set tile i in increasing order, clearing each.
+  template <typename F>
+  void take_each(F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      std::uint64_t bits = words_[w];
+      if (bits == 0) continue;
+      words_[w] = 0;
+      TileBitmap::for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
+VASKO_TILE_INLINE std::uint64_t any_bit(std::uint64_t x) { return x != 0 ? 1 : 0; }
+
 // Marks tile i and each neighbour tile holding a pixel whose decision can
 // read one of the pixels `changed` of tile i: those lie up to `up` rows
 // above and `down` rows below a change, `left` columns to the west and
-// `right` to the east. `stride` is tile_rows().
+// `right` to the east. `stride` is tile_rows(). A tile column's three tiles
+// are one run of bits.
 template <int Up, int Down, int Left, int Right>
-VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
+VASKO_TILE_INLINE void mark_window(TileMarks& marks, R_xlen_t i, std::uint64_t changed,
                                    R_xlen_t stride) {
   constexpr std::uint64_t top = first_rows(Up), bottom = last_rows(Down);
   constexpr std::uint64_t west = first_columns(Left), east = last_columns(Right);
-  bitmap.set(i);
-  if (changed & top) bitmap.set(i - 1);
-  if (changed & bottom) bitmap.set(i + 1);
-  if (changed & west) {
-    bitmap.set(i - stride);
-    if (changed & west & top) bitmap.set(i - stride - 1);
-    if (changed & west & bottom) bitmap.set(i - stride + 1);
-  }
-  if (changed & east) {
-    bitmap.set(i + stride);
-    if (changed & east & top) bitmap.set(i + stride - 1);
-    if (changed & east & bottom) bitmap.set(i + stride + 1);
-  }
+  const auto run = [](std::uint64_t pixels) {
+    return any_bit(pixels & top) | (any_bit(pixels) << 1) | (any_bit(pixels & bottom) << 2);
+  };
+  marks.set_run(i - 1, run(changed));
+  marks.set_run(i - stride - 1, run(changed & west));
+  marks.set_run(i + stride - 1, run(changed & east));
 }
 
 }  // namespace window_tiles_detail
@@ -99,6 +130,7 @@ VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t
 template <typename Rule>
 void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   using window_tiles_detail::mark_window;
+  using window_tiles_detail::TileMarks;
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t count = tiles.tile_count();
@@ -108,7 +140,7 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   // 0 and are never read around: their neighbourhood may lie past the
   // storage.
   std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count), 0);
-  TileBitmap to_test(count);
+  TileMarks to_test(count);
   for (R_xlen_t i = 0; i < count; ++i) {
     if (words[i] == 0) continue;
     helpers[i] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
@@ -116,7 +148,7 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   }
   // The tiles whose helpers a deletion may have changed: those holding a
   // 3 x 3 neighbour of a deleted pixel.
-  TileBitmap stale(count);
+  TileMarks stale(count);
   struct Deletion {
     R_xlen_t index;
     std::uint64_t pixels;
@@ -149,7 +181,7 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
       words[i] &= ~pixels;
       mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
           to_test, i, pixels, stride);
-      mark_changed(stale, i, pixels, stride);
+      mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
     }
     if (++iteration == max_iter) break;
     stale.take_each([&](R_xlen_t j) {
