@@ -70,7 +70,8 @@ struct HilditchTiles {
 
   // Read only where the pixel is 1: at the pixel under test, and at its
   // north and east neighbours when they are 1.
-  static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
+  template <typename W>
+  static W helper(const vasko::TileNeighbourhood<W>& n) {
     return n.p1 & vasko::one_zero_one_transition(n);
   }
 

@@ -71,7 +71,8 @@ struct HoltTiles {
   static constexpr int north = 0, south = 1, west = 0, east = 1;
   static constexpr bool reads_diagonals = false;
 
-  static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
+  template <typename W>
+  static W helper(const vasko::TileNeighbourhood<W>& n) {
     return n.p1 & vasko::neighbour_count_2_to_6(n) & vasko::one_zero_one_transition(n);
   }
 

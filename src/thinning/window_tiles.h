@@ -85,6 +85,19 @@ class TileMarks {
     }
   }
 
+  // The same for the pairs of tiles (2k, 2k + 1) with either tile set:
+  // f(2k) once for each.
+  template <typename F>
+  void take_pairs(F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      std::uint64_t bits = words_[w];
+      if (bits == 0) continue;
+      words_[w] = 0;
+      const std::uint64_t pairs = (bits | (bits >> 1)) & 0x5555555555555555ULL;
+      TileBitmap::for_each_bit(pairs, static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
  private:
   std::vector<std::uint64_t> words_;
 };
@@ -117,8 +130,9 @@ VASKO_TILE_INLINE void mark_window(TileMarks& marks, R_xlen_t i, std::uint64_t c
 //   static constexpr bool reads_diagonals: whether its test reads the
 //     diagonal planes p3, p5, p7, p9 of the tile (p1 and the direct planes
 //     p2, p4, p6, p8 are always there);
-//   static std::uint64_t helper(const TileNeighbourhood<std::uint64_t>& n),
-//     the helper word of a tile from its whole neighbourhood, with no bit
+//   template <typename W> static W helper(const TileNeighbourhood<W>& n),
+//     the helper word of a tile (or a pair, W as in parallel_tiles.h) from
+//     its whole neighbourhood, with no bit
 //     outside n.p1 (a rule reads helpers only at foreground pixels), so an
 //     empty tile's helper is 0;
 //   static std::uint64_t deletable(const TileNeighbourhood<std::uint64_t>& n,
@@ -135,17 +149,33 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t count = tiles.tile_count();
 
-  // The helper plane of the whole image, one word per tile, as the image
-  // stood when the scan began. Empty tiles, the zero ring among them, keep
-  // 0 and are never read around: their neighbourhood may lie past the
-  // storage.
-  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count), 0);
+  // The helper plane of the whole image, one word per tile (and one more
+  // for a pair that starts at the last), as the image stood when the scan
+  // began. Empty tiles, the zero ring among them, keep 0 and are never read
+  // around: their neighbourhood may lie past the storage. A pair that holds
+  // a tile of the image lies inside the grid with its neighbours
+  // (thinning/bit_tiles.h).
+  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count) + 1, 0);
   TileMarks to_test(count);
   for (R_xlen_t i = 0; i < count; ++i) {
-    if (words[i] == 0) continue;
-    helpers[i] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
     if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
   }
+  const auto work_out_helpers = [&](R_xlen_t i) {
+#if VASKO_TILE_PAIRS
+    // Tiles i and i + 1 in one vector operation.
+    if ((words[i] | words[i + 1]) == 0) {
+      helpers[i] = helpers[i + 1] = 0;
+      return;
+    }
+    const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
+    helpers[i] = pair[0];
+    helpers[i + 1] = pair[1];
+#else
+    helpers[i] =
+        words[i] == 0 ? 0 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
+#endif
+  };
+  for (R_xlen_t i = 0; i < count; i += VASKO_TILE_PAIRS ? 2 : 1) work_out_helpers(i);
   // The tiles whose helpers a deletion may have changed: those holding a
   // 3 x 3 neighbour of a deleted pixel.
   TileMarks stale(count);
@@ -184,10 +214,13 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
       mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
     }
     if (++iteration == max_iter) break;
-    stale.take_each([&](R_xlen_t j) {
-      helpers[j] = words[j] == 0 ? 0
-                                 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
-    });
+#if VASKO_TILE_PAIRS
+    // The other tile of a pair gets its helper worked out again, to the
+    // same value.
+    stale.take_pairs(work_out_helpers);
+#else
+    stale.take_each(work_out_helpers);
+#endif
   }
 }
 
