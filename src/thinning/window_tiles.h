@@ -6,9 +6,10 @@
 //
 // A rule reads the 3 x 3 neighbourhood of a tile and a helper plane, which
 // it defines for every tile from that tile's own neighbourhood (Holt: the
-// edge pixels; Hilditch: where A == 1), at the tile itself and at up to
-// three tiles next to it. The helper plane is kept for the whole image and
-// worked out again after a scan only in the tiles next to a deletion.
+// edge pixels; Hilditch: the foreground pixels where A == 1), at the tile
+// itself and at up to three tiles next to it. The helper plane is kept for
+// the whole image and worked out again after a scan only in the tiles next
+// to a deletion.
 //
 // After the first scan only the tiles whose pixels have a deletion of the
 // last scan in their window are tested again: a decision at (r, c) reads
@@ -132,9 +133,8 @@ VASKO_TILE_INLINE void mark_window(TileMarks& marks, R_xlen_t i, std::uint64_t c
 //     p2, p4, p6, p8 are always there);
 //   template <typename W> static W helper(const TileNeighbourhood<W>& n),
 //     the helper word of a tile (or a pair, W as in parallel_tiles.h) from
-//     its whole neighbourhood, with no bit
-//     outside n.p1 (a rule reads helpers only at foreground pixels), so an
-//     empty tile's helper is 0;
+//     its whole neighbourhood, with no bit outside n.p1 (a rule reads
+//     helpers only at foreground pixels), so an empty tile's helper is 0;
 //   static std::uint64_t deletable(const TileNeighbourhood<std::uint64_t>& n,
 //                                  std::uint64_t candidates, Helper helper),
 //     where helper(dr, dc) is the helper word of the tile dr tile rows below
