@@ -78,28 +78,29 @@ class TileMarks {
   // Calls f(i) for every set tile i in increasing order, clearing each.
   template <typename F>
   void take_each(F f) {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      std::uint64_t bits = words_[w];
-      if (bits == 0) continue;
-      words_[w] = 0;
-      TileBitmap::for_each_bit(bits, static_cast<R_xlen_t>(w) * 64, f);
-    }
+    take_words([](std::uint64_t bits) { return bits; }, f);
   }
 
   // The same for the pairs of tiles (2k, 2k + 1) with either tile set:
   // f(2k) once for each.
   template <typename F>
   void take_pairs(F f) {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      std::uint64_t bits = words_[w];
-      if (bits == 0) continue;
-      words_[w] = 0;
-      const std::uint64_t pairs = (bits | (bits >> 1)) & 0x5555555555555555ULL;
-      TileBitmap::for_each_bit(pairs, static_cast<R_xlen_t>(w) * 64, f);
-    }
+    take_words([](std::uint64_t bits) { return (bits | (bits >> 1)) & 0x5555555555555555ULL; },
+               f);
   }
 
  private:
+  // Clears every word and calls f(i) for each bit i of select(word).
+  template <typename Select, typename F>
+  void take_words(Select select, F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      const std::uint64_t bits = words_[w];
+      if (bits == 0) continue;
+      words_[w] = 0;
+      TileBitmap::for_each_bit(select(bits), static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
   std::vector<std::uint64_t> words_;
 };
 
