@@ -50,26 +50,14 @@ ImageMatrix thin_on_padding(Thin thin, ImageMatrix image, int max_iter) {
   return result;
 }
 
-// The methods whose bit tiles take either border themselves (the tiles
-// have a ring of background of their own): the result where the image
-// holds only 0 and 1, else nothing. Each file defines its own.
-std::optional<ImageMatrix> zhang_suen_if_zero_one(ImageMatrix image, int max_iter,
-                                                  TileBorder border);
-std::optional<ImageMatrix> guo_hall_if_zero_one(ImageMatrix image, int max_iter,
-                                                TileBorder border);
-std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
-std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
-std::optional<ImageMatrix> k3m_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
-
 // A method with either border on an image that holds only 0 and 1, nothing
-// for any other image: the method's own tiles where it has them, else its
-// fast path (on a padded copy, for TileBorder::background).
+// for any other image (its routine of the methods' table).
 std::optional<ImageMatrix> thin_method_if_zero_one(const ThinningMethod& method,
                                                    ImageMatrix image, int max_iter,
                                                    TileBorder border);
 
 // A method on background, any image: as above, else its literal path on a
-// padded copy.
+// padded copy, the way for the images with other values.
 ImageMatrix thin_method_on_background(const ThinningMethod& method, ImageMatrix image,
                                       int max_iter);
 

@@ -60,28 +60,28 @@ bool hilditch_deletable(const vasko::CheckedImage& image, int r, int c) {
   return true;
 }
 
-// The same rule on a tile of 0/1 pixels. Its helper plane is where A == 1,
-// which does not depend on the pixel itself; a pixel reads it at itself and
-// at its north and east neighbours, so its decision reaches one row and
-// column past its neighbourhood, to the north and east.
+// The same rule on a tile of 0/1 pixels. Its helper plane is the foreground
+// pixels with A == 1; a pixel reads it at itself and at its north and east
+// neighbours, so its decision reaches one row and column past its
+// neighbourhood, to the north and east.
 struct HilditchTiles {
   static constexpr int north = 1, south = 0, west = 0, east = 1;
+  static constexpr bool reads_diagonals = true;
 
-  static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
-    return vasko::one_zero_one_transition(n);
+  // Read only where the pixel is 1: at the pixel under test, and at its
+  // north and east neighbours when they are 1.
+  template <typename W>
+  static W helper(const vasko::TileNeighbourhood<W>& n) {
+    return n.p1 & vasko::one_zero_one_transition(n);
   }
 
   template <typename Helper>
   static std::uint64_t deletable(const vasko::TileNeighbourhood<std::uint64_t>& n,
                                  std::uint64_t candidates, Helper helper) {
     const std::uint64_t one_step = helper(0, 0);
-    const std::uint64_t passing = candidates & one_step;
-    if (passing == 0) return 0;
-    const std::uint64_t base = passing & vasko::neighbour_count_2_to_6(n);
+    const std::uint64_t base = candidates & vasko::neighbour_count_2_to_6(n);
     if (base == 0) return 0;
-    // A neighbour tile's A matters only to the pixels on that side.
-    const std::uint64_t north = (base & vasko::tile_row_0) != 0 ? helper(-1, 0) : 0;
-    const std::uint64_t east = (base & vasko::tile_column_7) != 0 ? helper(0, 1) : 0;
+    const std::uint64_t north = helper(-1, 0), east = helper(0, 1);
     const std::uint64_t kept_by_north = n.p2 & n.p4 & n.p8 & vasko::from_north(one_step, north);
     const std::uint64_t kept_by_east = n.p2 & n.p4 & n.p6 & vasko::from_east(one_step, east);
     return base & ~kept_by_north & ~kept_by_east;
@@ -112,7 +112,10 @@ ImageMatrix hilditch_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_by_window_tiles_or<HilditchTiles>(vasko::hilditch_literal, image, max_iter);
 }
 
-
+// The fast path with either border where the image holds only 0 and 1.
+std::optional<ImageMatrix> hilditch_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  return vasko::thin_window_tiles_if_zero_one<HilditchTiles>(image, max_iter, border);
+}
 }  // namespace vasko
 
 // The fast path finds out while packing whether the image holds only 0 and

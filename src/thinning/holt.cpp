@@ -69,28 +69,26 @@ bool holt_deletable(const vasko::CheckedImage& image, int r, int c) {
 // past its neighbourhood, to the south and east.
 struct HoltTiles {
   static constexpr int north = 0, south = 1, west = 0, east = 1;
+  static constexpr bool reads_diagonals = false;
 
-  static std::uint64_t helper(const vasko::TileNeighbourhood<std::uint64_t>& n) {
+  template <typename W>
+  static W helper(const vasko::TileNeighbourhood<W>& n) {
     return n.p1 & vasko::neighbour_count_2_to_6(n) & vasko::one_zero_one_transition(n);
   }
 
   template <typename Helper>
   static std::uint64_t deletable(const vasko::TileNeighbourhood<std::uint64_t>& n,
                                  std::uint64_t candidates, Helper helper) {
+    // The candidates are the tile's interior edge pixels.
     const std::uint64_t own = helper(0, 0);
-    const std::uint64_t edge = candidates & own;
-    if (edge == 0) return 0;
-    // A neighbour tile's edges matter only to the pixels on that side.
-    const std::uint64_t east = (edge & vasko::tile_column_7) != 0 ? helper(0, 1) : 0;
-    const std::uint64_t south = (edge & vasko::tile_row_7) != 0 ? helper(1, 0) : 0;
-    const std::uint64_t south_east = (edge >> 63) != 0 ? helper(1, 1) : 0;
+    const std::uint64_t east = helper(0, 1), south = helper(1, 0), south_east = helper(1, 1);
     const std::uint64_t edge_east = vasko::from_east(own, east);
     const std::uint64_t edge_south = vasko::from_south(own, south);
     const std::uint64_t edge_south_east =
         vasko::from_east(edge_south, vasko::from_south(east, south_east));
     const std::uint64_t survives = (edge_east & n.p2 & n.p6) | (edge_south & n.p8 & n.p4) |
                                    (edge_east & edge_south & edge_south_east);
-    return edge & ~survives;
+    return candidates & ~survives;
   }
 };
 
@@ -118,7 +116,10 @@ ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_by_window_tiles_or<HoltTiles>(vasko::holt_literal, image, max_iter);
 }
 
-
+// The fast path with either border where the image holds only 0 and 1.
+std::optional<ImageMatrix> holt_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
+  return vasko::thin_window_tiles_if_zero_one<HoltTiles>(image, max_iter, border);
+}
 }  // namespace vasko
 
 // The fast path finds out while packing whether the image holds only 0 and

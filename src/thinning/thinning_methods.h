@@ -1,5 +1,5 @@
-// The table of thinning methods: each method's name, its literal path and
-// its fast path. The dispatch of every thinning routine, the internal
+// The table of thinning methods: each method's name, its literal path, its
+// fast path and its routine that takes either border on 0/1 images. The dispatch of every thinning routine, the internal
 // routines that list the methods and run one path on request, and through
 // them R's method list, the tests and the benchmarks all read this table.
 #ifndef VASKO_THINNING_THINNING_METHODS_H
@@ -8,6 +8,7 @@
 #include "image/image_matrix.h"
 
 #include <array>
+#include <optional>
 
 namespace vasko {
 
@@ -16,10 +17,20 @@ namespace vasko {
 // same result and may be called only on images holding nothing but 0 and 1.
 using ThinningPath = ImageMatrix (*)(ImageMatrix, int);
 
+// Which pixels thinning may change: the interior only, or every pixel with
+// the image laid on background (thinning/bit_tiles.h).
+enum class TileBorder;
+
+// The method with either border on an image that may hold other values:
+// the result where it holds only 0 and 1 (which the routine finds out while
+// it packs the image), else nothing.
+using ZeroOnePath = std::optional<ImageMatrix> (*)(ImageMatrix, int, TileBorder);
+
 struct ThinningMethod {
   const char* name;
   ThinningPath literal;
   ThinningPath fast;
+  ZeroOnePath if_zero_one;
 };
 
 // Each algorithm file defines its two paths.
@@ -37,16 +48,26 @@ ImageMatrix holt_literal(ImageMatrix image, int max_iter);
 ImageMatrix holt_fast(ImageMatrix image, int max_iter);
 ImageMatrix opta_literal(ImageMatrix image, int max_iter);
 ImageMatrix opta_fast(ImageMatrix image, int max_iter);
+std::optional<ImageMatrix> zhang_suen_if_zero_one(ImageMatrix image, int max_iter,
+                                                  TileBorder border);
+std::optional<ImageMatrix> guo_hall_if_zero_one(ImageMatrix image, int max_iter,
+                                                TileBorder border);
+std::optional<ImageMatrix> hilditch_if_zero_one(ImageMatrix image, int max_iter,
+                                                TileBorder border);
+std::optional<ImageMatrix> k3m_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
+std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
+std::optional<ImageMatrix> holt_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
+std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 
 // In the order that R lists them, the default first.
 inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
-    {"zhang_suen", zhang_suen_literal, zhang_suen_fast},
-    {"guo_hall",   guo_hall_literal,   guo_hall_fast},
-    {"hilditch",   hilditch_literal,   hilditch_fast},
-    {"k3m",        k3m_literal,        k3m_fast},
-    {"lee",        lee_literal,        lee_fast},
-    {"holt",       holt_literal,       holt_fast},
-    {"opta",       opta_literal,       opta_fast},
+    {"zhang_suen", zhang_suen_literal, zhang_suen_fast, zhang_suen_if_zero_one},
+    {"guo_hall",   guo_hall_literal,   guo_hall_fast,   guo_hall_if_zero_one},
+    {"hilditch",   hilditch_literal,   hilditch_fast,   hilditch_if_zero_one},
+    {"k3m",        k3m_literal,        k3m_fast,        k3m_if_zero_one},
+    {"lee",        lee_literal,        lee_fast,        lee_if_zero_one},
+    {"holt",       holt_literal,       holt_fast,       holt_if_zero_one},
+    {"opta",       opta_literal,       opta_fast,       opta_if_zero_one},
 }};
 
 // True when every element is 0 or 1: only then may the fast path run. The

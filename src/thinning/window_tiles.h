@@ -6,9 +6,10 @@
 //
 // A rule reads the 3 x 3 neighbourhood of a tile and a helper plane, which
 // it defines for every tile from that tile's own neighbourhood (Holt: the
-// edge pixels; Hilditch: where A == 1), at the tile itself and at up to
-// three tiles next to it. Helpers are computed when first asked for in a
-// scan and kept for the rest of it.
+// edge pixels; Hilditch: the foreground pixels where A == 1), at the tile
+// itself and at up to three tiles next to it. The helper plane is kept for
+// the whole image and worked out again after a scan only in the tiles next
+// to a deletion.
 //
 // After the first scan only the tiles whose pixels have a deletion of the
 // last scan in their window are tested again: a decision at (r, c) reads
@@ -54,28 +55,73 @@ constexpr std::uint64_t last_columns(int k) {
   return k == 0 ? 0 : (tile_column_7 >> (8 * (k - 1))) | last_columns(k - 1);
 }
 
+// One bit per tile, in storage order, without a summary level: the engine
+// sets several bits per deletion, so setting must be cheap, and one read of
+// all words per scan is small next to the scan (a bit for 64 tiles).
+class TileMarks {
+ public:
+  // A guard word after the last, for runs that end past it.
+  explicit TileMarks(R_xlen_t tile_count) : words_((tile_count + 63) / 64 + 1, 0) {}
+
+  void set(R_xlen_t i) { words_[i >> 6] |= std::uint64_t(1) << (i & 63); }
+
+  // Sets tiles first, first + 1 and first + 2 where bits 0, 1 and 2 of
+  // `run` are set.
+  VASKO_TILE_INLINE void set_run(R_xlen_t first, std::uint64_t run) {
+    const R_xlen_t word = first >> 6;
+    const int bit = static_cast<int>(first & 63);
+    words_[word] |= run << bit;
+    // The bits that spill into the next word; none when bit < 62.
+    words_[word + 1] |= (run >> 1) >> (63 - bit);
+  }
+
+  // Calls f(i) for every set tile i in increasing order, clearing each.
+  template <typename F>
+  void take_each(F f) {
+    take_words([](std::uint64_t bits) { return bits; }, f);
+  }
+
+  // The same for the pairs of tiles (2k, 2k + 1) with either tile set:
+  // f(2k) once for each.
+  template <typename F>
+  void take_pairs(F f) {
+    take_words([](std::uint64_t bits) { return (bits | (bits >> 1)) & 0x5555555555555555ULL; },
+               f);
+  }
+
+ private:
+  // Clears every word and calls f(i) for each bit i of select(word).
+  template <typename Select, typename F>
+  void take_words(Select select, F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      const std::uint64_t bits = words_[w];
+      if (bits == 0) continue;
+      words_[w] = 0;
+      TileBitmap::for_each_bit(select(bits), static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
+  std::vector<std::uint64_t> words_;
+};
+
+VASKO_TILE_INLINE std::uint64_t any_bit(std::uint64_t x) { return x != 0 ? 1 : 0; }
+
 // Marks tile i and each neighbour tile holding a pixel whose decision can
 // read one of the pixels `changed` of tile i: those lie up to `up` rows
 // above and `down` rows below a change, `left` columns to the west and
-// `right` to the east. `stride` is tile_rows().
+// `right` to the east. `stride` is tile_rows(). A tile column's three tiles
+// are one run of bits.
 template <int Up, int Down, int Left, int Right>
-VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t changed,
+VASKO_TILE_INLINE void mark_window(TileMarks& marks, R_xlen_t i, std::uint64_t changed,
                                    R_xlen_t stride) {
   constexpr std::uint64_t top = first_rows(Up), bottom = last_rows(Down);
   constexpr std::uint64_t west = first_columns(Left), east = last_columns(Right);
-  bitmap.set(i);
-  if (changed & top) bitmap.set(i - 1);
-  if (changed & bottom) bitmap.set(i + 1);
-  if (changed & west) {
-    bitmap.set(i - stride);
-    if (changed & west & top) bitmap.set(i - stride - 1);
-    if (changed & west & bottom) bitmap.set(i - stride + 1);
-  }
-  if (changed & east) {
-    bitmap.set(i + stride);
-    if (changed & east & top) bitmap.set(i + stride - 1);
-    if (changed & east & bottom) bitmap.set(i + stride + 1);
-  }
+  const auto run = [](std::uint64_t pixels) {
+    return any_bit(pixels & top) | (any_bit(pixels) << 1) | (any_bit(pixels & bottom) << 2);
+  };
+  marks.set_run(i - 1, run(changed));
+  marks.set_run(i - stride - 1, run(changed & west));
+  marks.set_run(i + stride - 1, run(changed & east));
 }
 
 }  // namespace window_tiles_detail
@@ -83,88 +129,109 @@ VASKO_TILE_INLINE void mark_window(TileBitmap& bitmap, R_xlen_t i, std::uint64_t
 // Rule has:
 //   static constexpr int north, south, west, east: how far past the 3 x 3
 //     neighbourhood a decision reads (through the helper plane);
-//   static std::uint64_t helper(const TileNeighbourhood<std::uint64_t>& n);
+//   static constexpr bool reads_diagonals: whether its test reads the
+//     diagonal planes p3, p5, p7, p9 of the tile (p1 and the direct planes
+//     p2, p4, p6, p8 are always there);
+//   template <typename W> static W helper(const TileNeighbourhood<W>& n),
+//     the helper word of a tile (or a pair, W as in parallel_tiles.h) from
+//     its whole neighbourhood, with no bit outside n.p1 (a rule reads
+//     helpers only at foreground pixels), so an empty tile's helper is 0;
 //   static std::uint64_t deletable(const TileNeighbourhood<std::uint64_t>& n,
 //                                  std::uint64_t candidates, Helper helper),
 //     where helper(dr, dc) is the helper word of the tile dr tile rows below
 //     and dc tile columns right of this one (helper(0, 0) this tile's), and
-//     only the bits of `candidates` count. Candidates are the interior
-//     foreground pixels with background on one of their four sides.
+//     only the bits of `candidates` count: the interior pixels of the tile's
+//     own helper, outside which the rule deletes nothing.
 template <typename Rule>
 void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   using window_tiles_detail::mark_window;
+  using window_tiles_detail::TileMarks;
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t count = tiles.tile_count();
 
-  TileBitmap to_test(count);
+  // The helper plane of the whole image, one word per tile (and one more
+  // for a pair that starts at the last), as the image stood when the scan
+  // began. Empty tiles, the zero ring among them, keep 0 and are never read
+  // around: their neighbourhood may lie past the storage. A pair that holds
+  // a tile of the image lies inside the grid with its neighbours
+  // (thinning/bit_tiles.h).
+  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count) + 1, 0);
+  TileMarks to_test(count);
   for (R_xlen_t i = 0; i < count; ++i) {
     if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
   }
-  // A tile asks for helpers in its own tile column and the next, and the
-  // scan moves through the tile columns in order: a ring of two columns
-  // keeps them, slot (column mod 2, tile row), each tagged with the scan
-  // and the column. It stays in the cache at any image size.
-  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(2 * stride));
-  std::vector<std::uint64_t> tags(static_cast<std::size_t>(2 * stride), ~std::uint64_t{0});
+  const auto work_out_helpers = [&](R_xlen_t i) {
+#if VASKO_TILE_PAIRS
+    // Tiles i and i + 1 in one vector operation.
+    if ((words[i] | words[i + 1]) == 0) {
+      helpers[i] = helpers[i + 1] = 0;
+      return;
+    }
+    const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
+    helpers[i] = pair[0];
+    helpers[i + 1] = pair[1];
+#else
+    helpers[i] =
+        words[i] == 0 ? 0 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
+#endif
+  };
+  for (R_xlen_t i = 0; i < count; i += VASKO_TILE_PAIRS ? 2 : 1) work_out_helpers(i);
+  // The tiles whose helpers a deletion may have changed: those holding a
+  // 3 x 3 neighbour of a deleted pixel.
+  TileMarks stale(count);
   struct Deletion {
     R_xlen_t index;
     std::uint64_t pixels;
   };
   // A scan deletes from each tile at most once.
   std::unique_ptr<Deletion[]> deletions(new Deletion[static_cast<std::size_t>(count)]);
+  const std::uint64_t* plane = helpers.data();
 
-  std::uint64_t scan = 0;
   int iteration = 0;
   for (;;) {
-    ++scan;
     std::size_t found = 0;
-    // The tile column of the tile being tested, and where the next begins.
-    R_xlen_t column = 0, next_column = stride;
     to_test.take_each([&](R_xlen_t i) {
-      // Empty tiles, the zero ring among them, delete nothing.
-      if (words[i] == 0) return;
-      const TileNeighbourhood<std::uint64_t> n = tile_neighbourhood<std::uint64_t>(words, i, stride);
-      const std::uint64_t candidates = on_border(n) & tiles.interior_mask(i);
+      // Most tiles next to a deletion have nothing left to delete; this
+      // needs no pixel of the tile.
+      const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
       if (candidates == 0) return;
-      while (i >= next_column) {
-        ++column;
-        next_column += stride;
-      }
+      TileNeighbourhood<std::uint64_t> n;
+      direct_tile_neighbours(words, i, stride, n);
+      if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
       const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
-        const R_xlen_t j = i + dc * stride + dr;
-        const std::size_t slot =
-            static_cast<std::size_t>(((column + dc) & 1) * stride + (i - column * stride) + dr);
-        const std::uint64_t tag = (scan << 32) | static_cast<std::uint64_t>(column + dc);
-        if (tags[slot] != tag) {
-          tags[slot] = tag;
-          helpers[slot] = dr == 0 && dc == 0
-                           ? Rule::helper(n)
-                           : Rule::helper(tile_neighbourhood<std::uint64_t>(words, j, stride));
-        }
-        return helpers[slot];
+        return plane[i + dc * stride + dr];
       };
       const std::uint64_t d = Rule::deletable(n, candidates, helper);
       if (d != 0) deletions[found++] = {i, d};
     });
     if (found == 0) break;
-    for (std::size_t k = 0; k < found; ++k) words[deletions[k].index] &= ~deletions[k].pixels;
     for (std::size_t k = 0; k < found; ++k) {
+      const R_xlen_t i = deletions[k].index;
+      const std::uint64_t pixels = deletions[k].pixels;
+      words[i] &= ~pixels;
       mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
-          to_test, deletions[k].index, deletions[k].pixels, stride);
+          to_test, i, pixels, stride);
+      mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
     }
     if (++iteration == max_iter) break;
+#if VASKO_TILE_PAIRS
+    // The other tile of a pair gets its helper worked out again, to the
+    // same value.
+    stale.take_pairs(work_out_helpers);
+#else
+    stale.take_each(work_out_helpers);
+#endif
   }
 }
 
-// Such a method on an image that holds only 0 and 1, nothing for any other
-// image; packing finds that out on the way. Only interior pixels change: a
-// window rule reads helpers of the neighbouring tiles, and those of the
-// ring of background tiles would reach past the storage, so a background
-// border goes through a padded copy (thinning/background_border.h).
+// Such a method on an image that holds only 0 and 1, with either border
+// (the ring of zero tiles stands for the background around the image);
+// nothing for any other image. Packing finds that out on the way.
 template <typename Rule>
-std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter) {
-  auto tiles = std::make_unique<BitTiles>(image);
+std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter,
+                                                         TileBorder border) {
+  auto tiles = std::make_unique<BitTiles>(image, border);
   if (!tiles->holds_only_zero_one()) return std::nullopt;
   if (max_iter > 0) thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
   ImageMatrix result = fresh_result_like(image);
@@ -180,7 +247,7 @@ ImageMatrix thin_by_window_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), Im
   // Without iterations or interior pixels every method returns the copy.
   if (max_iter <= 0 || image.nrow() < 3 || image.ncol() < 3) return Rcpp::clone(image);
   if (std::optional<ImageMatrix> result =
-          thin_window_tiles_if_zero_one<Rule>(image, max_iter)) {
+          thin_window_tiles_if_zero_one<Rule>(image, max_iter, TileBorder::keep)) {
     return *result;
   }
   return literal(image, max_iter);

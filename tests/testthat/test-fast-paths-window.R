@@ -101,3 +101,50 @@ test_that("window rules read their helper planes across tile and word borders", 
   }
   expect_paths_agree(images)
 })
+
+# With thin()'s default border the window rules read helpers of the zero
+# tiles around the image; the reference is the literal path on the image
+# padded with one row and column of 0 on each side, cropped back.
+on_padding <- function(thin_path) {
+  function(image, max_iter) {
+    inside <- list(seq_len(nrow(image)) + 1L, seq_len(ncol(image)) + 1L)
+    padded <- matrix(0L, nrow(image) + 2L, ncol(image) + 2L)
+    padded[inside[[1]], inside[[2]]] <- image
+    thin_path(padded, max_iter)[inside[[1]], inside[[2]], drop = FALSE]
+  }
+}
+
+test_that("window rules on background match the padded literal path at the image's edges", {
+  set.seed(24)
+  sides <- c(1, 2, 3, 63, 64, 65, 127, 129)
+  images <- list()
+  # Two-pixel-thick bars and 2 x 2 squares flush with each side and corner,
+  # where a deciding pixel's helper neighbour lies outside the image.
+  for (nr in sides) for (nc in sample(sides, 3)) {
+    m <- matrix(0L, nr, nc)
+    m[pmin(1:2, nr), ] <- 1L
+    m[, pmax(nc - 1:0, 1)] <- 1L
+    images[[paste("top and right", nr, nc)]] <- m
+    m <- matrix(0L, nr, nc)
+    m[pmax(nr - 1:0, 1), ] <- 1L
+    m[, pmin(1:2, nc)] <- 1L
+    images[[paste("bottom and left", nr, nc)]] <- m
+    m <- matrix(0L, nr, nc)
+    for (r in c(1, max(1, nr - 1))) for (c in c(1, max(1, nc - 1))) {
+      m[pmin(r + 0:1, nr), pmin(c + 0:1, nc)] <- 1L
+    }
+    images[[paste("corner squares", nr, nc)]] <- m
+    images[[paste("noise", nr, nc)]] <- random_image(nr, nc, "noise")
+    images[[paste("full", nr, nc)]] <- matrix(1L, nr, nc)
+  }
+  limits <- c(1L, 2L, .Machine$integer.max)
+  for (method in c("holt", "hilditch")) {
+    on_background <- thinning_path(method, "background")
+    reference <- on_padding(thinning_path(method, "literal"))
+    for (limit in limits) {
+      same <- vapply(images, function(img) identical(on_background(img, limit),
+                                                     reference(img, limit)), logical(1))
+      expect_identical(names(images)[!same], character(0), info = paste(method, limit))
+    }
+  }
+})
