@@ -139,7 +139,7 @@ void write_bits(uint64_t word, int* to, int n) {
 // the image, and one zero word before and after the whole. So every pixel
 // reads its 3 x 3 window without a bounds test, and positions outside the
 // image are background. A position is the index of a pixel's bit.
-template <typename Index>
+template <typename Position>
 class ColumnBits {
  public:
   ColumnBits(const int* pixels, int nrow, int ncol)
@@ -159,8 +159,8 @@ class ColumnBits {
   R_xlen_t count() const { return count_; }
 
   // The window of the pixel at position p (window_bit() order).
-  unsigned window(Index p) const {
-    const Index q = p - 1;
+  unsigned window(Position p) const {
+    const Position q = p - 1;
     const std::size_t i = static_cast<std::size_t>(q >> 6);
     const int shift = static_cast<int>(q & 63);
     const uint64_t* w = words_.data();
@@ -172,7 +172,7 @@ class ColumnBits {
     return rows(i - words_per_column_) | rows(i) << 3 | rows(i + words_per_column_) << 6;
   }
 
-  void clear(Index p) { words_[p >> 6] &= ~(uint64_t{1} << (p & 63)); }
+  void clear(Position p) { words_[p >> 6] &= ~(uint64_t{1} << (p & 63)); }
 
   // Calls f(k, p) for each foreground pixel in storage order, k its offset
   // in the matrix and p its position.
@@ -187,7 +187,7 @@ class ColumnBits {
           const int bit = __builtin_ctzll(word);
           word &= word - 1;
           const R_xlen_t r = static_cast<R_xlen_t>(b) * 64 + bit;
-          f(column + r, static_cast<Index>((first + b) * 64 + bit));
+          f(column + r, static_cast<Position>((first + b) * 64 + bit));
         }
       }
     }
@@ -217,105 +217,144 @@ class ColumnBits {
 // through a bitmap of the values present and the count before each of its
 // words where that bitmap is small, by search in the sorted values
 // otherwise (a long strip whose distances run far beyond its pixel count).
-template <typename Index>
+template <typename Key>
 class DistanceRanks {
  public:
-  DistanceRanks(const Index* values, std::size_t n, Index largest) {
+  // values[i] >> shift are the squared distances.
+  DistanceRanks(const Key* values, std::size_t n, int shift, Key largest) {
     const std::size_t words = static_cast<std::size_t>(largest / 64) + 1;
-    by_bitmap_ = words <= n * sizeof(Index) / 8 + 512;
+    by_bitmap_ = words <= n * sizeof(Key) / 8 + 512;
     if (by_bitmap_) {
       present_.assign(words, 0);
-      for (std::size_t i = 0; i < n; ++i) present_[values[i] >> 6] |= uint64_t{1} << (values[i] & 63);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Key value = values[i] >> shift;
+        present_[value >> 6] |= uint64_t{1} << (value & 63);
+      }
       before_.resize(words);
-      Index seen = 0;
+      Key seen = 0;
       for (std::size_t w = 0; w < words; ++w) {
         before_[w] = seen;
-        for (uint64_t bits = present_[w]; bits != 0; bits &= bits - 1) {
-          distinct_.push_back(static_cast<Index>(w * 64 + __builtin_ctzll(bits)));
-        }
-        seen += static_cast<Index>(popcount(present_[w]));
+        seen += static_cast<Key>(popcount(present_[w]));
       }
+      size_ = seen;
     } else {
-      distinct_.assign(values, values + n);
+      distinct_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) distinct_[i] = values[i] >> shift;
       std::sort(distinct_.begin(), distinct_.end());
       distinct_.erase(std::unique(distinct_.begin(), distinct_.end()), distinct_.end());
+      size_ = distinct_.size();
     }
   }
 
-  std::size_t size() const { return distinct_.size(); }
-  Index value(std::size_t rank) const { return distinct_[rank]; }
+  std::size_t size() const { return size_; }
 
-  Index rank(Index value) const {
+  Key rank(Key value) const {
     if (!by_bitmap_) {
-      return static_cast<Index>(std::lower_bound(distinct_.begin(), distinct_.end(), value) -
-                                distinct_.begin());
+      return static_cast<Key>(std::lower_bound(distinct_.begin(), distinct_.end(), value) -
+                              distinct_.begin());
     }
     const std::size_t w = static_cast<std::size_t>(value >> 6);
     const uint64_t below = (uint64_t{1} << (value & 63)) - 1;
-    return before_[w] + static_cast<Index>(popcount(present_[w] & below));
+    return before_[w] + static_cast<Key>(popcount(present_[w] & below));
   }
 
  private:
   bool by_bitmap_;
+  std::size_t size_;
   std::vector<uint64_t> present_;
-  std::vector<Index> before_;
-  std::vector<Index> distinct_;
+  std::vector<Key> before_;
+  std::vector<Key> distinct_;
 };
 
+// Square roots of whole numbers: a table for the small ones, which are most
+// of any image's distances; the same correctly rounded values as std::sqrt.
+class WholeRoots {
+ public:
+  WholeRoots() {
+    for (std::size_t v = 0; v < small_.size(); ++v) small_[v] = std::sqrt(static_cast<double>(v));
+  }
+  template <typename Whole>
+  double operator()(Whole v) const {
+    return v < small_.size() ? small_[static_cast<std::size_t>(v)] : std::sqrt(static_cast<double>(v));
+  }
+
+ private:
+  std::array<double, 1024> small_;
+};
+
+// Scratch of n elements that the caller writes before reading, advised to
+// use huge pages (it is as large as the foreground).
+template <typename T>
+std::unique_ptr<T[]> scratch(std::size_t n) {
+  std::unique_ptr<T[]> block(new T[n]);
+  vasko::advise_huge_pages(block.get(), n * sizeof(T));
+  return block;
+}
+
+// The background count takes the key's low 4 bits while the squared
+// distances are read.
+constexpr int background_bits = 4;
+
 // Orders the foreground by (squared distance, background count, offset) and
-// thins it in that order. Where the image has background, the distances of
-// the foreground are written too, one square root per distinct value (the
-// background's 0 stays); without background every key distance is 0 and the
-// map stays +Inf.
-template <typename Index>
-void thin_in_order(ColumnBits<Index>& pixels, const double* squared, double* distance,
-                   bool has_background) {
+// thins it in that order: a counting sort on squared distance * 9 +
+// background count, or on rank * 9 + background count where the distances
+// are too spread out for a histogram over them. `map` holds the squared
+// distances on entry; where the image has background, the foreground's
+// become distances (the background's 0 stays). Without background every
+// key distance is 0 and the map stays +Inf.
+template <typename Position, typename Key>
+void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background) {
   static const std::array<std::uint8_t, 512> table = window_table();
+  static const WholeRoots root;
   const std::size_t n = static_cast<std::size_t>(pixels.count());
   if (n == 0) return;
   // keys[i] belongs to the i-th foreground pixel in storage order: first
-  // its squared distance, then its sort key.
-  std::unique_ptr<Index[]> keys(new Index[n]);
-  Index largest = 0;
+  // its squared distance and background count, then its sort key.
+  std::unique_ptr<Key[]> keys = scratch<Key>(n);
+  Key largest = 0;
   std::size_t i = 0;
-  pixels.for_each_foreground([&](R_xlen_t k, Index) {
-    const Index value = has_background ? static_cast<Index>(squared[k]) : 0;
-    keys[i++] = value;
-    largest = std::max(largest, value);
+  pixels.for_each_foreground([&](R_xlen_t k, Position p) {
+    const unsigned background = background_around(table[pixels.window(p)]);
+    Key squared = 0;
+    if (has_background) {
+      squared = static_cast<Key>(map[k]);
+      map[k] = root(squared);
+    }
+    keys[i++] = squared << background_bits | background;
+    largest = std::max(largest, squared);
   });
-  const DistanceRanks<Index> ranks(keys.get(), n, largest);
-  std::vector<double> roots(ranks.size());
-  for (std::size_t r = 0; r < roots.size(); ++r) {
-    roots[r] = std::sqrt(static_cast<double>(ranks.value(r)));
-  }
 
+  const std::size_t few_keys = std::max<std::size_t>(std::size_t(1) << 16, n / 4);
+  const bool by_distance = (static_cast<double>(largest) + 1) * 9 <= static_cast<double>(few_keys);
+  const DistanceRanks<Key> ranks(keys.get(), by_distance ? 0 : n, background_bits,
+                                 by_distance ? 0 : largest);
+  const std::size_t distances = by_distance ? static_cast<std::size_t>(largest) + 1 : ranks.size();
   // start[key + 1] counts the key, then start[key] is where its run begins.
-  std::vector<Index> start(9 * ranks.size() + 1, 0);
-  i = 0;
-  pixels.for_each_foreground([&](R_xlen_t k, Index p) {
-    const Index rank = ranks.rank(keys[i]);
-    const Index key = rank * 9 + background_around(table[pixels.window(p)]);
-    keys[i++] = key;
+  std::vector<Key> start(9 * distances + 1, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    const Key squared = keys[j] >> background_bits;
+    const Key key = (by_distance ? squared : ranks.rank(squared)) * 9 +
+                    (keys[j] & ((Key{1} << background_bits) - 1));
+    keys[j] = key;
     ++start[key + 1];
-    if (has_background) distance[k] = roots[rank];
-  });
+  }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  std::unique_ptr<Index[]> order(new Index[n]);
+  std::unique_ptr<Position[]> order = scratch<Position>(n);
   i = 0;
-  pixels.for_each_foreground([&](R_xlen_t, Index p) { order[start[keys[i++]]++] = p; });
+  pixels.for_each_foreground([&](R_xlen_t, Position p) { order[start[keys[i++]]++] = p; });
   keys.reset();
 
   for (std::size_t j = 0; j < n; ++j) {
-    const Index p = order[j];
+    const Position p = order[j];
     if (table[pixels.window(p)] & may_go) pixels.clear(p);
   }
 }
 
-template <typename Index>
-void connected_axis(const ImageMatrix& image, double* distance, int* skeleton) {
-  ColumnBits<Index> pixels(image.begin(), image.nrow(), image.ncol());
+template <typename Position, typename Key>
+void connected_axis(const ImageMatrix& image, double* map, int* skeleton) {
+  ColumnBits<Position> pixels(image.begin(), image.nrow(), image.ncol());
   const bool has_background = pixels.count() < Rf_xlength(image);
-  thin_in_order(pixels, distance, distance, has_background);
+  thin_in_order<Position, Key>(pixels, map, has_background);
   pixels.write(skeleton);
 }
 
@@ -331,15 +370,20 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
   vasko::exact_euclidean_transform(image, vasko::PixelSpacing{}, outputs);
 
   ImageMatrix skeleton = vasko::fresh_matrix<INTSXP>(nrow, ncol);
-  // 32-bit positions and keys where the bits, the squared distances and
-  // nine keys per pixel all stay below 2^32.
+  // 32-bit positions where the bits stay below 2^32, and 32-bit keys where
+  // every squared distance, shifted past the background count, does too.
+  constexpr double below_32_bits = 4294967295.0;
   const double bits = (static_cast<double>(ncol) + 2) * (static_cast<double>(nrow) + 64) + 128;
-  const double farthest = std::pow(static_cast<double>(nrow), 2) + std::pow(static_cast<double>(ncol), 2);
-  const double keys = 9.0 * static_cast<double>(nrow) * static_cast<double>(ncol) + 9.0;
-  if (std::max({bits, farthest, keys}) < 4294967295.0) {
-    connected_axis<std::uint32_t>(image, distance.begin(), skeleton.begin());
+  const double farthest =
+      (std::pow(static_cast<double>(nrow), 2) + std::pow(static_cast<double>(ncol), 2)) *
+      (1 << background_bits);
+  double* map = distance.begin();
+  if (bits < below_32_bits && farthest < below_32_bits) {
+    connected_axis<std::uint32_t, std::uint32_t>(image, map, skeleton.begin());
+  } else if (bits < below_32_bits) {
+    connected_axis<std::uint32_t, std::uint64_t>(image, map, skeleton.begin());
   } else {
-    connected_axis<std::uint64_t>(image, distance.begin(), skeleton.begin());
+    connected_axis<std::uint64_t, std::uint64_t>(image, map, skeleton.begin());
   }
   return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton,
                             Rcpp::Named("distance") = distance);
