@@ -36,6 +36,7 @@
 
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
+#include "distance/streaming_stores.h"
 #include "image/fresh_matrix.h"
 
 namespace {
@@ -193,12 +194,15 @@ class ColumnBits {
     }
   }
 
+  // The result goes past the cache: R reads it only after the call.
   void write(int* to) const {
+    std::vector<int> column(static_cast<std::size_t>(nrow_));
     for (int c = 0; c < ncol_; ++c) {
       const uint64_t* from = words_.data() + first_word(c);
-      int* column = to + static_cast<R_xlen_t>(c) * nrow_;
-      for (int r = 0; r < nrow_; r += 64) write_bits(from[r / 64], column + r, std::min(64, nrow_ - r));
+      for (int r = 0; r < nrow_; r += 64) write_bits(from[r / 64], column.data() + r, std::min(64, nrow_ - r));
+      vasko::stream_ints(to + static_cast<R_xlen_t>(c) * nrow_, column.data(), column.size());
     }
+    vasko::streamed_stores_done();
   }
 
  private:
@@ -220,14 +224,18 @@ class ColumnBits {
 template <typename Key>
 class DistanceRanks {
  public:
-  // values[i] >> shift are the squared distances.
-  DistanceRanks(const Key* values, std::size_t n, int shift, Key largest) {
+  // keys[i] / 9 are the squared distances.
+  DistanceRanks(const Key* keys, std::size_t n, Key largest) {
     const std::size_t words = static_cast<std::size_t>(largest / 64) + 1;
     by_bitmap_ = words <= n * sizeof(Key) / 8 + 512;
     if (by_bitmap_) {
       present_.assign(words, 0);
+      // Runs of equal values are common: one store per run.
+      Key last = 0;
       for (std::size_t i = 0; i < n; ++i) {
-        const Key value = values[i] >> shift;
+        const Key value = keys[i] / 9;
+        if (value == last && i != 0) continue;
+        last = value;
         present_[value >> 6] |= uint64_t{1} << (value & 63);
       }
       before_.resize(words);
@@ -239,7 +247,7 @@ class DistanceRanks {
       size_ = seen;
     } else {
       distinct_.resize(n);
-      for (std::size_t i = 0; i < n; ++i) distinct_[i] = values[i] >> shift;
+      for (std::size_t i = 0; i < n; ++i) distinct_[i] = keys[i] / 9;
       std::sort(distinct_.begin(), distinct_.end());
       distinct_.erase(std::unique(distinct_.begin(), distinct_.end()), distinct_.end());
       size_ = distinct_.size();
@@ -266,20 +274,30 @@ class DistanceRanks {
   std::vector<Key> distinct_;
 };
 
-// Square roots of whole numbers: a table for the small ones, which are most
-// of any image's distances; the same correctly rounded values as std::sqrt.
+// Square roots of whole numbers, the same correctly rounded values as
+// std::sqrt: a table for the small ones, which are most of any image's
+// distances, and the last large one kept, since large distances come in
+// long runs down the columns of large shapes.
 class WholeRoots {
  public:
   WholeRoots() {
     for (std::size_t v = 0; v < small_.size(); ++v) small_[v] = std::sqrt(static_cast<double>(v));
   }
   template <typename Whole>
-  double operator()(Whole v) const {
-    return v < small_.size() ? small_[static_cast<std::size_t>(v)] : std::sqrt(static_cast<double>(v));
+  double operator()(Whole v) {
+    if (v < small_.size()) return small_[static_cast<std::size_t>(v)];
+    const double whole = static_cast<double>(v);
+    if (whole != last_) {
+      last_ = whole;
+      last_root_ = std::sqrt(whole);
+    }
+    return last_root_;
   }
 
  private:
   std::array<double, 1024> small_;
+  double last_ = 0.0;
+  double last_root_ = 0.0;
 };
 
 // Scratch of n elements that the caller writes before reading, advised to
@@ -291,10 +309,6 @@ std::unique_ptr<T[]> scratch(std::size_t n) {
   return block;
 }
 
-// The background count takes the key's low 4 bits while the squared
-// distances are read.
-constexpr int background_bits = 4;
-
 // Orders the foreground by (squared distance, background count, offset) and
 // thins it in that order: a counting sort on squared distance * 9 +
 // background count, or on rank * 9 + background count where the distances
@@ -305,38 +319,49 @@ constexpr int background_bits = 4;
 template <typename Position, typename Key>
 void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background) {
   static const std::array<std::uint8_t, 512> table = window_table();
-  static const WholeRoots root;
+  WholeRoots root;
   const std::size_t n = static_cast<std::size_t>(pixels.count());
   if (n == 0) return;
-  // keys[i] belongs to the i-th foreground pixel in storage order: first
-  // its squared distance and background count, then its sort key.
+  // keys[i] belongs to the i-th foreground pixel in storage order: squared
+  // distance * 9 + background count, counted while there are few keys.
   std::unique_ptr<Key[]> keys = scratch<Key>(n);
+  const std::size_t few_keys = std::max<std::size_t>(std::size_t(1) << 16, n / 4);
+  // start[key + 1] counts the key, then start[key] is where its run begins.
+  std::vector<Key> start(1024, 0);
+  bool by_distance = true;
   Key largest = 0;
   std::size_t i = 0;
   pixels.for_each_foreground([&](R_xlen_t k, Position p) {
-    const unsigned background = background_around(table[pixels.window(p)]);
     Key squared = 0;
     if (has_background) {
       squared = static_cast<Key>(map[k]);
       map[k] = root(squared);
     }
-    keys[i++] = squared << background_bits | background;
+    const Key key = squared * 9 + background_around(table[pixels.window(p)]);
+    keys[i++] = key;
     largest = std::max(largest, squared);
+    if (key + 1 >= start.size() && by_distance) {
+      by_distance = key < few_keys;
+      if (by_distance) start.resize(std::max<std::size_t>(2 * start.size(), key + 2), 0);
+    }
+    if (by_distance) ++start[key + 1];
   });
-
-  const std::size_t few_keys = std::max<std::size_t>(std::size_t(1) << 16, n / 4);
-  const bool by_distance = (static_cast<double>(largest) + 1) * 9 <= static_cast<double>(few_keys);
-  const DistanceRanks<Key> ranks(keys.get(), by_distance ? 0 : n, background_bits,
-                                 by_distance ? 0 : largest);
-  const std::size_t distances = by_distance ? static_cast<std::size_t>(largest) + 1 : ranks.size();
-  // start[key + 1] counts the key, then start[key] is where its run begins.
-  std::vector<Key> start(9 * distances + 1, 0);
-  for (std::size_t j = 0; j < n; ++j) {
-    const Key squared = keys[j] >> background_bits;
-    const Key key = (by_distance ? squared : ranks.rank(squared)) * 9 +
-                    (keys[j] & ((Key{1} << background_bits) - 1));
-    keys[j] = key;
-    ++start[key + 1];
+  if (by_distance) {
+    start.resize(9 * (static_cast<std::size_t>(largest) + 1) + 1);
+  } else {
+    const DistanceRanks<Key> ranks(keys.get(), n, largest);
+    start.assign(9 * ranks.size() + 1, 0);
+    Key last_squared = 0;
+    Key last_rank = ranks.rank(0);
+    for (std::size_t j = 0; j < n; ++j) {
+      const Key squared = keys[j] / 9;
+      if (squared != last_squared) {
+        last_squared = squared;
+        last_rank = ranks.rank(squared);
+      }
+      keys[j] = last_rank * 9 + keys[j] % 9;
+      ++start[keys[j] + 1];
+    }
   }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   std::unique_ptr<Position[]> order = scratch<Position>(n);
@@ -371,12 +396,12 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
 
   ImageMatrix skeleton = vasko::fresh_matrix<INTSXP>(nrow, ncol);
   // 32-bit positions where the bits stay below 2^32, and 32-bit keys where
-  // every squared distance, shifted past the background count, does too.
+  // every squared distance times 16 does too (the keys are 9 times).
   constexpr double below_32_bits = 4294967295.0;
   const double bits = (static_cast<double>(ncol) + 2) * (static_cast<double>(nrow) + 64) + 128;
   const double farthest =
       (std::pow(static_cast<double>(nrow), 2) + std::pow(static_cast<double>(ncol), 2)) *
-      (1 << background_bits);
+      16;
   double* map = distance.begin();
   if (bits < below_32_bits && farthest < below_32_bits) {
     connected_axis<std::uint32_t, std::uint32_t>(image, map, skeleton.begin());
