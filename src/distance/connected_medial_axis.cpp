@@ -21,8 +21,9 @@
 // The work follows the foreground, not the image: the pixels live as bits
 // (a 2048 x 2048 image in 512 KB, so the thinning's scattered reads stay in
 // the cache), and the visiting order comes from one counting sort whose
-// keys are the rank of each pixel's squared distance among the distinct
-// ones that occur, times 9, plus its background count.
+// key is a pixel's squared distance (or, where distances spread too far for
+// a histogram, its rank among those that occur) times 9 plus its
+// background count. Only the foreground's square roots are taken.
 #include <algorithm>
 #include <array>
 #include <cmath>
