@@ -257,6 +257,19 @@ class DistanceRanks {
 
   std::size_t size() const { return size_; }
 
+  // The distinct values in increasing order.
+  std::vector<Key> values() const {
+    if (!by_bitmap_) return distinct_;
+    std::vector<Key> values;
+    values.reserve(size_);
+    for (std::size_t w = 0; w < present_.size(); ++w) {
+      for (uint64_t bits = present_[w]; bits != 0; bits &= bits - 1) {
+        values.push_back(static_cast<Key>(w * 64 + __builtin_ctzll(bits)));
+      }
+    }
+    return values;
+  }
+
   Key rank(Key value) const {
     if (!by_bitmap_) {
       return static_cast<Key>(std::lower_bound(distinct_.begin(), distinct_.end(), value) -
@@ -284,6 +297,7 @@ class WholeRoots {
   WholeRoots() {
     for (std::size_t v = 0; v < small_.size(); ++v) small_[v] = std::sqrt(static_cast<double>(v));
   }
+  static constexpr std::size_t small = 1024;
   template <typename Whole>
   double operator()(Whole v) {
     if (v < small_.size()) return small_[static_cast<std::size_t>(v)];
@@ -296,7 +310,7 @@ class WholeRoots {
   }
 
  private:
-  std::array<double, 1024> small_;
+  std::array<double, small> small_;
   double last_ = 0.0;
   double last_root_ = 0.0;
 };
@@ -333,11 +347,7 @@ void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_backgroun
   Key largest = 0;
   std::size_t i = 0;
   pixels.for_each_foreground([&](R_xlen_t k, Position p) {
-    Key squared = 0;
-    if (has_background) {
-      squared = static_cast<Key>(map[k]);
-      map[k] = root(squared);
-    }
+    const Key squared = has_background ? static_cast<Key>(map[k]) : 0;
     const Key key = squared * 9 + background_around(table[pixels.window(p)]);
     keys[i++] = key;
     largest = std::max(largest, squared);
@@ -346,23 +356,30 @@ void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_backgroun
       if (by_distance) start.resize(std::max<std::size_t>(2 * start.size(), key + 2), 0);
     }
     if (by_distance) ++start[key + 1];
+    // Once distances are ranked, the large ones take their roots by rank.
+    if (has_background && (by_distance || squared < WholeRoots::small)) map[k] = root(squared);
   });
   if (by_distance) {
     start.resize(9 * (static_cast<std::size_t>(largest) + 1) + 1);
   } else {
     const DistanceRanks<Key> ranks(keys.get(), n, largest);
+    std::vector<double> roots;
+    for (const Key value : ranks.values()) roots.push_back(std::sqrt(static_cast<double>(value)));
     start.assign(9 * ranks.size() + 1, 0);
     Key last_squared = 0;
     Key last_rank = ranks.rank(0);
-    for (std::size_t j = 0; j < n; ++j) {
-      const Key squared = keys[j] / 9;
+    i = 0;
+    pixels.for_each_foreground([&](R_xlen_t k, Position) {
+      const Key squared = keys[i] / 9;
       if (squared != last_squared) {
         last_squared = squared;
         last_rank = ranks.rank(squared);
       }
-      keys[j] = last_rank * 9 + keys[j] % 9;
-      ++start[keys[j] + 1];
-    }
+      if (squared >= WholeRoots::small) map[k] = roots[last_rank];
+      keys[i] = last_rank * 9 + keys[i] % 9;
+      ++start[keys[i] + 1];
+      ++i;
+    });
   }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   std::unique_ptr<Position[]> order = scratch<Position>(n);
