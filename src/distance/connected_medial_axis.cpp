@@ -17,17 +17,32 @@
 // Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of
 // topological properties of digitized binary pictures using local features.
 // Computer Graphics and Image Processing 4(1), 63-73.
+//
+// The work follows the foreground, not the image: the pixels live as bits
+// (a 2048 x 2048 image in 512 KB, so the thinning's scattered reads stay in
+// the cache), and the visiting order comes from one counting sort whose
+// key is a pixel's squared distance (or, where distances spread too far for
+// a histogram, its rank among those that occur) times 9 plus its
+// background count. Only the foreground's square roots are taken.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
+#include "distance/streaming_stores.h"
 #include "image/fresh_matrix.h"
 
 namespace {
+
+using std::uint64_t;
 
 // Bit j of a neighbourhood code is the neighbour P(j + 2): P2 north, then
 // clockwise (image_matrix.h); even bits are the four axial neighbours.
@@ -38,171 +53,352 @@ constexpr int neighbour_col[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 // neither the 8-connected pieces nor the 4-connected holes) and at least two
 // neighbours are foreground (not an end point). With y = 1 - x, the number
 // is the sum over axial k of y[k] - y[k] y[k + 1] y[k + 2].
-std::array<bool, 256> deletable_table() {
-  std::array<bool, 256> table{};
-  for (int code = 0; code < 256; ++code) {
-    int connectivity = 0;
-    int neighbours = 0;
+bool deletable(int code) {
+  int connectivity = 0;
+  int neighbours = 0;
+  for (int j = 0; j < 8; ++j) {
+    neighbours += (code >> j) & 1;
+    if (j % 2 != 0) continue;
+    const bool y0 = !((code >> j) & 1);
+    const bool y1 = !((code >> ((j + 1) % 8)) & 1);
+    const bool y2 = !((code >> ((j + 2) % 8)) & 1);
+    connectivity += y0 && !(y1 && y2);
+  }
+  return connectivity == 1 && neighbours >= 2;
+}
+
+// A 3 x 3 window as 9 bits, three to a column: bit 3 (dc + 1) + (dr + 1)
+// holds the pixel at row offset dr and column offset dc.
+constexpr int window_bit(int dr, int dc) { return 3 * (dc + 1) + dr + 1; }
+
+// For each window around a foreground pixel: bit 0 says whether the pixel
+// may go, bits 1 to 4 count the background pixels in the window.
+constexpr unsigned may_go = 1;
+unsigned background_around(unsigned entry) { return entry >> 1; }
+
+std::array<std::uint8_t, 512> window_table() {
+  std::array<std::uint8_t, 512> table{};
+  for (int window = 0; window < 512; ++window) {
+    int code = 0;
+    int background = 0;
     for (int j = 0; j < 8; ++j) {
-      neighbours += (code >> j) & 1;
-      if (j % 2 != 0) continue;
-      const bool y0 = !((code >> j) & 1);
-      const bool y1 = !((code >> ((j + 1) % 8)) & 1);
-      const bool y2 = !((code >> ((j + 2) % 8)) & 1);
-      connectivity += y0 && !(y1 && y2);
+      const int set = (window >> window_bit(neighbour_row[j], neighbour_col[j])) & 1;
+      code |= set << j;
+      background += 1 - set;
     }
-    table[code] = connectivity == 1 && neighbours >= 2;
+    table[window] = static_cast<std::uint8_t>((background << 1) | (deletable(code) ? may_go : 0));
   }
   return table;
 }
 
-// The foreground as bytes with a frame of background one pixel wide, so
-// that every pixel of the image has its eight neighbours in the array
-// (positions outside the image are background) and the thinning touches a
-// quarter of the memory of an int matrix.
-class FramedImage {
+int popcount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Bit i of the result is set where column[i] is not 0, for i < n <= 64.
+uint64_t foreground_bits(const int* column, int n) {
+  uint64_t word = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(column + i);
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(p), zero);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), zero);
+    const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(p + 2), zero);
+    const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), zero);
+    // Saturating packs keep 0 and -1, one byte per pixel, in order.
+    const unsigned background = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+    word |= static_cast<uint64_t>(~background & 0xFFFFu) << i;
+  }
+#endif
+  for (; i < n; ++i) word |= static_cast<uint64_t>(column[i] != 0) << i;
+  return word;
+}
+
+// to[i] = bit i of word, for i < n <= 64.
+void write_bits(uint64_t word, int* to, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
+  const __m128i one = _mm_set1_epi32(1);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i nibble = _mm_set1_epi32(static_cast<int>((word >> i) & 15));
+    const __m128i set = _mm_cmpeq_epi32(_mm_and_si128(nibble, lanes), lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(set, one));
+  }
+#endif
+  for (; i < n; ++i) to[i] = static_cast<int>((word >> i) & 1);
+}
+
+// The foreground as bits, column by column, with background all round:
+// bit r of a column's run of words is row r, every run has at least one
+// spare bit above its last row, a column of zeros lies on either side of
+// the image, and one zero word before and after the whole. So every pixel
+// reads its 3 x 3 window without a bounds test, and positions outside the
+// image are background. A position is the index of a pixel's bit.
+template <typename Position>
+class ColumnBits {
  public:
-  FramedImage(const int* pixels, int nrow, int ncol)
-      : nrow_(nrow), stride_(static_cast<R_xlen_t>(nrow) + 2),
-        bytes_(static_cast<std::size_t>(stride_) * (static_cast<std::size_t>(ncol) + 2), 0) {
+  ColumnBits(const int* pixels, int nrow, int ncol)
+      : nrow_(nrow), ncol_(ncol), words_per_column_((static_cast<std::size_t>(nrow) + 64) / 64),
+        words_((static_cast<std::size_t>(ncol) + 2) * words_per_column_ + 2, 0) {
     for (int c = 0; c < ncol; ++c) {
       const int* column = pixels + static_cast<R_xlen_t>(c) * nrow;
-      unsigned char* to = at(0, c);
-      for (int r = 0; r < nrow; ++r) to[r] = column[r] != 0;
+      uint64_t* to = words_.data() + first_word(c);
+      for (int r = 0; r < nrow; r += 64) {
+        const uint64_t word = foreground_bits(column + r, std::min(64, nrow - r));
+        to[r / 64] = word;
+        count_ += popcount(word);
+      }
     }
-    for (int j = 0; j < 8; ++j) offset_[j] = neighbour_col[j] * stride_ + neighbour_row[j];
   }
 
-  unsigned char* at(int r, int c) { return bytes_.data() + (c + 1) * stride_ + r + 1; }
-  unsigned char* at_offset(R_xlen_t k) {
-    return at(static_cast<int>(k % nrow_), static_cast<int>(k / nrow_));
+  R_xlen_t count() const { return count_; }
+
+  // The window of the pixel at position p (window_bit() order).
+  unsigned window(Position p) const {
+    const Position q = p - 1;
+    const std::size_t i = static_cast<std::size_t>(q >> 6);
+    const int shift = static_cast<int>(q & 63);
+    const uint64_t* w = words_.data();
+    // The three rows may reach into the next word: (w[j + 1] << 1) << (63 -
+    // shift) is w[j + 1] << (64 - shift), and 0 where shift is 0.
+    const auto rows = [&](std::size_t j) {
+      return static_cast<unsigned>(((w[j] >> shift) | ((w[j + 1] << 1) << (63 - shift))) & 7);
+    };
+    return rows(i - words_per_column_) | rows(i) << 3 | rows(i + words_per_column_) << 6;
   }
 
-  // Bit j is set where neighbour j is foreground.
-  int code(const unsigned char* pixel) const {
-    int code = 0;
-    for (int j = 0; j < 8; ++j) code |= pixel[offset_[j]] << j;
-    return code;
+  void clear(Position p) { words_[p >> 6] &= ~(uint64_t{1} << (p & 63)); }
+
+  // Calls f(k, p) for each foreground pixel in storage order, k its offset
+  // in the matrix and p its position.
+  template <typename F>
+  void for_each_foreground(F f) const {
+    for (int c = 0; c < ncol_; ++c) {
+      const std::size_t first = first_word(c);
+      const R_xlen_t column = static_cast<R_xlen_t>(c) * nrow_;
+      for (std::size_t b = 0; b < words_per_column_; ++b) {
+        uint64_t word = words_[first + b];
+        while (word != 0) {
+          const int bit = __builtin_ctzll(word);
+          word &= word - 1;
+          const R_xlen_t r = static_cast<R_xlen_t>(b) * 64 + bit;
+          f(column + r, static_cast<Position>((first + b) * 64 + bit));
+        }
+      }
+    }
+  }
+
+  // The result goes past the cache: R reads it only after the call.
+  void write(int* to) const {
+    std::vector<int> column(static_cast<std::size_t>(nrow_));
+    for (int c = 0; c < ncol_; ++c) {
+      const uint64_t* from = words_.data() + first_word(c);
+      for (int r = 0; r < nrow_; r += 64) write_bits(from[r / 64], column.data() + r, std::min(64, nrow_ - r));
+      vasko::stream_ints(to + static_cast<R_xlen_t>(c) * nrow_, column.data(), column.size());
+    }
+    vasko::streamed_stores_done();
   }
 
  private:
+  std::size_t first_word(int c) const {
+    return 1 + (static_cast<std::size_t>(c) + 1) * words_per_column_;
+  }
+
   int nrow_;
-  R_xlen_t stride_;
-  std::vector<unsigned char> bytes_;
-  R_xlen_t offset_[8];
+  int ncol_;
+  std::size_t words_per_column_;
+  std::vector<uint64_t> words_;
+  R_xlen_t count_ = 0;
 };
 
-// Visiting order of the foreground: by squared distance, then by the number
-// of background pixels around the pixel in the input (0 ... 8), then by
-// offset. A counting sort does it in one pass where the keys are few; for
-// larger distances the counting sort runs on ranges of distances and each
-// range is then sorted on its own.
-template <typename Offset>
-std::vector<Offset> visiting_order(const double* squared, const int* corner,
-                                   R_xlen_t size, bool has_background) {
-  const auto distance_key = [&](R_xlen_t k) -> double {
-    return has_background ? squared[k] : 0.0;
-  };
-  R_xlen_t count = 0;
-  double largest = 0.0;
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (corner[k] == 0) continue;
-    ++count;
-    largest = std::max(largest, distance_key(k));
-  }
-  // Keys are whole squared distances times 9 plus the corner count, when
-  // that keeps the histogram within one byte per pixel.
-  const double key_limit = std::max<double>(1024.0, static_cast<double>(size) / 8.0);
-  const bool exact = (largest + 1.0) * 9.0 <= key_limit;
-  const double width = exact ? 1.0 : std::ceil((largest + 1.0) / key_limit);
-  const auto bucket = [&](R_xlen_t k) -> std::size_t {
-    if (exact) return static_cast<std::size_t>(distance_key(k)) * 9 + (corner[k] - 1);
-    return static_cast<std::size_t>(distance_key(k) / width);
-  };
-  const std::size_t n_buckets =
-      exact ? static_cast<std::size_t>(largest + 1.0) * 9
-            : static_cast<std::size_t>(largest / width) + 1;
-  // end[b] first counts bucket b - 1, then holds where bucket b starts, and
-  // after the placement where it ends.
-  std::vector<R_xlen_t> end(n_buckets + 1, 0);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (corner[k] != 0) ++end[bucket(k) + 1];
-  }
-  for (std::size_t b = 0; b < n_buckets; ++b) end[b + 1] += end[b];
-  // A range holds `width` whole squared distances, so where that is small
-  // the key within the range, (distance - first of the range) * 9 + corner,
-  // is noted while placing, in storage order, and a stable sort on it
-  // gives the same order as the comparison below: each range is in
-  // increasing offset order already.
-  const std::size_t range_keys = exact ? 0 : static_cast<std::size_t>(width) * 9;
-  const bool by_range_key = !exact && range_keys <= 4096;
-  std::vector<Offset> order(count);
-  std::vector<std::uint16_t> range_key(by_range_key ? count : 0);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (corner[k] == 0) continue;
-    const std::size_t b = bucket(k);
-    const R_xlen_t at = end[b]++;
-    order[at] = static_cast<Offset>(k);
-    if (by_range_key) {
-      const double lowest = static_cast<double>(b) * width;
-      range_key[at] = static_cast<std::uint16_t>(
-          static_cast<std::size_t>(distance_key(k) - lowest) * 9 + (corner[k] - 1));
-    }
-  }
-  if (by_range_key) {
-    std::vector<R_xlen_t> starts(range_keys + 1);
-    std::vector<Offset> sorted;
-    for (std::size_t b = 0; b < n_buckets; ++b) {
-      const R_xlen_t first = b == 0 ? 0 : end[b - 1];
-      const R_xlen_t last = end[b];
-      if (last - first < 32) {
-        // Insertion sort, stable: equal keys keep their offset order.
-        for (R_xlen_t i = first + 1; i < last; ++i) {
-          const Offset k = order[i];
-          const std::uint16_t key = range_key[i];
-          R_xlen_t j = i;
-          for (; j > first && range_key[j - 1] > key; --j) {
-            order[j] = order[j - 1];
-            range_key[j] = range_key[j - 1];
-          }
-          order[j] = k;
-          range_key[j] = key;
-        }
-        continue;
+// The rank of a squared distance among the distinct values that occur:
+// through a bitmap of the values present and the count before each of its
+// words where that bitmap is small, by search in the sorted values
+// otherwise (a long strip whose distances run far beyond its pixel count).
+template <typename Key>
+class DistanceRanks {
+ public:
+  // keys[i] / 9 are the squared distances.
+  DistanceRanks(const Key* keys, std::size_t n, Key largest) {
+    const std::size_t words = static_cast<std::size_t>(largest / 64) + 1;
+    by_bitmap_ = words <= n * sizeof(Key) / 8 + 512;
+    if (by_bitmap_) {
+      present_.assign(words, 0);
+      // Runs of equal values are common: one store per run.
+      Key last = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Key value = keys[i] / 9;
+        if (value == last && i != 0) continue;
+        last = value;
+        present_[value >> 6] |= uint64_t{1} << (value & 63);
       }
-      std::fill(starts.begin(), starts.end(), 0);
-      for (R_xlen_t i = first; i < last; ++i) ++starts[range_key[i] + 1];
-      for (std::size_t j = 0; j < range_keys; ++j) starts[j + 1] += starts[j];
-      sorted.resize(static_cast<std::size_t>(last - first));
-      for (R_xlen_t i = first; i < last; ++i) sorted[starts[range_key[i]]++] = order[i];
-      std::copy(sorted.begin(), sorted.end(), order.begin() + first);
-    }
-  } else if (!exact) {
-    const auto before = [&](Offset a, Offset b) {
-      const double da = distance_key(a);
-      const double db = distance_key(b);
-      if (da != db) return da < db;
-      if (corner[a] != corner[b]) return corner[a] < corner[b];
-      return a < b;
-    };
-    for (std::size_t b = 0; b < n_buckets; ++b) {
-      const R_xlen_t first = b == 0 ? 0 : end[b - 1];
-      std::sort(order.begin() + first, order.begin() + end[b], before);
+      before_.resize(words);
+      Key seen = 0;
+      for (std::size_t w = 0; w < words; ++w) {
+        before_[w] = seen;
+        seen += static_cast<Key>(popcount(present_[w]));
+      }
+      size_ = seen;
+    } else {
+      distinct_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) distinct_[i] = keys[i] / 9;
+      std::sort(distinct_.begin(), distinct_.end());
+      distinct_.erase(std::unique(distinct_.begin(), distinct_.end()), distinct_.end());
+      size_ = distinct_.size();
     }
   }
-  return order;
+
+  std::size_t size() const { return size_; }
+
+  // The distinct values in increasing order.
+  std::vector<Key> values() const {
+    if (!by_bitmap_) return distinct_;
+    std::vector<Key> values;
+    values.reserve(size_);
+    for (std::size_t w = 0; w < present_.size(); ++w) {
+      for (uint64_t bits = present_[w]; bits != 0; bits &= bits - 1) {
+        values.push_back(static_cast<Key>(w * 64 + __builtin_ctzll(bits)));
+      }
+    }
+    return values;
+  }
+
+  Key rank(Key value) const {
+    if (!by_bitmap_) {
+      return static_cast<Key>(std::lower_bound(distinct_.begin(), distinct_.end(), value) -
+                              distinct_.begin());
+    }
+    const std::size_t w = static_cast<std::size_t>(value >> 6);
+    const uint64_t below = (uint64_t{1} << (value & 63)) - 1;
+    return before_[w] + static_cast<Key>(popcount(present_[w] & below));
+  }
+
+ private:
+  bool by_bitmap_;
+  std::size_t size_;
+  std::vector<uint64_t> present_;
+  std::vector<Key> before_;
+  std::vector<Key> distinct_;
+};
+
+// Square roots of whole numbers, the same correctly rounded values as
+// std::sqrt: a table for the small ones, which are most of any image's
+// distances, and the last large one kept, since large distances come in
+// long runs down the columns of large shapes.
+class WholeRoots {
+ public:
+  WholeRoots() {
+    for (std::size_t v = 0; v < small_.size(); ++v) small_[v] = std::sqrt(static_cast<double>(v));
+  }
+  static constexpr std::size_t small = 1024;
+  template <typename Whole>
+  double operator()(Whole v) {
+    if (v < small_.size()) return small_[static_cast<std::size_t>(v)];
+    const double whole = static_cast<double>(v);
+    if (whole != last_) {
+      last_ = whole;
+      last_root_ = std::sqrt(whole);
+    }
+    return last_root_;
+  }
+
+ private:
+  std::array<double, small> small_;
+  double last_ = 0.0;
+  double last_root_ = 0.0;
+};
+
+// Scratch of n elements that the caller writes before reading, advised to
+// use huge pages (it is as large as the foreground).
+template <typename T>
+std::unique_ptr<T[]> scratch(std::size_t n) {
+  std::unique_ptr<T[]> block(new T[n]);
+  vasko::advise_huge_pages(block.get(), n * sizeof(T));
+  return block;
 }
 
-template <typename Offset>
-void thin_in_order(FramedImage& framed, const int* corner, const double* squared, R_xlen_t size,
-                   bool has_background) {
-  static const std::array<bool, 256> deletable = deletable_table();
-  const std::vector<Offset> order =
-      visiting_order<Offset>(squared, corner, size, has_background);
-  for (const Offset k : order) {
-    unsigned char* pixel = framed.at_offset(k);
-    if (deletable[framed.code(pixel)]) *pixel = 0;
+// Orders the foreground by (squared distance, background count, offset) and
+// thins it in that order: a counting sort on squared distance * 9 +
+// background count, or on rank * 9 + background count where the distances
+// are too spread out for a histogram over them. `map` holds the squared
+// distances on entry; where the image has background, the foreground's
+// become distances (the background's 0 stays). Without background every
+// key distance is 0 and the map stays +Inf.
+template <typename Position, typename Key>
+void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background) {
+  static const std::array<std::uint8_t, 512> table = window_table();
+  WholeRoots root;
+  const std::size_t n = static_cast<std::size_t>(pixels.count());
+  if (n == 0) return;
+  // keys[i] belongs to the i-th foreground pixel in storage order: squared
+  // distance * 9 + background count, counted while there are few keys.
+  std::unique_ptr<Key[]> keys = scratch<Key>(n);
+  const std::size_t few_keys = std::max<std::size_t>(std::size_t(1) << 16, n / 4);
+  // start[key + 1] counts the key, then start[key] is where its run begins.
+  std::vector<Key> start(1024, 0);
+  bool by_distance = true;
+  Key largest = 0;
+  std::size_t i = 0;
+  pixels.for_each_foreground([&](R_xlen_t k, Position p) {
+    const Key squared = has_background ? static_cast<Key>(map[k]) : 0;
+    const Key key = squared * 9 + background_around(table[pixels.window(p)]);
+    keys[i++] = key;
+    largest = std::max(largest, squared);
+    if (key + 1 >= start.size() && by_distance) {
+      by_distance = key < few_keys;
+      if (by_distance) start.resize(std::max<std::size_t>(2 * start.size(), key + 2), 0);
+    }
+    if (by_distance) ++start[key + 1];
+    // Once distances are ranked, the large ones take their roots by rank.
+    if (has_background && (by_distance || squared < WholeRoots::small)) map[k] = root(squared);
+  });
+  if (by_distance) {
+    start.resize(9 * (static_cast<std::size_t>(largest) + 1) + 1);
+  } else {
+    const DistanceRanks<Key> ranks(keys.get(), n, largest);
+    std::vector<double> roots;
+    for (const Key value : ranks.values()) roots.push_back(std::sqrt(static_cast<double>(value)));
+    start.assign(9 * ranks.size() + 1, 0);
+    Key last_squared = 0;
+    Key last_rank = ranks.rank(0);
+    i = 0;
+    pixels.for_each_foreground([&](R_xlen_t k, Position) {
+      const Key squared = keys[i] / 9;
+      if (squared != last_squared) {
+        last_squared = squared;
+        last_rank = ranks.rank(squared);
+      }
+      if (squared >= WholeRoots::small) map[k] = roots[last_rank];
+      keys[i] = last_rank * 9 + keys[i] % 9;
+      ++start[keys[i] + 1];
+      ++i;
+    });
   }
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::unique_ptr<Position[]> order = scratch<Position>(n);
+  i = 0;
+  pixels.for_each_foreground([&](R_xlen_t, Position p) { order[start[keys[i++]]++] = p; });
+  keys.reset();
+
+  for (std::size_t j = 0; j < n; ++j) {
+    const Position p = order[j];
+    if (table[pixels.window(p)] & may_go) pixels.clear(p);
+  }
+}
+
+template <typename Position, typename Key>
+void connected_axis(const ImageMatrix& image, double* map, int* skeleton) {
+  ColumnBits<Position> pixels(image.begin(), image.nrow(), image.ncol());
+  const bool has_background = pixels.count() < Rf_xlength(image);
+  thin_in_order<Position, Key>(pixels, map, has_background);
+  pixels.write(skeleton);
 }
 
 }  // namespace
@@ -210,49 +406,28 @@ void thin_in_order(FramedImage& framed, const int* corner, const double* squared
 Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
-  const R_xlen_t size = Rf_xlength(image);
-  DistanceMatrix squared = vasko::fresh_matrix<REALSXP>(nrow, ncol);
+  DistanceMatrix distance = vasko::fresh_matrix<REALSXP>(nrow, ncol);
   vasko::EuclideanOutputs outputs;
-  outputs.distance = squared.begin();
+  outputs.distance = distance.begin();
   outputs.squared = true;
   vasko::exact_euclidean_transform(image, vasko::PixelSpacing{}, outputs);
 
-  // Until the thinning starts, a foreground pixel holds 1 + the number of
-  // background pixels around it in the input (the outside counts), the
-  // secondary key of the visiting order; every non-zero value is foreground
-  // to the neighbourhood test.
-  ImageMatrix skeleton = vasko::marker_matrix(nrow, ncol);
-  const int* input = image.begin();
-  int* marks = skeleton.begin();
-  FramedImage framed(input, nrow, ncol);
-  bool has_background = false;
-  for (int c = 0; c < ncol; ++c) {
-    for (int r = 0; r < nrow; ++r) {
-      const R_xlen_t k = static_cast<R_xlen_t>(c) * nrow + r;
-      if (input[k] == 0) {
-        has_background = true;
-        continue;
-      }
-      const int code = framed.code(framed.at(r, c));
-      int around = 0;
-      for (int j = 0; j < 8; ++j) around += (code >> j) & 1;
-      marks[k] = 1 + (8 - around);
-    }
-  }
-  if (size < static_cast<R_xlen_t>(UINT32_MAX)) {
-    thin_in_order<std::uint32_t>(framed, marks, squared.begin(), size, has_background);
+  ImageMatrix skeleton = vasko::fresh_matrix<INTSXP>(nrow, ncol);
+  // 32-bit positions where the bits stay below 2^32, and 32-bit keys where
+  // every squared distance times 16 does too (the keys are 9 times).
+  constexpr double below_32_bits = 4294967295.0;
+  const double bits = (static_cast<double>(ncol) + 2) * (static_cast<double>(nrow) + 64) + 128;
+  const double farthest =
+      (std::pow(static_cast<double>(nrow), 2) + std::pow(static_cast<double>(ncol), 2)) *
+      16;
+  double* map = distance.begin();
+  if (bits < below_32_bits && farthest < below_32_bits) {
+    connected_axis<std::uint32_t, std::uint32_t>(image, map, skeleton.begin());
+  } else if (bits < below_32_bits) {
+    connected_axis<std::uint32_t, std::uint64_t>(image, map, skeleton.begin());
   } else {
-    thin_in_order<R_xlen_t>(framed, marks, squared.begin(), size, has_background);
+    connected_axis<std::uint64_t, std::uint64_t>(image, map, skeleton.begin());
   }
-  for (int c = 0; c < ncol; ++c) {
-    const unsigned char* kept = framed.at(0, c);
-    int* to = marks + static_cast<R_xlen_t>(c) * nrow;
-    for (int r = 0; r < nrow; ++r) to[r] = kept[r];
-  }
-
-  // The squared map becomes the distance map in place: one matrix fewer.
-  double* distance = squared.begin();
-  for (R_xlen_t k = 0; k < size; ++k) distance[k] = std::sqrt(distance[k]);
   return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton,
-                            Rcpp::Named("distance") = squared);
+                            Rcpp::Named("distance") = distance);
 }

@@ -112,3 +112,26 @@ test_that("the connected medial axis keeps its order where distances are many", 
     expect_identical(medial_axis(img)$skeleton, connected_axis_reference(img))
   }
 })
+
+test_that("the connected medial axis keeps its order on long strips and wide images", {
+  # Distances far beyond the pixel count: distinct distances found by
+  # sorting rather than by a bitmap.
+  strip <- matrix(1L, 2, 1500)
+  strip[1, 1] <- 0L
+  strip[2, 900] <- 0L
+  expect_identical(medial_axis(strip)$skeleton, connected_axis_reference(strip))
+
+  # Over 16384 columns the keys take 64 bits. A shape whose last column is
+  # background has the same distances, order and axis wherever the image
+  # goes on beyond it.
+  set.seed(13)
+  for (shape in list(matrix(1L, 3, 200), matrix(rbinom(600, 1, 0.7), 3, 200))) {
+    shape[, 200] <- 0L
+    storage.mode(shape) <- "integer"
+    wide <- matrix(0L, 3, 16500)
+    wide[, 1:200] <- shape
+    axis <- medial_axis(wide)$skeleton
+    expect_identical(axis[, 1:200], connected_axis_reference(shape))
+    expect_identical(sum(axis[, -(1:200)]), 0L)
+  }
+})
