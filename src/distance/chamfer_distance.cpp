@@ -30,7 +30,7 @@
 #include <limits>
 #include <vector>
 
-#include "distance/streaming_stores.h"
+#include "image/streaming_stores.h"
 
 namespace {
 

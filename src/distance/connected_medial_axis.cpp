@@ -37,7 +37,7 @@
 
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
-#include "distance/streaming_stores.h"
+#include "image/streaming_stores.h"
 #include "image/fresh_matrix.h"
 
 namespace {

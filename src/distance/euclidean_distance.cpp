@@ -29,7 +29,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "distance/streaming_stores.h"
+#include "image/streaming_stores.h"
 
 
 namespace {

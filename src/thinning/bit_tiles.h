@@ -38,7 +38,7 @@
 #ifndef VASKO_THINNING_BIT_TILES_H
 #define VASKO_THINNING_BIT_TILES_H
 
-#include "distance/streaming_stores.h"
+#include "image/streaming_stores.h"
 #include "image/huge_pages.h"
 #include "image/image_matrix.h"
 

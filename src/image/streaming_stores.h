@@ -1,9 +1,9 @@
-// Stores that go straight to memory, past the cache (non-temporal), for the
-// distance transforms' large results: they are read again only long after
-// or by R, and an ordinary store to a line that is not in the cache reads
+// Stores that go straight to memory, past the cache (non-temporal), for
+// large results (distances, thinned images): they are read again only long
+// after, or by R, and an ordinary store to a line that is not in the cache reads
 // it from memory first, half as much traffic again as the store itself.
-#ifndef VASKO_DISTANCE_STREAMING_STORES_H
-#define VASKO_DISTANCE_STREAMING_STORES_H
+#ifndef VASKO_IMAGE_STREAMING_STORES_H
+#define VASKO_IMAGE_STREAMING_STORES_H
 
 #include <cstdint>
 #include <cstring>
@@ -83,4 +83,4 @@ inline void streamed_stores_done() {
 
 }  // namespace vasko
 
-#endif  // VASKO_DISTANCE_STREAMING_STORES_H
+#endif  // VASKO_IMAGE_STREAMING_STORES_H
