@@ -2,16 +2,10 @@
 
 namespace vasko {
 
-std::optional<ImageMatrix> thin_method_if_zero_one(const ThinningMethod& method,
-                                                   ImageMatrix image, int max_iter,
-                                                   TileBorder border) {
-  return method.if_zero_one(image, max_iter, border);
-}
-
 ImageMatrix thin_method_on_background(const ThinningMethod& method, ImageMatrix image,
                                       int max_iter) {
   if (std::optional<ImageMatrix> result =
-          thin_method_if_zero_one(method, image, max_iter, TileBorder::background)) {
+          method.if_zero_one(image, max_iter, TileBorder::background)) {
     return *result;
   }
   return thin_on_padding(method.literal, image, max_iter);

@@ -50,14 +50,9 @@ ImageMatrix thin_on_padding(Thin thin, ImageMatrix image, int max_iter) {
   return result;
 }
 
-// A method with either border on an image that holds only 0 and 1, nothing
-// for any other image (its routine of the methods' table).
-std::optional<ImageMatrix> thin_method_if_zero_one(const ThinningMethod& method,
-                                                   ImageMatrix image, int max_iter,
-                                                   TileBorder border);
-
-// A method on background, any image: as above, else its literal path on a
-// padded copy, the way for the images with other values.
+// A method on background, any image: its `if_zero_one` routine of the
+// methods' table, else its literal path on a padded copy, the way for the
+// images with other values.
 ImageMatrix thin_method_on_background(const ThinningMethod& method, ImageMatrix image,
                                       int max_iter);
 

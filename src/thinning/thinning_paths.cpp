@@ -43,8 +43,7 @@ ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_ite
   if (path == "auto_if_zero_one" || path == "background_if_zero_one") {
     const vasko::TileBorder border =
         path == "auto_if_zero_one" ? vasko::TileBorder::keep : vasko::TileBorder::background;
-    std::optional<ImageMatrix> result =
-        vasko::thin_method_if_zero_one(chosen, image, max_iter, border);
+    std::optional<ImageMatrix> result = chosen.if_zero_one(image, max_iter, border);
     return result ? *result : ImageMatrix(0, 0);
   }
   if (path != "fast") Rcpp::stop("Unknown path passed to thinning_path_cpp.");
