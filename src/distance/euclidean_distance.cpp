@@ -83,19 +83,20 @@ struct Envelope {
   std::vector<Value> key;  // along(v) + h: where two parabolas meet
 };
 
-// The column pass on column c: nearest[r] is the row pass's nearest
-// background column in row r. Calls emit(r, squared distance, row of the
-// nearest background pixel) for every row, with none and no_background
-// when the image has no background.
+// The column pass on rows first ... end - 1 of column c, from those rows'
+// parabolas alone: nearest[r] is the row pass's nearest background column
+// in row r. Calls emit(r, squared distance, row of the nearest background
+// pixel) for every row of the range, with none and no_background when no
+// row of the range has background.
 template <typename Metric, typename Emit>
-void transform_column(const Metric& metric, int c, int n, const int* nearest,
+void transform_column(const Metric& metric, int c, int first, int end, const int* nearest,
                       Envelope<Metric>& e, Emit emit) {
   using Value = typename Metric::Value;
   int* v = e.v.data();
   Value* h = e.h.data();
   Value* key = e.key.data();
   int k = -1;
-  for (int q = 0; q < n; ++q) {
+  for (int q = first; q < end; ++q) {
     if (nearest[q] == no_background) continue;
     const Value hq = metric.across(c - nearest[q]);
     const Value kq = metric.along(q) + hq;
@@ -113,12 +114,12 @@ void transform_column(const Metric& metric, int c, int n, const int* nearest,
     key[k] = kq;
   }
   if (k < 0) {
-    for (int q = 0; q < n; ++q) emit(q, Metric::none, no_background);
+    for (int q = first; q < end; ++q) emit(q, Metric::none, no_background);
     return;
   }
   const int envelope_size = k + 1;
   int j = 0;
-  for (int q = 0; q < n; ++q) {
+  for (int q = first; q < end; ++q) {
     Value here = h[j] + metric.along(q - v[j]);
     // The next parabola takes over where it is strictly lower; on a tie the
     // upper one stays.
@@ -129,6 +130,44 @@ void transform_column(const Metric& metric, int c, int n, const int* nearest,
       ++j;
     }
     emit(q, here, v[j]);
+  }
+}
+
+// The squared distances of column c alone, where it holds background: a
+// background pixel of the column is nearer to every row beyond it than any
+// parabola from the far side, so each run of foreground rows takes the
+// envelope of its own rows and the background pixel at either end. The
+// background rows are 0. On sparse shapes most of a column is background,
+// and the envelope then covers little more than the foreground.
+template <typename Metric>
+void squared_column_by_runs(const Metric& metric, int c, int n, const int* column,
+                            const int* nearest, Envelope<Metric>& e, double* squared) {
+  using Value = typename Metric::Value;
+  const auto emit = [&](int r, Value value, int) {
+    squared[r] = value == Metric::none ? infinity : static_cast<double>(value);
+  };
+  int q = 0;
+  while (q < n) {
+#if defined(__SSE2__)
+    // Four background rows at a time through the long gaps.
+    const __m128i zero = _mm_setzero_si128();
+    while (q + 4 <= n) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + q));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, zero)) != 0xFFFF) break;
+      _mm_storeu_pd(squared + q, _mm_setzero_pd());
+      _mm_storeu_pd(squared + q + 2, _mm_setzero_pd());
+      q += 4;
+    }
+    if (q >= n) break;
+#endif
+    if (column[q] == 0) {
+      squared[q++] = 0.0;
+      continue;
+    }
+    const int run_start = q;
+    while (q < n && column[q] != 0) ++q;
+    transform_column(metric, c, run_start > 0 ? run_start - 1 : 0, q < n ? q + 1 : n, nearest,
+                     e, emit);
   }
 }
 
@@ -296,18 +335,15 @@ void transform(const ImageMatrix& image, const Metric& metric,
       if (windowed && window.load(here, line.data())) {
         window.run(squared.data());
       } else {
-        transform_column(metric, here, nrow, line.data(), envelope,
-                         [&](int r, Value value, int) {
-                           squared[r] = value == Metric::none ? infinity
-                                                              : static_cast<double>(value);
-                         });
+        squared_column_by_runs(metric, here, nrow, pixels + start, line.data(), envelope,
+                               squared.data());
       }
       if (!out.squared) vasko::take_square_roots(squared.data(), static_cast<std::size_t>(n));
       vasko::stream_doubles(out.distance + start, squared.data(), static_cast<std::size_t>(n));
     } else {
       int* rows = out.nearest_row + start;
       int* cols = out.nearest_col + start;
-      transform_column(metric, here, nrow, line.data(), envelope, [&](int r, Value, int from) {
+      transform_column(metric, here, 0, nrow, line.data(), envelope, [&](int r, Value, int from) {
         rows[r] = from == no_background ? NA_INTEGER : from + 1;
         cols[r] = from == no_background ? NA_INTEGER : line[from] + 1;
       });

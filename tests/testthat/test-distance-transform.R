@@ -108,6 +108,40 @@ test_that("distance_transform() matches a separable reference on images of awkwa
   }
 })
 
+test_that("distance_transform() is exact on long strokes, where columns hold several runs", {
+  # Long, thick strokes and bars: rows whose background lies far along the
+  # row (past the short column window), columns cut into several runs of
+  # foreground, runs at the top and bottom rows and columns without any
+  # background. Values other than 1 sprinkled in are foreground to the
+  # reference, as to foreground_of().
+  set.seed(11)
+  stroke_image <- function(nr, nc) {
+    m <- matrix(0L, nr, nc)
+    for (k in seq_len(sample(3:8, 1))) {
+      width <- sample(1:9, 1)
+      if (runif(1) < 0.6) {
+        r0 <- sample.int(nr, 1); cols <- sort(sample.int(nc, 2))
+        m[r0:min(nr, r0 + width - 1), cols[1]:cols[2]] <- 1L
+      } else {
+        c0 <- sample.int(nc, 1); rows <- sort(sample.int(nr, 2))
+        m[rows[1]:rows[2], c0:min(nc, c0 + width - 1)] <- 1L
+      }
+    }
+    if (runif(1) < 0.3) m[, sample.int(nc, 1)] <- 1L
+    hit <- which(m == 1L & runif(length(m)) < 0.02)
+    m[hit] <- sample(c(2L, -5L, NA_integer_), length(hit), replace = TRUE)
+    m
+  }
+  for (i in 1:24) {
+    img <- stroke_image(sample(c(40, 63, 65, 90), 1), sample(c(50, 64, 129), 1))
+    expect_identical(distance_transform(foreground_of(img)), separable_distance(img, "euclidean"),
+                     info = paste("case", i))
+    squared <- separable_distance(img, "squared_euclidean")
+    expect_identical(medial_axis(foreground_of(img), "ridge")$distance, sqrt(squared),
+                     info = paste("ridge case", i))
+  }
+})
+
 test_that("distance_transform() with a spacing matches a brute-force distance", {
   set.seed(6)
   spacings <- list(c(1, 1), c(2, 1), c(1, 0.5), c(1.5, 0.75), c(3, 0.25), 0.5)
