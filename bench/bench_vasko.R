@@ -13,6 +13,9 @@ out_csv <- args[2]
 suppressPackageStartupMessages(library(vasko))
 
 manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFactors = FALSE)
+# run.sh times one family at a time, each next to its peers.
+only_family <- Sys.getenv("BENCH_FAMILY")
+if (nzchar(only_family)) manifest <- manifest[manifest$family == only_family, ]
 
 read_image <- function(row) {
   n <- row$nrow * row$ncol

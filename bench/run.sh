@@ -33,19 +33,36 @@ commit=${BENCH_COMMIT:-$(git -C "$here" rev-parse --short HEAD 2>/dev/null || ec
   echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 } > "$out/meta.txt"
 
-Rscript "$here/bench_vasko.R" "$out/images" "$out/vasko.csv"
-# The distance routines have a script of their own where one exists; its
-# figures replace the ones above in the report.
+# One image family at a time: vasko's routines, then the peers on the same
+# images, so that each ratio compares timings taken minutes apart rather
+# than the two ends of a long run (this machine's speed drifts). Each
+# script keeps its "too slow on a smaller image" skips within a family.
+families=$(awk -F'\t' 'NR > 1 && !seen[$2]++ { print $2 }' "$out/images/manifest.tsv")
+rm -f "$out/vasko.csv" "$out/distance.csv"
+if [ -z "$BENCH_PEERS" ]; then rm -f "$out/peers.csv"; fi
+append_csv() {  # the header once, then the rows of each family
+  if [ -f "$2" ]; then tail -n +2 "$1" >> "$2"; else cp "$1" "$2"; fi
+  rm -f "$1"
+}
+for family in $families; do
+  export BENCH_FAMILY="$family"
+  Rscript "$here/bench_vasko.R" "$out/images" "$out/vasko-part.csv"
+  append_csv "$out/vasko-part.csv" "$out/vasko.csv"
+  # The distance routines have a script of their own where one exists; its
+  # figures replace the ones above in the report.
+  if [ -f "$here/bench_distance.R" ]; then
+    Rscript "$here/bench_distance.R" "$out/images" "$out/distance-part.csv"
+    append_csv "$out/distance-part.csv" "$out/distance.csv"
+  fi
+  if [ -z "$BENCH_PEERS" ]; then
+    "$python" "$here/bench_peers.py" "$out/images" "$out/peers-part.csv"
+    append_csv "$out/peers-part.csv" "$out/peers.csv"
+  fi
+done
+unset BENCH_FAMILY
 distance_csv=""
-if [ -f "$here/bench_distance.R" ]; then
-  Rscript "$here/bench_distance.R" "$out/images" "$out/distance.csv"
-  distance_csv="$out/distance.csv"
-fi
-if [ -n "$BENCH_PEERS" ]; then
-  cp "$BENCH_PEERS" "$out/peers.csv"
-else
-  "$python" "$here/bench_peers.py" "$out/images" "$out/peers.csv"
-fi
+if [ -f "$out/distance.csv" ]; then distance_csv="$out/distance.csv"; fi
+if [ -n "$BENCH_PEERS" ] && [ "$BENCH_PEERS" != "$out/peers.csv" ]; then cp "$BENCH_PEERS" "$out/peers.csv"; fi
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out/meta.txt"
 "$python" "$here/report.py" "$out/meta.txt" "$out/vasko.csv" "$out/peers.csv" "$out/report.md" $distance_csv
 echo "report: $out/report.md"
