@@ -19,6 +19,12 @@ from scipy import ndimage
 from skimage import morphology
 
 SKIP_AFTER_SECONDS = float(os.environ.get("BENCH_SKIP_AFTER", "30"))
+# BENCH_GOAL_PEERS=1 leaves out the thinning peers that no speed goal is
+# stated against (they take most of a full run).
+NON_GOAL_PEERS = {("skimage", "thin")} | {
+    (label, task) for label in ("opencv-1t", "opencv") for task in ("thin_zhang_suen", "thin_guo_hall")
+}
+GOAL_PEERS_ONLY = os.environ.get("BENCH_GOAL_PEERS", "") == "1"
 
 
 def status_kb(field):
@@ -90,6 +96,8 @@ def main():
         img32 = np.fromfile(entry["file"], dtype="<i4").reshape(ncol, nrow).T.copy()
         print(entry["name"], file=sys.stderr)
         for tool, task, f in peers(img32):
+            if GOAL_PEERS_ONLY and (tool, task) in NON_GOAL_PEERS:
+                continue
             key = (tool, task, entry["family"])
             if key in too_slow:
                 rows.append([tool, task, entry["name"], "", "", "skipped: too slow on a smaller image"])
