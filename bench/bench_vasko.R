@@ -64,6 +64,14 @@ rss_kb <- function() {
   as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep("^VmRSS", status, value = TRUE)))
 }
 
+# BENCH_PART=time times the routines and leaves the peak memory out;
+# BENCH_PART=memory makes the one call that measures it and times nothing
+# (run.sh runs it with the allocator set to return large blocks at once).
+# Unset, both.
+part <- Sys.getenv("BENCH_PART", "both")
+measure_time <- part %in% c("both", "time")
+measure_memory <- part %in% c("both", "memory")
+
 # A routine that needed more than this on a family's smaller image is not run
 # on its larger ones: the literal paths on solid blocks would take hours.
 skip_after_seconds <- as.numeric(Sys.getenv("BENCH_SKIP_AFTER", "30"))
@@ -75,7 +83,7 @@ for (i in seq_len(nrow(manifest))) {
   img <- read_image(row)
   message(sprintf("%s", row$name))
   here <- routines
-  if (endsWith(row$name, split_images)) here <- c(here, split_routines)
+  if (endsWith(row$name, split_images) && measure_time) here <- c(here, split_routines)
   for (name in names(here)) {
     key <- paste(name, row$family)
     if (!available[[name]] || key %in% too_slow) {
@@ -88,15 +96,18 @@ for (i in seq_len(nrow(manifest))) {
     base <- rss_kb()
     cat("5", file = "/proc/self/clear_refs")
     first <- system.time(out <- here[[name]](img))[["elapsed"]]
-    peak <- (peak_kb() - base) / 1024
+    peak <- if (measure_memory) (peak_kb() - base) / 1024 else NA_real_
     rm(out)
-    timing <- median_runtime(function() here[[name]](img), first)
-    if (timing$median > skip_after_seconds) too_slow <- c(too_slow, key)
-    message(sprintf("  %-14s %10.1f ms  peak %7.1f MB", name, 1000 * timing$median, peak))
+    median_ms <- NA_real_
+    if (measure_time) {
+      median_ms <- 1000 * median_runtime(function() here[[name]](img), first)$median
+    }
+    if (max(first, median_ms / 1000, na.rm = TRUE) > skip_after_seconds) too_slow <- c(too_slow, key)
+    message(sprintf("  %-14s %10.1f ms  peak %7.1f MB", name, median_ms, peak))
     results[[length(results) + 1]] <- data.frame(
-      tool = "vasko", task = name, image = row$name, ms = 1000 * timing$median,
-      peak_mb = peak, note = "")
+      tool = "vasko", task = name, image = row$name, ms = median_ms, peak_mb = peak, note = "")
   }
+  if (!measure_time) next
   # The same copy-one-int32-matrix floor as the Python side, from R.
   floor_time <- median_runtime(function() img + 0L, system.time(img + 0L)[["elapsed"]])
   results[[length(results) + 1]] <- data.frame(

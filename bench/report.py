@@ -1,10 +1,12 @@
 """Merges the vasko and peer timings into a markdown report.
 
-Usage: /usr/bin/python3 report.py META_TXT VASKO_CSV PEERS_CSV OUT_MD [DISTANCE_CSV]
+Usage: /usr/bin/python3 report.py [--memory MEMORY_CSV] META_TXT VASKO_CSV PEERS_CSV OUT_MD
+       [DISTANCE_CSV]
 
 META_TXT holds "key: value" lines (commit, date, machine) for the top of the
 report. DISTANCE_CSV, from bench_distance.R, replaces the distance and
-medial-axis figures of VASKO_CSV where it has them.
+medial-axis figures of VASKO_CSV where it has them; MEMORY_CSV, from
+bench_vasko.R's memory pass, its peak memory.
 """
 import csv
 import sys
@@ -42,8 +44,12 @@ def ratio(a, b):
 
 
 def main():
-    meta_path, vasko_path, peers_path, out_path = sys.argv[1:5]
-    distance_path = sys.argv[5] if len(sys.argv) > 5 else None
+    args = sys.argv[1:]
+    memory_path = None
+    if args[:1] == ["--memory"]:
+        memory_path, args = args[1], args[2:]
+    meta_path, vasko_path, peers_path, out_path = args[:4]
+    distance_path = args[4] if len(args) > 4 else None
     ms, peak, notes, images, thinning = {}, {}, {}, [], []
     for row in load(vasko_path) + load(peers_path):
         key = (row["tool"], row["task"], row["image"])
@@ -55,6 +61,10 @@ def main():
         ms[key] = number(row["ms"])
         peak[key] = number(row.get("peak_mb"))
         notes[key] = row.get("note") if row.get("note") not in (None, "NA") else ""
+    if memory_path:
+        for row in load(memory_path):
+            if number(row.get("peak_mb")) is not None:
+                peak[(row["tool"], row["task"], row["image"])] = number(row["peak_mb"])
     if distance_path:
         for row in load(distance_path):
             if row["tool"] == "vasko" and row["task"] in NOT_THINNING and number(row["ms"]) is not None:

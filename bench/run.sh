@@ -16,9 +16,6 @@ quick=""
 if [ "$1" = "--quick" ]; then quick="--quick"; shift; fi
 out=${1:-/tmp/vasko-bench${quick:+-quick}}
 python=/usr/bin/python3
-# Large blocks come straight from the kernel and go back when freed, so the
-# peak resident set of each call shows what that call allocated.
-export MALLOC_MMAP_THRESHOLD_=131072
 mkdir -p "$out"
 if [ ! -f "$out/images/manifest.tsv" ]; then
   "$python" "$here/make_images.py" "$out/images" $quick
@@ -38,7 +35,7 @@ commit=${BENCH_COMMIT:-$(git -C "$here" rev-parse --short HEAD 2>/dev/null || ec
 # than the two ends of a long run (this machine's speed drifts). Each
 # script keeps its "too slow on a smaller image" skips within a family.
 families=$(awk -F'\t' 'NR > 1 && !seen[$2]++ { print $2 }' "$out/images/manifest.tsv")
-rm -f "$out/vasko.csv" "$out/distance.csv"
+rm -f "$out/vasko.csv" "$out/memory.csv" "$out/distance.csv"
 if [ -z "$BENCH_PEERS" ]; then rm -f "$out/peers.csv"; fi
 append_csv() {  # the header once, then the rows of each family
   if [ -f "$2" ]; then tail -n +2 "$1" >> "$2"; else cp "$1" "$2"; fi
@@ -46,8 +43,15 @@ append_csv() {  # the header once, then the rows of each family
 }
 for family in $families; do
   export BENCH_FAMILY="$family"
-  Rscript "$here/bench_vasko.R" "$out/images" "$out/vasko-part.csv"
+  # Times with the allocator as every session has it. Then the peak memory
+  # of each call, with large blocks taken straight from the kernel and given
+  # back when freed, so that the peak resident set shows what the call
+  # allocated (that costs each call its page faults: no timing there).
+  BENCH_PART=time Rscript "$here/bench_vasko.R" "$out/images" "$out/vasko-part.csv"
   append_csv "$out/vasko-part.csv" "$out/vasko.csv"
+  MALLOC_MMAP_THRESHOLD_=131072 BENCH_PART=memory \
+    Rscript "$here/bench_vasko.R" "$out/images" "$out/memory-part.csv"
+  append_csv "$out/memory-part.csv" "$out/memory.csv"
   # The distance routines have a script of their own where one exists; its
   # figures replace the ones above in the report.
   if [ -f "$here/bench_distance.R" ]; then
@@ -64,5 +68,6 @@ distance_csv=""
 if [ -f "$out/distance.csv" ]; then distance_csv="$out/distance.csv"; fi
 if [ -n "$BENCH_PEERS" ] && [ "$BENCH_PEERS" != "$out/peers.csv" ]; then cp "$BENCH_PEERS" "$out/peers.csv"; fi
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out/meta.txt"
-"$python" "$here/report.py" "$out/meta.txt" "$out/vasko.csv" "$out/peers.csv" "$out/report.md" $distance_csv
+"$python" "$here/report.py" --memory "$out/memory.csv" \
+  "$out/meta.txt" "$out/vasko.csv" "$out/peers.csv" "$out/report.md" $distance_csv
 echo "report: $out/report.md"
