@@ -296,17 +296,6 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   return old & ~kept;
 }
 
-// The pixels of word p[0] whose eight neighbours are all set: not on the
-// border list while the image stands (a deletion in the same scan can
-// change that, so only phase 0 may leave them out).
-VASKO_K3M_INLINE std::uint64_t k3m_surrounded(const std::uint64_t* p, R_xlen_t stride) {
-  using vasko::bits::east;
-  using vasko::bits::west;
-  const std::uint64_t* up = p - stride;
-  const std::uint64_t* down = p + stride;
-  return up[0] & east(up) & west(up) & east(p) & west(p) & down[0] & east(down) & west(down);
-}
-
 // Words with only a few candidates take them one at a time: the 3 x 3
 // window of a pixel, read from the row words, indexes a table. Bits 0, 1
 // and 2 of the window hold columns c - 1, c and c + 1 of the row above, bits
@@ -352,11 +341,11 @@ VASKO_K3M_INLINE unsigned k3m_window_row(const K3mRowPlanes& row, int j) {
   return static_cast<unsigned>(j <= 61 ? (row.west >> j) & 7 : (row.east >> (j - 2)) & 7);
 }
 
-// At most three bits set.
+// At most three bits set: up to there, one pixel at a time is cheaper than
+// the word's formulas.
 VASKO_K3M_INLINE bool k3m_few(std::uint64_t bits) {
-  const std::uint64_t two_left = bits & (bits - 1);
-  const std::uint64_t one_left = two_left & (two_left - 1);
-  return (one_left & (one_left - 1)) == 0;
+  for (int k = 0; k < 3; ++k) bits &= bits - 1;
+  return bits == 0;
 }
 
 // k3m_delete_in_order for a few candidates, one pixel after the other in
@@ -394,13 +383,12 @@ std::uint64_t k3m_delete_few(std::uint64_t* p, R_xlen_t stride, std::uint64_t ca
   return deleted;
 }
 
-// The border pixels among a few `pixels` of word p[0] (its image as it
-// stands), and the first phase whose list holds one of their codes.
-VASKO_K3M_INLINE std::uint64_t k3m_border_few(const std::uint64_t* p, R_xlen_t stride,
-                                              std::uint64_t pixels, int& first) {
-  const K3mRowPlanes up = k3m_row_planes(p - stride);
-  const K3mRowPlanes middle = k3m_row_planes(p);
-  const K3mRowPlanes down = k3m_row_planes(p + stride);
+// The border pixels among a few `pixels` of the word between the rows
+// `up` and `down` (the image as it stands), and the first phase whose list
+// holds one of their codes.
+VASKO_K3M_INLINE std::uint64_t k3m_border_few(const K3mRowPlanes& up, const K3mRowPlanes& middle,
+                                              const K3mRowPlanes& down, std::uint64_t pixels,
+                                              int& first) {
   std::uint64_t border = 0;
   first = 6;
   while (pixels != 0) {
@@ -447,19 +435,23 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   vasko::WordSet touched(size);
 
   // Phase 0 on word i, with the words it belongs to in due.
-  const auto mark_border = [&](R_xlen_t i) {
+  const auto mark_border = [&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
     std::uint64_t candidates = data[i] & pixels.movable(i);
-    // Pixels with all eight neighbours set are not on the border list.
-    if (candidates != 0) candidates &= ~k3m_surrounded(data + i, stride);
     std::uint64_t border = 0;
     if (candidates != 0) {
-      int first;
+      const K3mRowPlanes up = k3m_row_planes(data + i - stride);
+      const K3mRowPlanes middle = k3m_row_planes(data + i);
+      const K3mRowPlanes down = k3m_row_planes(data + i + stride);
+      // Pixels with all eight neighbours set are not on the border list.
+      candidates &= ~(up.west & data[i - stride] & up.east & middle.west & middle.east &
+                      down.west & data[i + stride] & down.east);
+      int first = 6;
       if (k3m_few(candidates)) {
-        border = k3m_border_few(data + i, stride, candidates, first);
+        border = k3m_border_few(up, middle, down, candidates, first);
       } else {
         const K3mCodes codes = k3m_codes(data + i, stride);
         border = candidates & k3m_border_as_it_stands(k3m_as_it_stands(codes));
-        first = border != 0 ? k3m_first_phase(codes, border, 1) : 6;
+        if (border != 0) first = k3m_first_phase(codes, border, 1);
       }
       if (first <= 5) due[first].insert(i);
     }
@@ -501,10 +493,15 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
       const std::uint64_t spread = d | (d << 1) | (d >> 1);
       const std::uint64_t west = (d & 1) << 63;
       const std::uint64_t east = d >> 63;
-      const std::uint64_t run = (west >> 63) | 2 | (east << 2);
-      touched.insert_run(i - stride - 1, run);
-      touched.insert_run(i - 1, run);
-      touched.insert_run(i + stride - 1, run);
+      touched.insert(i - stride);
+      touched.insert(i);
+      touched.insert(i + stride);
+      if ((west | east) != 0) {
+        const std::uint64_t run = (west >> 63) | (east << 2);
+        touched.insert_run(i - stride - 1, run);
+        touched.insert_run(i - 1, run);
+        touched.insert_run(i + stride - 1, run);
+      }
       const std::uint64_t* marks_up = marks + i - stride;
       const std::uint64_t* marks_down = marks + i + stride;
       if constexpr (phase < 5) {
