@@ -185,16 +185,6 @@ class WordSet {
   std::vector<std::uint64_t> bits_;
 };
 
-// Boolean algebra on words of 64 pixels.
-namespace bits {
-
-// The plane of west (east) neighbours of the 64 pixels of word p[0]: bit j
-// holds the pixel one column to the west (east) of bit j.
-inline std::uint64_t west(const std::uint64_t* p) { return (p[0] << 1) | (p[-1] >> 63); }
-inline std::uint64_t east(const std::uint64_t* p) { return (p[0] >> 1) | (p[1] << 63); }
-
-}  // namespace bits
-
 }  // namespace vasko
 
 #endif  // VASKO_THINNING_BIT_ROWS_H

@@ -405,12 +405,6 @@ VASKO_K3M_INLINE std::uint64_t k3m_border_few(const K3mRowPlanes& up, const K3mR
   return border;
 }
 
-// Bits 0, 1 and 2 set where the words a, b and c are not zero.
-VASKO_K3M_INLINE std::uint64_t k3m_run_of(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
-  return static_cast<std::uint64_t>(a != 0) | (static_cast<std::uint64_t>(b != 0) << 1) |
-         (static_cast<std::uint64_t>(c != 0) << 2);
-}
-
 // The iterations and the final phase on row words. Phase 0 keeps its marks
 // between iterations and recomputes them only for words next to a deletion
 // of the iteration (no other code changed). Each phase k tests only the
