@@ -112,7 +112,8 @@ ImageMatrix thin_rows_or(ImageMatrix (*literal)(ImageMatrix, int), ImageMatrix i
 // words an engine still has to test.
 class WordSet {
  public:
-  explicit WordSet(R_xlen_t size) : bits_((size + 63) / 64, 0) {}
+  // One word more than the members need, for the end of a run.
+  explicit WordSet(R_xlen_t size) : bits_((size + 63) / 64 + 1, 0) {}
 
   void insert(R_xlen_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
   // Inserts i - 1 (if `before`), i and i + 1 (if `after`).
@@ -123,6 +124,13 @@ class WordSet {
     bits_[first >> 6] |= run << shift;
     // The part of the run that falls into the next word of the set.
     if (shift > 61 && (run >> (64 - shift)) != 0) bits_[(first >> 6) + 1] |= run >> (64 - shift);
+  }
+  // Inserts first + k for each bit k set in run (0 ... 7), without a branch.
+  void insert_run(R_xlen_t first, std::uint64_t run) {
+    const int shift = static_cast<int>(first & 63);
+    bits_[first >> 6] |= run << shift;
+    // The part of the run that falls into the next word of the set.
+    bits_[(first >> 6) + 1] |= (run >> 1) >> (63 - shift);
   }
   void erase(R_xlen_t i) { bits_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
   bool contains(R_xlen_t i) const { return (bits_[i >> 6] >> (i & 63)) & 1; }
@@ -176,16 +184,6 @@ class WordSet {
  private:
   std::vector<std::uint64_t> bits_;
 };
-
-// Boolean algebra on words of 64 pixels.
-namespace bits {
-
-// The plane of west (east) neighbours of the 64 pixels of word p[0]: bit j
-// holds the pixel one column to the west (east) of bit j.
-inline std::uint64_t west(const std::uint64_t* p) { return (p[0] << 1) | (p[-1] >> 63); }
-inline std::uint64_t east(const std::uint64_t* p) { return (p[0] >> 1) | (p[1] << 63); }
-
-}  // namespace bits
 
 }  // namespace vasko
 

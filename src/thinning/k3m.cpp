@@ -101,8 +101,12 @@ enum K3mRule { k3m_border_rule = 0 };  // 1 ... 5: the phases
 
 #if defined(__GNUC__) || defined(__clang__)
 #define VASKO_K3M_INLINE inline __attribute__((always_inline))
+#define VASKO_K3M_LAMBDA_INLINE __attribute__((always_inline))
+#define VASKO_K3M_LAMBDA_NOINLINE __attribute__((noinline))
 #else
 #define VASKO_K3M_INLINE inline
+#define VASKO_K3M_LAMBDA_INLINE
+#define VASKO_K3M_LAMBDA_NOINLINE
 #endif
 
 // The codes of the pixels of word p[0], bit-sliced: the count of the seven
@@ -159,12 +163,15 @@ inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::ui
 }
 
 VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
-  using vasko::bits::east;
-  using vasko::bits::west;
   const std::uint64_t* up = p - stride;
   const std::uint64_t* down = p + stride;
-  const std::uint64_t p2 = up[0], p3 = east(up), p4 = east(p), p5 = east(down), p6 = down[0],
-                      p7 = west(down), p9 = west(up);
+  // Each of the nine words read once.
+  const std::uint64_t up_w = up[-1], up_c = up[0], up_e = up[1];
+  const std::uint64_t mid_w = p[-1], mid_c = p[0], mid_e = p[1];
+  const std::uint64_t down_w = down[-1], down_c = down[0], down_e = down[1];
+  const std::uint64_t p2 = up_c, p3 = (up_c >> 1) | (up_e << 63), p4 = (mid_c >> 1) | (mid_e << 63),
+                      p5 = (down_c >> 1) | (down_e << 63), p6 = down_c,
+                      p7 = (down_c << 1) | (down_w >> 63), p9 = (up_c << 1) | (up_w >> 63);
   K3mCodes codes;
   std::uint64_t sa, ca, sb, cb, cc;
   add_three(p2, p3, p4, sa, ca);
@@ -181,26 +188,56 @@ VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
                             ((any01 | any23) & any45);
   codes.one_run_clear = (one | p9) & ~(two | (one & p9));
   codes.one_run_set = (one | ~p7) & ~(two | (one & ~p7));
-  codes.p8 = west(p);
+  codes.p8 = (mid_c << 1) | (mid_w >> 63);
   codes.p7_and_p9 = p7 & p9;
   return codes;
 }
 
-// The first phase from `phase` on whose list holds the code of one of the
-// pixels `candidates`, with P8 as it stands; 6 if none does. The lists grow
-// from phase to phase: phase k < 5 takes one run of 3 to k + 2 of all eight.
-int k3m_first_phase(const K3mCodes& codes, std::uint64_t candidates, int phase) {
-  const std::uint64_t clear = candidates & ~codes.p8;
-  const std::uint64_t set = candidates & codes.p8;
-  const auto in_list = [&](int k) {
-    return ((clear & codes.accepted_clear(k)) | (set & codes.accepted_set(k))) != 0;
-  };
-  if (phase > 5 || !in_list(5)) return 6;
-  if (phase <= 1 && in_list(1)) return 1;
-  if (phase <= 2 && in_list(2)) return 2;
-  if (phase <= 3 && in_list(3)) return 3;
-  if (phase <= 4 && in_list(4)) return 4;
-  return 5;
+// The pixels of `candidates` on the border list with P8 as it stands, and
+// the first phase from `from` on whose list holds the code of one of them
+// (6 if none does). With P8 as it stands the count of all eight is that of
+// the seven plus P8; the lists grow from phase to phase, phase k < 5 taking
+// one run of 3 to k + 2 of all eight, so a word is due in the phase of its
+// pixel with the fewest neighbours, and in no phase before `from`.
+struct K3mAsItStands {
+  std::uint64_t one_run, c0, c1, c2;
+};
+
+VASKO_K3M_INLINE K3mAsItStands k3m_as_it_stands(const K3mCodes& codes) {
+  const std::uint64_t p8 = codes.p8;
+  K3mAsItStands now;
+  now.one_run = (p8 & codes.one_run_set) | (~p8 & codes.one_run_clear);
+  // Eight neighbours (1000 in binary) leave c0 ... c2 clear.
+  const std::uint64_t carry0 = codes.s0 & p8;
+  now.c0 = codes.s0 ^ p8;
+  now.c1 = codes.s1 ^ carry0;
+  now.c2 = codes.s2 ^ (codes.s1 & carry0);
+  return now;
+}
+
+// Two to seven neighbours in one run.
+VASKO_K3M_INLINE std::uint64_t k3m_border_as_it_stands(const K3mAsItStands& now) {
+  return now.one_run & (now.c1 | now.c2);
+}
+
+VASKO_K3M_INLINE int k3m_first_phase(const K3mCodes& codes, std::uint64_t candidates, int from) {
+  if (from > 5) return 6;
+  const K3mAsItStands now = k3m_as_it_stands(codes);
+  const std::uint64_t live = candidates & now.one_run;
+  const std::uint64_t three = live & ~now.c2 & now.c1 & now.c0;
+  const std::uint64_t four = live & now.c2 & ~now.c1 & ~now.c0;
+  const std::uint64_t five = live & now.c2 & ~now.c1 & now.c0;
+  const std::uint64_t six = live & now.c2 & now.c1 & ~now.c0;
+  // Seven: phase 5 leaves out 127 and 223 (P8 set and P9 or P7 clear).
+  const std::uint64_t seven = live & now.c2 & now.c1 & now.c0 & (~codes.p8 | codes.p7_and_p9);
+  int first;
+  if (three != 0) first = 1;
+  else if (four != 0) first = 2;
+  else if (five != 0) first = 3;
+  else if (six != 0) first = 4;
+  else if (seven != 0) first = 5;
+  else return 6;
+  return first > from ? first : from;
 }
 
 // The bits x_j = x_{j-1} ? if_set_j : if_clear_j, with x_{-1} = carry_in
@@ -259,15 +296,113 @@ std::uint64_t k3m_delete_in_order(std::uint64_t* p, R_xlen_t stride, std::uint64
   return old & ~kept;
 }
 
-// The pixels of word p[0] whose eight neighbours are all set: not on the
-// border list while the image stands (a deletion in the same scan can
-// change that, so only phase 0 may leave them out).
-VASKO_K3M_INLINE std::uint64_t k3m_surrounded(const std::uint64_t* p, R_xlen_t stride) {
-  using vasko::bits::east;
-  using vasko::bits::west;
-  const std::uint64_t* up = p - stride;
-  const std::uint64_t* down = p + stride;
-  return up[0] & east(up) & west(up) & east(p) & west(p) & down[0] & east(down) & west(down);
+// Words with only a few candidates take them one at a time: the 3 x 3
+// window of a pixel, read from the row words, indexes a table. Bits 0, 1
+// and 2 of the window hold columns c - 1, c and c + 1 of the row above, bits
+// 3 ... 5 the pixel's row (bit 4, the pixel itself, is ignored), bits 6 ... 8
+// the row below.
+struct K3mWindowTables {
+  // The first phase whose list holds the code (the lists grow, so phase k
+  // accepts it when this is at most k); 6 for none.
+  std::uint8_t first_phase[512];
+  // Whether the border list (and the final phase's) holds the code.
+  std::uint8_t border[512];
+
+  K3mWindowTables() {
+    // The code's weight of each window bit; the pixel itself has none.
+    const int weight[9] = {128, 1, 2, 64, 0, 4, 32, 16, 8};
+    for (int window = 0; window < 512; ++window) {
+      int code = 0;
+      for (int b = 0; b < 9; ++b) {
+        if ((window >> b) & 1) code |= weight[b];
+      }
+      border[window] = k3m_border_table[code];
+      first_phase[window] = 6;
+      for (int phase = 5; phase >= 1; --phase) {
+        if (k3m_phase_tables[phase - 1][code]) first_phase[window] = static_cast<std::uint8_t>(phase);
+      }
+    }
+  }
+};
+const K3mWindowTables k3m_windows;
+
+// A row's pixels seen from each bit: bit j of `west` holds column j - 1,
+// bit j of `east` column j + 1 (the neighbouring words supply the ends).
+struct K3mRowPlanes {
+  std::uint64_t west, east;
+};
+
+VASKO_K3M_INLINE K3mRowPlanes k3m_row_planes(const std::uint64_t* p) {
+  return {(p[0] << 1) | (p[-1] >> 63), (p[0] >> 1) | (p[1] << 63)};
+}
+
+// Columns j - 1, j and j + 1 of a row as bits 0, 1 and 2.
+VASKO_K3M_INLINE unsigned k3m_window_row(const K3mRowPlanes& row, int j) {
+  return static_cast<unsigned>(j <= 61 ? (row.west >> j) & 7 : (row.east >> (j - 2)) & 7);
+}
+
+// At most three bits set: up to there, one pixel at a time is cheaper than
+// the word's formulas.
+VASKO_K3M_INLINE bool k3m_few(std::uint64_t bits) {
+  for (int k = 0; k < 3; ++k) bits &= bits - 1;
+  return bits == 0;
+}
+
+// k3m_delete_in_order for a few candidates, one pixel after the other in
+// scan order, each with its west neighbour's new value.
+template <int rule>
+std::uint64_t k3m_delete_few(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
+                             int& next_phase) {
+  const K3mRowPlanes up = k3m_row_planes(p - stride);
+  const K3mRowPlanes down = k3m_row_planes(p + stride);
+  const std::uint64_t west_end = p[-1] >> 63;
+  const std::uint64_t east_end = p[1] << 63;
+  std::uint64_t word = p[0];
+  std::uint64_t deleted = 0;
+  int first = 6;
+  do {
+    const int j = __builtin_ctzll(candidates);
+    candidates &= candidates - 1;
+    const K3mRowPlanes middle = {(word << 1) | west_end, (word >> 1) | east_end};
+    const unsigned window = k3m_window_row(up, j) | (k3m_window_row(middle, j) << 3) |
+                            (k3m_window_row(down, j) << 6);
+    const int phase = rule == k3m_border_rule ? (k3m_windows.border[window] ? 0 : 6)
+                                              : k3m_windows.first_phase[window];
+    if (phase <= rule) {
+      word &= ~(std::uint64_t{1} << j);
+      deleted |= std::uint64_t{1} << j;
+    } else if (phase < first) {
+      first = phase;
+    }
+  } while (candidates != 0);
+  if (deleted == 0) {
+    next_phase = first;
+    return 0;
+  }
+  p[0] = word;
+  return deleted;
+}
+
+// The border pixels among a few `pixels` of the word between the rows
+// `up` and `down` (the image as it stands), and the first phase whose list
+// holds one of their codes.
+VASKO_K3M_INLINE std::uint64_t k3m_border_few(const K3mRowPlanes& up, const K3mRowPlanes& middle,
+                                              const K3mRowPlanes& down, std::uint64_t pixels,
+                                              int& first) {
+  std::uint64_t border = 0;
+  first = 6;
+  while (pixels != 0) {
+    const int j = __builtin_ctzll(pixels);
+    pixels &= pixels - 1;
+    const unsigned window = k3m_window_row(up, j) | (k3m_window_row(middle, j) << 3) |
+                            (k3m_window_row(down, j) << 6);
+    if (k3m_windows.border[window]) {
+      border |= std::uint64_t{1} << j;
+      const int phase = k3m_windows.first_phase[window];
+      if (phase < first) first = phase;
+    }
+  }
+  return border;
 }
 
 // The iterations and the final phase on row words. Phase 0 keeps its marks
@@ -287,24 +422,32 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   const R_xlen_t stride = pixels.stride();
   const R_xlen_t size = pixels.size();
 
-  std::vector<std::uint64_t> marks(static_cast<std::size_t>(size), 0);
+  std::vector<std::uint64_t> mark_words(static_cast<std::size_t>(size), 0);
+  std::uint64_t* const marks = mark_words.data();
   // due[1] ... due[5]; due[0] stays empty.
   std::vector<vasko::WordSet> due(6, vasko::WordSet(size));
   vasko::WordSet touched(size);
 
   // Phase 0 on word i, with the words it belongs to in due.
-  const auto mark_border = [&](R_xlen_t i) {
+  const auto mark_border = [&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
     std::uint64_t candidates = data[i] & pixels.movable(i);
-    if (candidates != 0) candidates &= ~k3m_surrounded(data + i, stride);
     std::uint64_t border = 0;
     if (candidates != 0) {
-      const K3mCodes codes = k3m_codes(data + i, stride);
-      border = candidates & ((codes.p8 & codes.accepted_set(k3m_border_rule)) |
-                             (~codes.p8 & codes.accepted_clear(k3m_border_rule)));
-      if (border != 0) {
-        const int first = k3m_first_phase(codes, border, 1);
-        if (first <= 5) due[first].insert(i);
+      const K3mRowPlanes up = k3m_row_planes(data + i - stride);
+      const K3mRowPlanes middle = k3m_row_planes(data + i);
+      const K3mRowPlanes down = k3m_row_planes(data + i + stride);
+      // Pixels with all eight neighbours set are not on the border list.
+      candidates &= ~(up.west & data[i - stride] & up.east & middle.west & middle.east &
+                      down.west & data[i + stride] & down.east);
+      int first = 6;
+      if (k3m_few(candidates)) {
+        border = k3m_border_few(up, middle, down, candidates, first);
+      } else {
+        const K3mCodes codes = k3m_codes(data + i, stride);
+        border = candidates & k3m_border_as_it_stands(k3m_as_it_stands(codes));
+        if (border != 0) first = k3m_first_phase(codes, border, 1);
       }
+      if (first <= 5) due[first].insert(i);
     }
     marks[i] = border;
   };
@@ -316,46 +459,57 @@ void k3m_rows(vasko::BitRows& pixels, int max_iter) {
   }
 
   // Phase `phase` of one iteration; true when it deleted a pixel.
-  const auto run_phase = [&](auto phase_constant) {
+  // Each phase is compiled on its own, so that its registers serve it alone.
+  const auto run_phase = [&](auto phase_constant) VASKO_K3M_LAMBDA_NOINLINE {
     constexpr int phase = decltype(phase_constant)::value;
     bool changed = false;
-    due[phase].drain([&](R_xlen_t i) {
-      const std::uint64_t candidates = marks[i] & data[i];
+    vasko::WordSet& now = due[phase];
+    now.drain([&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
+      // Marks lose their pixels as they go, so they are the candidates.
+      const std::uint64_t candidates = marks[i];
       if (candidates == 0) return;
       int next_phase = 6;
-      const std::uint64_t d = k3m_delete_in_order<phase>(data + i, stride, candidates, next_phase);
+      const std::uint64_t d =
+          k3m_few(candidates)
+              ? k3m_delete_few<phase>(data + i, stride, candidates, next_phase)
+              : k3m_delete_in_order<phase>(data + i, stride, candidates, next_phase);
       if (d == 0) {
         if (next_phase <= 5) due[next_phase].insert(i);
         return;
       }
       changed = true;
-      // The bits of each neighbouring word next to a deletion: only there
-      // did codes change, so only words with pixels there get new marks,
-      // and only those with candidates there a new test.
+      marks[i] = candidates & ~d;
+      // Codes changed only next to a deletion: the words there get new
+      // marks (the 3 x 3 words round it, those to the west and east only
+      // when the deletion reaches their edge), and those with candidates
+      // there a new test. Words after this one in the scan take it in this
+      // phase, those before it (the word itself too) in the next one.
       const std::uint64_t spread = d | (d << 1) | (d >> 1);
       const std::uint64_t west = (d & 1) << 63;
       const std::uint64_t east = d >> 63;
-      const auto affect = [&](R_xlen_t k, std::uint64_t bits, vasko::WordSet* retest) {
-        const std::uint64_t pixels_near = data[k] & bits;
-        if (pixels_near == 0) return;
-        touched.insert(k);
-        if (retest != nullptr && (marks[k] & pixels_near) != 0) retest->insert(k);
-      };
-      vasko::WordSet* later = nullptr;
-      if constexpr (phase < 5) later = &due[phase + 1];
-      vasko::WordSet* now = &due[phase];
-      affect(i - stride - 1, west, later);
-      affect(i - stride, spread, later);
-      affect(i - stride + 1, east, later);
-      affect(i - 1, west, later);
-      // The word itself, whose other candidates also lost the phase they
-      // were due in.
+      touched.insert(i - stride);
       touched.insert(i);
-      if (later != nullptr && (marks[i] & data[i]) != 0) later->insert(i);
-      affect(i + 1, east, now);
-      affect(i + stride - 1, west, now);
-      affect(i + stride, spread, now);
-      affect(i + stride + 1, east, now);
+      touched.insert(i + stride);
+      if ((west | east) != 0) {
+        const std::uint64_t run = (west >> 63) | (east << 2);
+        touched.insert_run(i - stride - 1, run);
+        touched.insert_run(i - 1, run);
+        touched.insert_run(i + stride - 1, run);
+      }
+      const std::uint64_t* marks_up = marks + i - stride;
+      const std::uint64_t* marks_down = marks + i + stride;
+      if constexpr (phase < 5) {
+        vasko::WordSet& later = due[phase + 1];
+        if ((marks_up[-1] & west) != 0) later.insert(i - stride - 1);
+        if ((marks_up[0] & spread) != 0) later.insert(i - stride);
+        if ((marks_up[1] & east) != 0) later.insert(i - stride + 1);
+        if ((marks[i - 1] & west) != 0) later.insert(i - 1);
+        if (marks[i] != 0) later.insert(i);
+      }
+      if ((marks[i + 1] & east) != 0) now.insert(i + 1);
+      if ((marks_down[-1] & west) != 0) now.insert(i + stride - 1);
+      if ((marks_down[0] & spread) != 0) now.insert(i + stride);
+      if ((marks_down[1] & east) != 0) now.insert(i + stride + 1);
     });
     return changed;
   };

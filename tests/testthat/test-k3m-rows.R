@@ -80,3 +80,38 @@ test_that("k3m's row words carry deletions through long runs and across words", 
   }
   expect_identical(k3m_rows_mismatches(images), character(0))
 })
+
+test_that("k3m's row words match the literal scan where words hold a few candidates", {
+  set.seed(33)
+  images <- list()
+  # Words with one to five marked pixels take them one at a time or by the
+  # word's formulas; thin lines, sparse noise and small specks put one to a
+  # few border pixels into each word, on both sides of every word edge.
+  for (k in 1:8) {
+    m <- matrix(0L, sample(60:140, 1), sample(120:200, 1))
+    for (line in 1:sample(2:6, 1)) {
+      from <- c(sample(nrow(m), 1), sample(ncol(m), 1))
+      steps <- sample(20:120, 1)
+      slope <- runif(1, -3, 3)
+      cols <- pmin(ncol(m), pmax(1, round(from[2] + seq_len(steps) - steps / 2)))
+      rows <- pmin(nrow(m), pmax(1, round(from[1] + slope * (cols - from[2]))))
+      m[cbind(rows, cols)] <- 1L
+      if (k %% 2 == 0) m[cbind(pmin(nrow(m), rows + 1L), cols)] <- 1L
+    }
+    images[[paste("lines", k)]] <- m
+    sparse <- matrix(rbinom(length(m), 1, sample(c(0.03, 0.08, 0.15), 1)), nrow(m))
+    storage.mode(sparse) <- "integer"
+    images[[paste("sparse", k)]] <- sparse
+  }
+  # Short vertical bars two and three pixels wide on columns 62 ... 67 and
+  # 126 ... 131: one or two border pixels in each row word, at its ends.
+  for (left in c(62:67, 126:131)) {
+    for (width in 2:3) {
+      bar <- matrix(0L, 30, 140)
+      bar[3:27, left:min(140, left + width - 1)] <- 1L
+      bar[10:20, min(140, left + width)] <- 1L
+      images[[paste("bar", left, width)]] <- bar
+    }
+  }
+  expect_identical(k3m_rows_mismatches(images), character(0))
+})
