@@ -162,16 +162,22 @@ inline void add_three(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::ui
   carry = (a & b) | (c & ab);
 }
 
+// A row's pixels seen from each bit: bit j of `west` holds column j - 1,
+// bit j of `east` column j + 1 (the neighbouring words supply the ends).
+struct K3mRowPlanes {
+  std::uint64_t west, east;
+};
+
+VASKO_K3M_INLINE K3mRowPlanes k3m_row_planes(const std::uint64_t* p) {
+  return {(p[0] << 1) | (p[-1] >> 63), (p[0] >> 1) | (p[1] << 63)};
+}
+
 VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
-  const std::uint64_t* up = p - stride;
-  const std::uint64_t* down = p + stride;
-  // Each of the nine words read once.
-  const std::uint64_t up_w = up[-1], up_c = up[0], up_e = up[1];
-  const std::uint64_t mid_w = p[-1], mid_c = p[0], mid_e = p[1];
-  const std::uint64_t down_w = down[-1], down_c = down[0], down_e = down[1];
-  const std::uint64_t p2 = up_c, p3 = (up_c >> 1) | (up_e << 63), p4 = (mid_c >> 1) | (mid_e << 63),
-                      p5 = (down_c >> 1) | (down_e << 63), p6 = down_c,
-                      p7 = (down_c << 1) | (down_w >> 63), p9 = (up_c << 1) | (up_w >> 63);
+  const K3mRowPlanes up = k3m_row_planes(p - stride);
+  const K3mRowPlanes middle = k3m_row_planes(p);
+  const K3mRowPlanes down = k3m_row_planes(p + stride);
+  const std::uint64_t p2 = p[-stride], p3 = up.east, p4 = middle.east, p5 = down.east,
+                      p6 = p[stride], p7 = down.west, p9 = up.west;
   K3mCodes codes;
   std::uint64_t sa, ca, sb, cb, cc;
   add_three(p2, p3, p4, sa, ca);
@@ -188,7 +194,7 @@ VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
                             ((any01 | any23) & any45);
   codes.one_run_clear = (one | p9) & ~(two | (one & p9));
   codes.one_run_set = (one | ~p7) & ~(two | (one & ~p7));
-  codes.p8 = (mid_c << 1) | (mid_w >> 63);
+  codes.p8 = middle.west;
   codes.p7_and_p9 = p7 & p9;
   return codes;
 }
@@ -325,16 +331,6 @@ struct K3mWindowTables {
   }
 };
 const K3mWindowTables k3m_windows;
-
-// A row's pixels seen from each bit: bit j of `west` holds column j - 1,
-// bit j of `east` column j + 1 (the neighbouring words supply the ends).
-struct K3mRowPlanes {
-  std::uint64_t west, east;
-};
-
-VASKO_K3M_INLINE K3mRowPlanes k3m_row_planes(const std::uint64_t* p) {
-  return {(p[0] << 1) | (p[-1] >> 63), (p[0] >> 1) | (p[1] << 63)};
-}
 
 // Columns j - 1, j and j + 1 of a row as bits 0, 1 and 2.
 VASKO_K3M_INLINE unsigned k3m_window_row(const K3mRowPlanes& row, int j) {
