@@ -1,22 +1,32 @@
 // The fast path of the parallel thinning rules that look past the pixel's
 // own neighbourhood (Holt's and Hilditch's), on 8 x 8 tiles of 0/1 pixels
-// (thinning/bit_tiles.h). One scan per iteration decides about every pixel
-// from the image as it was when the scan began, then all accepted pixels
-// are deleted together.
+// (thinning/bit_tiles.h). Each iteration decides about every pixel from the
+// image as it was when the iteration began, and deletes all accepted pixels
+// together.
 //
 // A rule reads the 3 x 3 neighbourhood of a tile and a helper plane, which
 // it defines for every tile from that tile's own neighbourhood (Holt: the
 // edge pixels; Hilditch: the foreground pixels where A == 1), at the tile
 // itself and at up to three tiles next to it. The helper plane is kept for
-// the whole image and worked out again after a scan only in the tiles next
-// to a deletion.
+// the whole image and worked out again only in the tiles next to a
+// deletion.
 //
-// After the first scan only the tiles whose pixels have a deletion of the
-// last scan in their window are tested again: a decision at (r, c) reads
-// rows r - 1 - Rule::north ... r + 1 + Rule::south and columns
+// After the first iteration only the tiles whose pixels have a deletion of
+// the last iteration in their window are tested again: a decision at
+// (r, c) reads rows r - 1 - Rule::north ... r + 1 + Rule::south and columns
 // c - 1 - Rule::west ... c + 1 + Rule::east, so a deletion reaches back
 // that far. Tiles are 8 x 8 rather than 64 x 1 because a boundary crosses
 // far fewer of them per pixel of its length.
+//
+// Several iterations run at once, as a wavefront over the tile columns.
+// A decision reads tile columns f - 1 ... f + 1 of the words and of the
+// helpers, so an iteration that has decided column f may delete in column
+// f - 1 and then work out the helpers of column f - 2; the next iteration
+// follows three columns behind and finds both as the iteration before left
+// them. Only the few columns between the first and the last iteration of
+// the front are in use at a time, and they stay in the cache, where one
+// scan per iteration over the whole image would not once the tiles and
+// helpers outgrow it.
 #ifndef VASKO_THINNING_WINDOW_TILES_H
 #define VASKO_THINNING_WINDOW_TILES_H
 
@@ -24,6 +34,7 @@
 #include "thinning/bit_tiles.h"
 #include "thinning/parallel_tiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,32 +86,24 @@ class TileMarks {
     words_[word + 1] |= (run >> 1) >> (63 - bit);
   }
 
-  // Calls f(i) for every set tile i in increasing order, clearing each.
+  // Calls f(i) for every set tile i with first <= i < end, in increasing
+  // order, clearing each.
   template <typename F>
-  void take_each(F f) {
-    take_words([](std::uint64_t bits) { return bits; }, f);
-  }
-
-  // The same for the pairs of tiles (2k, 2k + 1) with either tile set:
-  // f(2k) once for each.
-  template <typename F>
-  void take_pairs(F f) {
-    take_words([](std::uint64_t bits) { return (bits | (bits >> 1)) & 0x5555555555555555ULL; },
-               f);
-  }
-
- private:
-  // Clears every word and calls f(i) for each bit i of select(word).
-  template <typename Select, typename F>
-  void take_words(Select select, F f) {
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      const std::uint64_t bits = words_[w];
+  void take_range(R_xlen_t first, R_xlen_t end, F f) {
+    if (first >= end) return;
+    const R_xlen_t first_word = first >> 6, last_word = (end - 1) >> 6;
+    for (R_xlen_t w = first_word; w <= last_word; ++w) {
+      std::uint64_t bits = words_[w];
       if (bits == 0) continue;
-      words_[w] = 0;
-      TileBitmap::for_each_bit(select(bits), static_cast<R_xlen_t>(w) * 64, f);
+      if (w == first_word) bits &= ~std::uint64_t(0) << (first & 63);
+      if (w == last_word) bits &= ~std::uint64_t(0) >> (63 - ((end - 1) & 63));
+      if (bits == 0) continue;
+      words_[w] &= ~bits;
+      TileBitmap::for_each_bit(bits, w * 64, f);
     }
   }
 
+ private:
   std::vector<std::uint64_t> words_;
 };
 
@@ -148,80 +151,143 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   using window_tiles_detail::TileMarks;
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
+  const R_xlen_t columns = tiles.tile_cols();
   const R_xlen_t count = tiles.tile_count();
 
   // The helper plane of the whole image, one word per tile (and one more
-  // for a pair that starts at the last), as the image stood when the scan
-  // began. Empty tiles, the zero ring among them, keep 0 and are never read
-  // around: their neighbourhood may lie past the storage. A pair that holds
-  // a tile of the image lies inside the grid with its neighbours
-  // (thinning/bit_tiles.h).
+  // for a pair that starts at the last). Empty tiles, the zero ring among
+  // them, keep 0 and are never read around: their neighbourhood may lie
+  // past the storage. A pair that holds a tile of the image lies inside
+  // the grid with its neighbours (thinning/bit_tiles.h).
   std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count) + 1, 0);
-  TileMarks to_test(count);
-  for (R_xlen_t i = 0; i < count; ++i) {
-    if ((words[i] & tiles.interior_mask(i)) != 0) to_test.set(i);
-  }
-  const auto work_out_helpers = [&](R_xlen_t i) {
+  std::uint64_t* plane = helpers.data();
+  for (R_xlen_t i = 0; i < count; i += VASKO_TILE_PAIRS ? 2 : 1) {
 #if VASKO_TILE_PAIRS
     // Tiles i and i + 1 in one vector operation.
-    if ((words[i] | words[i + 1]) == 0) {
-      helpers[i] = helpers[i + 1] = 0;
-      return;
-    }
+    if ((words[i] | words[i + 1]) == 0) continue;
     const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
-    helpers[i] = pair[0];
-    helpers[i + 1] = pair[1];
+    plane[i] = pair[0];
+    plane[i + 1] = pair[1];
 #else
-    helpers[i] =
-        words[i] == 0 ? 0 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
+    if (words[i] != 0) plane[i] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
 #endif
-  };
-  for (R_xlen_t i = 0; i < count; i += VASKO_TILE_PAIRS ? 2 : 1) work_out_helpers(i);
+  }
+  // Iterations in one wavefront. Eight keep the columns in use (eight
+  // bytes of tile and eight of helper per tile, 3 * 8 + 3 columns) at
+  // about 220 KB for a 4096-row image.
+  constexpr int front_depth = 8;
+  // to_test[k]: the tiles that iteration k of the front tests, marked
+  // around the deletions of iteration k - 1; to_test[front_depth] goes on
+  // to the next front.
+  std::vector<TileMarks> to_test(front_depth + 1, TileMarks(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    if ((words[i] & tiles.interior_mask(i)) != 0) to_test[0].set(i);
+  }
   // The tiles whose helpers a deletion may have changed: those holding a
-  // 3 x 3 neighbour of a deleted pixel.
+  // 3 x 3 neighbour of a deleted pixel. Each iteration takes a column's
+  // marks once all deletions next to it are made, before the iteration
+  // behind sets any there.
   TileMarks stale(count);
+  // Behind the front, the helpers of the stale tiles of one column, two
+  // tiles at a time where both lie in it: any tile of the column may be
+  // worked out again, to the same value if it is not stale. A pair must not
+  // reach into the next column, whose deletions are not all made yet.
+  const auto work_out_column_helpers = [&](R_xlen_t column) {
+    const R_xlen_t first = column * stride, end = first + stride;
+    R_xlen_t done_to = first;
+    stale.take_range(first, end, [&](R_xlen_t i) {
+      if (i < done_to) return;
+#if VASKO_TILE_PAIRS
+      if (i + 1 < end) {
+        done_to = i + 2;
+        if ((words[i] | words[i + 1]) == 0) {
+          plane[i] = plane[i + 1] = 0;
+          return;
+        }
+        const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
+        plane[i] = pair[0];
+        plane[i + 1] = pair[1];
+        return;
+      }
+#endif
+      plane[i] =
+          words[i] == 0 ? 0 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
+    });
+  };
+
   struct Deletion {
     R_xlen_t index;
     std::uint64_t pixels;
   };
-  // A scan deletes from each tile at most once.
-  std::unique_ptr<Deletion[]> deletions(new Deletion[static_cast<std::size_t>(count)]);
-  const std::uint64_t* plane = helpers.data();
-
-  int iteration = 0;
-  for (;;) {
+  // Per iteration of the front, the deletions of the column it decided
+  // last, made once it has decided the next one; a column's tiles delete
+  // at most once each.
+  struct Level {
+    std::unique_ptr<Deletion[]> decided, waiting;
+    std::size_t decided_count = 0, waiting_count = 0;
     std::size_t found = 0;
-    to_test.take_each([&](R_xlen_t i) {
-      // Most tiles next to a deletion have nothing left to delete; this
-      // needs no pixel of the tile.
-      const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
-      if (candidates == 0) return;
-      TileNeighbourhood<std::uint64_t> n;
-      direct_tile_neighbours(words, i, stride, n);
-      if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
-      const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
-        return plane[i + dc * stride + dr];
-      };
-      const std::uint64_t d = Rule::deletable(n, candidates, helper);
-      if (d != 0) deletions[found++] = {i, d};
-    });
-    if (found == 0) break;
-    for (std::size_t k = 0; k < found; ++k) {
-      const R_xlen_t i = deletions[k].index;
-      const std::uint64_t pixels = deletions[k].pixels;
-      words[i] &= ~pixels;
-      mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
-          to_test, i, pixels, stride);
-      mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
+  };
+  std::vector<Level> levels(front_depth);
+  for (Level& level : levels) {
+    level.decided.reset(new Deletion[static_cast<std::size_t>(stride)]);
+    level.waiting.reset(new Deletion[static_cast<std::size_t>(stride)]);
+  }
+
+  int done = 0;
+  for (;;) {
+    const int depth = std::min(front_depth, max_iter - done);
+    for (int k = 0; k < depth; ++k) levels[k].found = 0;
+    // Iteration k of the front decides column step - 3k, leaders first.
+    const R_xlen_t steps = columns + 2 + 3 * static_cast<R_xlen_t>(depth - 1);
+    for (R_xlen_t step = 0; step < steps; ++step) {
+      for (int k = 0; k < depth; ++k) {
+        const R_xlen_t front = step - 3 * static_cast<R_xlen_t>(k);
+        if (front < 0) break;
+        if (front > columns + 1) continue;
+        Level& level = levels[k];
+        if (front < columns) {
+          to_test[k].take_range(front * stride, (front + 1) * stride, [&](R_xlen_t i) {
+            // Most tiles next to a deletion have nothing left to delete;
+            // this needs no pixel of the tile.
+            const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
+            if (candidates == 0) return;
+            TileNeighbourhood<std::uint64_t> n;
+            direct_tile_neighbours(words, i, stride, n);
+            if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
+            const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
+              return plane[i + dc * stride + dr];
+            };
+            const std::uint64_t d = Rule::deletable(n, candidates, helper);
+            if (d != 0) level.decided[level.decided_count++] = {i, d};
+          });
+        }
+        // Column front - 1: no decision of this iteration reads it now.
+        for (std::size_t j = 0; j < level.waiting_count; ++j) {
+          const R_xlen_t i = level.waiting[j].index;
+          const std::uint64_t pixels = level.waiting[j].pixels;
+          words[i] &= ~pixels;
+          mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
+              to_test[k + 1], i, pixels, stride);
+          mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
+        }
+        level.found += level.waiting_count;
+        std::swap(level.decided, level.waiting);
+        level.waiting_count = level.decided_count;
+        level.decided_count = 0;
+        // Column front - 2: its tiles and both its neighbour columns are
+        // final for this iteration.
+        const R_xlen_t settled = front - 2;
+        if (settled >= 0 && settled < columns) work_out_column_helpers(settled);
+      }
     }
-    if (++iteration == max_iter) break;
-#if VASKO_TILE_PAIRS
-    // The other tile of a pair gets its helper worked out again, to the
-    // same value.
-    stale.take_pairs(work_out_helpers);
-#else
-    stale.take_each(work_out_helpers);
-#endif
+    // An iteration that deleted nothing leaves nothing to test for the
+    // ones behind it, which then delete nothing either.
+    for (int k = 0; k < depth; ++k) {
+      if (levels[k].found == 0) return;
+    }
+    done += depth;
+    if (done == max_iter) return;
+    std::swap(to_test[0], to_test[depth]);
   }
 }
 
