@@ -57,6 +57,25 @@ random_image <- function(nrow, ncol, family = c("noise", "blobs", "bars"),
   image
 }
 
+# Thick shapes on images far wider than tall: dozens of iterations, over
+# many more tile columns than the fast paths keep in flight at once (they
+# run several iterations as a wavefront over the columns).
+wide_thick_images <- function() {
+  images <- lapply(1:6, function(i) {
+    m <- random_image(sample(90:140, 1), sample(380:460, 1), "blobs")
+    (m | random_image(nrow(m), ncol(m), "bars")) * 1L
+  })
+  names(images) <- paste("blobs and bars", 1:6)
+  ellipse <- function(radius) {
+    outer(1:150, 1:420, function(r, c) (r - 75)^2 + ((c - 210) / 2.6)^2 <= radius^2)
+  }
+  images$disc <- ellipse(70) * 1L
+  images$ring <- (ellipse(70) & !ellipse(30)) * 1L
+  images$bar <- matrix(0L, 60, 500)
+  images$bar[5:56, 3:498] <- 1L
+  images
+}
+
 # 32-bit two's-complement wrapping of exact integer arithmetic done in
 # doubles (R's own integers turn overflow into NA).
 wrap32 <- function(x) {

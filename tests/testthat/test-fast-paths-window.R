@@ -150,22 +150,11 @@ test_that("window rules on background match the padded literal path at the image
 })
 
 test_that("window rules agree with the literal paths over many iterations on wide images", {
-  # The fast paths run several iterations at once, each a few tile columns
-  # behind the one before, and start again after a fixed number. Thick
-  # shapes take dozens of iterations; wide images hold many tile columns
-  # between the first iteration in flight and the last; the limits stop
-  # just before, at and after the ends of such groups.
+  # The fast paths run eight iterations at once, each a few tile columns
+  # behind the one before; the limits stop just before, at and after the
+  # ends of such groups.
   set.seed(26)
-  images <- lapply(1:6, function(i) {
-    m <- random_image(sample(90:140, 1), sample(380:460, 1), "blobs")
-    (m | random_image(nrow(m), ncol(m), "bars")) * 1L
-  })
-  names(images) <- paste("blobs and bars", 1:6)
-  disc <- outer(1:150, 1:420, function(r, c) (r - 75)^2 + ((c - 210) / 2.6)^2 <= 70^2)
-  images$disc <- disc * 1L
-  images$ring <- (disc & !outer(1:150, 1:420, function(r, c) (r - 75)^2 + ((c - 210) / 2.6)^2 <= 30^2)) * 1L
-  images$bar <- matrix(0L, 60, 500)
-  images$bar[5:56, 3:498] <- 1L
+  images <- wide_thick_images()
   for (method in c("hilditch", "holt")) {
     fast <- thinning_path(method, "fast")
     literal <- thinning_path(method, "literal")

@@ -139,6 +139,24 @@ test_that("fast paths match the literal paths on images of many tiles, iteration
   }
 })
 
+test_that("parallel methods agree with the literal paths over many iterations on wide images", {
+  # Their passes run as a wavefront over the tile columns, sixteen passes at
+  # once (eight iterations of two passes, four of four); the limits stop
+  # just before, at and after the ends of such groups.
+  skip_on_cran()
+  set.seed(27)
+  images <- wide_thick_images()
+  for (method in c("zhang_suen", "guo_hall", "lee", "opta")) {
+    fast <- thinning_path(method, "fast")
+    literal <- thinning_path(method, "literal")
+    for (limit in c(3L, 4L, 5L, 8L, 9L, 16L, 17L, .Machine$integer.max)) {
+      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
+                     logical(1))
+      expect_identical(names(images)[!same], character(0), info = paste(method, limit))
+    }
+  }
+})
+
 # thin()'s default border lays the image on background inside the compiled
 # code; it must give exactly the literal path on the image padded with one
 # row and column of 0 on each side, cropped back.
