@@ -208,55 +208,68 @@ std::size_t decide_column(const BitTiles& tiles, std::vector<PassMarks>& marks, 
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t first = column * stride, end = first + stride;
   const R_xlen_t first_word = first >> 6, last_word = (end - 1) >> 6;
+  std::array<const std::uint64_t*, Rule::passes> all;
+  for (int p = 0; p < Rule::passes; ++p) all[p] = marks[p].data();
   std::uint64_t* own = marks[Pass].data();
-  const auto at_edge = [&](R_xlen_t i) { return ((edges[i >> 6] >> (i & 63)) & 1u) != 0; };
   std::size_t found_count = 0;
-  R_xlen_t tested_to = first;
+  // Set when a pair took the first tile of the next word too.
+  std::uint64_t taken_from_next = 0;
   for (R_xlen_t w = first_word; w <= last_word; ++w) {
     std::uint64_t in_column = ~std::uint64_t(0);
     if (w == first_word) in_column &= ~std::uint64_t(0) << (first & 63);
     if (w == last_word) in_column &= ~std::uint64_t(0) >> (63 - ((end - 1) & 63));
     std::uint64_t active = 0;
-    for (int p = 0; p < Rule::passes; ++p) active |= marks[p].data()[w];
-    active &= in_column;
+    for (int p = 0; p < Rule::passes; ++p) active |= all[p][w];
     own[w] &= ~in_column;
+    active &= in_column & ~taken_from_next;
+    taken_from_next = 0;
     if (active == 0) continue;
-    TileBitmap::for_each_bit(active, w * 64, [&](R_xlen_t i) {
-      if (i < tested_to) return;
+    const R_xlen_t base = w * 64;
+    const std::uint64_t edge_bits = edges[w];
+    while (active != 0) {
+      const int k = TileBitmap::lowest_bit(active);
+      active &= active - 1;
+      const R_xlen_t i = base + k;
 #if VASKO_TILE_PAIRS
       // Tiles i and i + 1 of the column; an unmarked tile of a pair deletes
       // nothing, as its test has not changed since it last deleted nothing.
-      // A pair must not reach into the next column, which the pass before
+      // A pair must not reach into the next column, which the pass ahead
       // has not finished with.
       if (i + 1 < end) {
-        tested_to = i + 2;
+        if (k < 63) {
+          active &= ~(std::uint64_t(2) << k);
+        } else {
+          taken_from_next = 1;
+        }
         // Marks spread to empty tiles beside a shape; they delete nothing.
         // This also keeps every load below inside the grid and its guard
         // words: a marked tile of the zero ring is always skipped here.
-        if ((words[i] | words[i + 1]) == 0) return;
+        if ((words[i] | words[i + 1]) == 0) continue;
         bool any;
         const TilePair pair = deletions_of_tiles<Rule, Pass, TilePair>(words, i, stride, any);
-        if (!any) return;
+        if (!any) continue;
         std::uint64_t first_tile = pair[0], second_tile = pair[1];
         // Tiles at the image's edges keep their outermost rows and columns.
-        if (at_edge(i)) first_tile &= tiles.interior_mask(i);
-        if (at_edge(i + 1)) second_tile &= tiles.interior_mask(i + 1);
+        const std::uint64_t pair_edges =
+            k < 63 ? edge_bits >> k : (edge_bits >> 63) | (edges[w + 1] << 1);
+        if (pair_edges & 1u) first_tile &= tiles.interior_mask(i);
+        if (pair_edges & 2u) second_tile &= tiles.interior_mask(i + 1);
         // Written always, counted only when something is deleted.
         found[found_count] = {i, first_tile};
         found_count += first_tile != 0;
         found[found_count] = {i + 1, second_tile};
         found_count += second_tile != 0;
-        return;
+        continue;
       }
 #endif
       // Empty tiles, the zero ring among them, delete nothing.
-      if (words[i] == 0) return;
+      if (words[i] == 0) continue;
       bool any;
       std::uint64_t deleted = deletions_of_tiles<Rule, Pass, std::uint64_t>(words, i, stride, any);
-      if (at_edge(i)) deleted &= tiles.interior_mask(i);
+      if ((edge_bits >> k) & 1u) deleted &= tiles.interior_mask(i);
       found[found_count] = {i, deleted};
       found_count += deleted != 0;
-    });
+    }
   }
   return found_count;
 }
