@@ -35,7 +35,7 @@ def status_kb(field):
     return 0
 
 
-def median_runtime(f, first, max_runs=5, budget=3.0):
+def median_runtime(f, first, max_runs=9, budget=3.0):
     reps = min(200, int(np.ceil(0.05 / max(first, 1e-4)))) if first < 0.05 else 1
 
     def sample():

@@ -1,5 +1,5 @@
-# Median of several runs: at least three, fewer once the runs add up to more
-# than the budget. `first` is the time of a run already made.
+# Median of several runs: at least three and up to nine (the 4096 x 4096
+# calls swing most), fewer once the runs add up to more than the budget. `first` is the time of a run already made.
 #
 # Each sample starts after a full garbage collection and times one call with
 # a microsecond clock. In a loop, R collects the results of earlier calls
@@ -10,7 +10,7 @@
 # peers, whose arrays are freed as soon as they are dropped, never pay it.
 # Calls under a millisecond are repeated inside a sample: they allocate too
 # little to trigger a collection.
-median_runtime <- function(f, first, max_runs = 5, budget = 3) {
+median_runtime <- function(f, first, max_runs = 9, budget = 3) {
   reps <- if (first < 0.001) min(200, ceiling(0.01 / max(first, 1e-5))) else 1
   sample_once <- function() {
     invisible(gc())
