@@ -1,5 +1,6 @@
 # Median of several runs: at least three and up to nine (the 4096 x 4096
-# calls swing most), fewer once the runs add up to more than the budget. `first` is the time of a run already made.
+# calls swing most), fewer once the runs add up to more than the budget.
+# `first` is the time of a run already made.
 #
 # Each sample starts after a full garbage collection and times one call with
 # a microsecond clock. In a loop, R collects the results of earlier calls
