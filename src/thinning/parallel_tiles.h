@@ -44,6 +44,7 @@
 #include "thinning/background_border.h"
 #include "thinning/bit_tiles.h"
 #include "thinning/thinning_methods.h"
+#include "thinning/tile_wavefront.h"
 
 #include <algorithm>
 #include <array>
@@ -128,11 +129,6 @@ VASKO_TILE_INLINE W direct_neighbour(const TileNeighbourhood<W>& n) {
 }
 
 namespace parallel_tiles_detail {
-
-struct TileDeletion {
-  R_xlen_t index;
-  std::uint64_t pixels;
-};
 
 // The tiles to test in one pass: one bit per tile in storage order.
 class PassMarks {
@@ -283,16 +279,9 @@ constexpr auto column_deciders(std::index_sequence<Pass...>) {
 
 }  // namespace parallel_tiles_detail
 
-// Runs the iterations of `Rule` on packed tiles.
-//
-// The passes run as a wavefront over the tile columns, several iterations
-// at once. A pass decides a column from tile columns c - 1 ... c + 1 of the
-// image as the pass before left them, and deletes in column c - 1 once it
-// has decided column c, so the pass behind it follows two columns back.
-// Only the columns between the first pass of the front and the last are in
-// use at a time, and they stay in the cache, where one scan per pass over
-// the whole image would not once the tiles outgrow it.
-//
+// Runs the iterations of `Rule` on packed tiles, as a wavefront over the
+// tile columns (thinning/tile_wavefront.h): a pass decides a column from
+// tile columns c - 1 ... c + 1, so the pass behind follows two columns back.
 // The marks stay right: when a pass reaches a column, every pass ahead of
 // it has made all its deletions near the column and none behind it has.
 template <typename Rule>
@@ -304,7 +293,6 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
   std::uint64_t* words = tiles.words();
   const R_xlen_t count = tiles.tile_count();
   const R_xlen_t stride = tiles.tile_rows();
-  const R_xlen_t columns = tiles.tile_cols();
   std::vector<PassMarks> marks(passes, PassMarks(count));
   for (R_xlen_t i = 0; i < count; ++i) {
     if ((words[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
@@ -315,52 +303,29 @@ void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
   // Sixteen passes in one front: 2 * 16 + 1 columns of 8 bytes a tile, about
   // 130 KB for a 4096-row image.
   constexpr int front_iterations = 16 / passes;
-  // Per pass of the front, the deletions of the column it decided last,
-  // made once it has decided the next; a column deletes from each tile at
-  // most once, and one entry past the last is written.
-  struct Level {
-    std::unique_ptr<TileDeletion[]> decided, waiting;
-    std::size_t decided_count = 0, waiting_count = 0;
-    std::size_t found = 0;
-  };
-  std::vector<Level> levels(front_iterations * passes);
-  for (Level& level : levels) {
-    level.decided.reset(new TileDeletion[static_cast<std::size_t>(stride) + 1]);
-    level.waiting.reset(new TileDeletion[static_cast<std::size_t>(stride) + 1]);
-  }
-
+  std::vector<ColumnDeletions> levels;
+  for (int k = 0; k < front_iterations * passes; ++k) levels.emplace_back(stride);
   int done = 0;
   for (;;) {
     const int iterations = std::min(front_iterations, max_iter - done);
-    const int depth = iterations * passes;
-    for (int k = 0; k < depth; ++k) levels[k].found = 0;
-    // Pass k of the front decides column step - 2k, leaders first.
-    const R_xlen_t steps = columns + 1 + 2 * static_cast<R_xlen_t>(depth - 1);
-    for (R_xlen_t step = 0; step < steps; ++step) {
-      for (int k = 0; k < depth; ++k) {
-        const R_xlen_t front = step - 2 * static_cast<R_xlen_t>(k);
-        if (front < 0) break;
-        if (front > columns) continue;
-        Level& level = levels[k];
-        const int pass = k % passes;
-        if (front < columns) level.decided_count = decide[pass](tiles, marks, front, level.decided.get());
-        // Column front - 1: no decision of this pass reads it now.
-        PassMarks& own = marks[pass];
-        for (std::size_t j = 0; j < level.waiting_count; ++j) {
-          words[level.waiting[j].index] &= ~level.waiting[j].pixels;
-          mark_changed(own, level.waiting[j].index, level.waiting[j].pixels, stride);
-        }
-        level.found += level.waiting_count;
-        std::swap(level.decided, level.waiting);
-        level.waiting_count = level.decided_count;
-        level.decided_count = 0;
-      }
-    }
+    for (ColumnDeletions& level : levels) level.reset_made();
+    sweep_tile_columns(tiles.tile_cols(), iterations * passes, 2, 1, [&](int k, R_xlen_t front) {
+      ColumnDeletions& level = levels[k];
+      const int pass = k % passes;
+      const std::size_t found =
+          front < tiles.tile_cols() ? decide[pass](tiles, marks, front, level.next_column()) : 0;
+      // Column front - 1: no decision of this pass reads it now.
+      PassMarks& own = marks[pass];
+      level.make_waiting(found, [&](R_xlen_t i, std::uint64_t pixels) {
+        words[i] &= ~pixels;
+        mark_changed(own, i, pixels, stride);
+      });
+    });
     // An iteration that deleted nothing left the image as it was, and so
     // would every one after it.
     for (int it = 0; it < iterations; ++it) {
       std::size_t deleted = 0;
-      for (int p = 0; p < passes; ++p) deleted += levels[it * passes + p].found;
+      for (int p = 0; p < passes; ++p) deleted += levels[it * passes + p].made();
       if (deleted == 0) return;
     }
     done += iterations;

@@ -18,21 +18,19 @@
 // that far. Tiles are 8 x 8 rather than 64 x 1 because a boundary crosses
 // far fewer of them per pixel of its length.
 //
-// Several iterations run at once, as a wavefront over the tile columns.
-// A decision reads tile columns f - 1 ... f + 1 of the words and of the
-// helpers, so an iteration that has decided column f may delete in column
-// f - 1 and then work out the helpers of column f - 2; the next iteration
-// follows three columns behind and finds both as the iteration before left
-// them. Only the few columns between the first and the last iteration of
-// the front are in use at a time, and they stay in the cache, where one
-// scan per iteration over the whole image would not once the tiles and
-// helpers outgrow it.
+// Several iterations run at once, as a wavefront over the tile columns
+// (thinning/tile_wavefront.h). A decision reads tile columns f - 1 ... f + 1
+// of the words and of the helpers, so an iteration that has decided column
+// f deletes in column f - 1 and then works out the helpers of column f - 2;
+// the next iteration follows three columns behind and finds both as the
+// iteration before left them.
 #ifndef VASKO_THINNING_WINDOW_TILES_H
 #define VASKO_THINNING_WINDOW_TILES_H
 
 #include "image/image_matrix.h"
 #include "thinning/bit_tiles.h"
 #include "thinning/parallel_tiles.h"
+#include "thinning/tile_wavefront.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -215,75 +213,51 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
     });
   };
 
-  struct Deletion {
-    R_xlen_t index;
-    std::uint64_t pixels;
-  };
-  // Per iteration of the front, the deletions of the column it decided
-  // last, made once it has decided the next one; a column's tiles delete
-  // at most once each.
-  struct Level {
-    std::unique_ptr<Deletion[]> decided, waiting;
-    std::size_t decided_count = 0, waiting_count = 0;
-    std::size_t found = 0;
-  };
-  std::vector<Level> levels(front_depth);
-  for (Level& level : levels) {
-    level.decided.reset(new Deletion[static_cast<std::size_t>(stride)]);
-    level.waiting.reset(new Deletion[static_cast<std::size_t>(stride)]);
-  }
-
+  std::vector<ColumnDeletions> levels;
+  for (int k = 0; k < front_depth; ++k) levels.emplace_back(stride);
   int done = 0;
   for (;;) {
     const int depth = std::min(front_depth, max_iter - done);
-    for (int k = 0; k < depth; ++k) levels[k].found = 0;
-    // Iteration k of the front decides column step - 3k, leaders first.
-    const R_xlen_t steps = columns + 2 + 3 * static_cast<R_xlen_t>(depth - 1);
-    for (R_xlen_t step = 0; step < steps; ++step) {
-      for (int k = 0; k < depth; ++k) {
-        const R_xlen_t front = step - 3 * static_cast<R_xlen_t>(k);
-        if (front < 0) break;
-        if (front > columns + 1) continue;
-        Level& level = levels[k];
-        if (front < columns) {
-          to_test[k].take_range(front * stride, (front + 1) * stride, [&](R_xlen_t i) {
-            // Most tiles next to a deletion have nothing left to delete;
-            // this needs no pixel of the tile.
-            const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
-            if (candidates == 0) return;
-            TileNeighbourhood<std::uint64_t> n;
-            direct_tile_neighbours(words, i, stride, n);
-            if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
-            const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
-              return plane[i + dc * stride + dr];
-            };
-            const std::uint64_t d = Rule::deletable(n, candidates, helper);
-            if (d != 0) level.decided[level.decided_count++] = {i, d};
-          });
-        }
-        // Column front - 1: no decision of this iteration reads it now.
-        for (std::size_t j = 0; j < level.waiting_count; ++j) {
-          const R_xlen_t i = level.waiting[j].index;
-          const std::uint64_t pixels = level.waiting[j].pixels;
-          words[i] &= ~pixels;
-          mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
-              to_test[k + 1], i, pixels, stride);
-          mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
-        }
-        level.found += level.waiting_count;
-        std::swap(level.decided, level.waiting);
-        level.waiting_count = level.decided_count;
-        level.decided_count = 0;
-        // Column front - 2: its tiles and both its neighbour columns are
-        // final for this iteration.
-        const R_xlen_t settled = front - 2;
-        if (settled >= 0 && settled < columns) work_out_column_helpers(settled);
+    for (ColumnDeletions& level : levels) level.reset_made();
+    // Two columns past the last, to make the last deletions and work out
+    // the helpers behind them.
+    sweep_tile_columns(columns, depth, 3, 2, [&](int k, R_xlen_t front) {
+      ColumnDeletions& level = levels[k];
+      std::size_t found = 0;
+      if (front < columns) {
+        TileDeletion* decided = level.next_column();
+        to_test[k].take_range(front * stride, (front + 1) * stride, [&](R_xlen_t i) {
+          // Most tiles next to a deletion have nothing left to delete;
+          // this needs no pixel of the tile.
+          const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
+          if (candidates == 0) return;
+          TileNeighbourhood<std::uint64_t> n;
+          direct_tile_neighbours(words, i, stride, n);
+          if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
+          const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
+            return plane[i + dc * stride + dr];
+          };
+          const std::uint64_t d = Rule::deletable(n, candidates, helper);
+          if (d != 0) decided[found++] = {i, d};
+        });
       }
-    }
+      // Column front - 1: no decision of this iteration reads it now.
+      TileMarks& next_tests = to_test[k + 1];
+      level.make_waiting(found, [&](R_xlen_t i, std::uint64_t pixels) {
+        words[i] &= ~pixels;
+        mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
+            next_tests, i, pixels, stride);
+        mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
+      });
+      // Column front - 2: its tiles and both its neighbour columns are
+      // final for this iteration.
+      const R_xlen_t settled = front - 2;
+      if (settled >= 0 && settled < columns) work_out_column_helpers(settled);
+    });
     // An iteration that deleted nothing leaves nothing to test for the
     // ones behind it, which then delete nothing either.
     for (int k = 0; k < depth; ++k) {
-      if (levels[k].found == 0) return;
+      if (levels[k].made() == 0) return;
     }
     done += depth;
     if (done == max_iter) return;
