@@ -118,6 +118,12 @@ inline constexpr UnpackTable unpack_table{};
 
 }  // namespace tile_detail
 
+// The pixels that a pass of a thinning engine deletes from one tile.
+struct TileDeletion {
+  R_xlen_t index;
+  std::uint64_t pixels;
+};
+
 // One bit per tile, in the tiles' storage order, and above it one bit per
 // word of 64 tiles that may hold a set bit, so that long runs of empty words
 // are skipped 64 at a time.

@@ -27,10 +27,10 @@
 // 3 x 3 neighbourhood changed in between, so a pass tests only the tiles
 // marked by one of the last `passes` passes (every tile holding interior
 // foreground in the first iteration); marks live in one bitmap per pass
-// (PassMarks), are cleared as read and are set without branches on the
-// pixels. Iterations stop after one deletes nothing or after `max_iter`
-// iterations that deleted. The passes run as a wavefront over the tile
-// columns (thin_tiles_in_parallel_passes below).
+// (PassMarks), read in storage order over the stretch of words they can
+// cover and cleared as read, and are set without branches on the pixels.
+// Iterations stop after one deletes nothing or after `max_iter` iterations
+// that deleted.
 //
 // Two tiles at a time: where the compiler offers vector extensions and the
 // target has SSE2, a pass evaluates the rule on two consecutive tiles per
@@ -44,9 +44,7 @@
 #include "thinning/background_border.h"
 #include "thinning/bit_tiles.h"
 #include "thinning/thinning_methods.h"
-#include "thinning/tile_wavefront.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -130,28 +128,51 @@ VASKO_TILE_INLINE W direct_neighbour(const TileNeighbourhood<W>& n) {
 
 namespace parallel_tiles_detail {
 
-// The tiles to test in one pass: one bit per tile in storage order.
+// The tiles to test in one pass: one bit per tile in storage order, and the
+// range of words that may hold a set bit, so that a pass reads only the
+// stretch of the grid where its marks lie.
 class PassMarks {
  public:
   explicit PassMarks(R_xlen_t tile_count)
       // One word more: mark_column() may touch the word after the last tile's.
       : words_(static_cast<std::size_t>((tile_count + 63) / 64 + 1), 0) {}
 
-  std::uint64_t* data() { return words_.data(); }
-  const std::uint64_t* data() const { return words_.data(); }
+  // Words [first, end) of the marks, empty when first == end.
+  struct Range {
+    R_xlen_t first = 0, end = 0;
+    void widen(Range other) {
+      if (other.first == other.end) return;
+      if (first == end) {
+        *this = other;
+        return;
+      }
+      if (other.first < first) first = other.first;
+      if (other.end > end) end = other.end;
+    }
+  };
 
-  void set(R_xlen_t i) { words_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t(1) << (i & 63); }
+  std::uint64_t* data() { return words_.data(); }
+  // The words that may hold a set bit.
+  Range range() const { return range_; }
+  void widen(Range words) { range_.widen(words); }
+  // After every word of range() has been cleared.
+  void clear_range() { range_ = Range(); }
+
+  void set(R_xlen_t i) {
+    words_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t(1) << (i & 63);
+    range_.widen({i >> 6, (i >> 6) + 1});
+  }
   // Sets tiles j, j + 1 and j + 2 where bits 0, 1 and 2 of `bits` are; the
-  // three may straddle two words.
+  // three may straddle two words. The caller widens range() to cover them.
   VASKO_TILE_INLINE void mark_column(R_xlen_t j, std::uint64_t bits) {
     const R_xlen_t w = j >> 6;
     const int shift = static_cast<int>(j & 63);
     words_[static_cast<std::size_t>(w)] |= bits << shift;
     if (shift > 61) words_[static_cast<std::size_t>(w) + 1] |= bits >> (64 - shift);
   }
-
  private:
   std::vector<std::uint64_t> words_;
+  Range range_;
 };
 
 // Marks tile i, whose pixels `changed` have just changed, and every
@@ -192,144 +213,112 @@ VASKO_TILE_INLINE W deletions_of_tiles(const std::uint64_t* words, R_xlen_t i, R
   return candidates & Rule::template deletable<Pass, W>(n);
 }
 
-// Pass `Pass` on one tile column: tests the tiles of the column that the
-// marks of any pass hold, clearing this pass's own marks there, and writes
-// what they delete to `found` (one entry past the last may be written).
-// Returns the number of deleting tiles.
+// One pass: tests every marked tile on the image as the pass began, then
+// applies the deletions and marks what they touch in this pass's marks.
+// `marks[Pass]` holds the marks of this pass one iteration ago; it is read
+// together with the others and then reused. True when anything was deleted.
 template <typename Rule, int Pass>
-std::size_t decide_column(const BitTiles& tiles, std::vector<PassMarks>& marks, R_xlen_t column,
-                          TileDeletion* found) {
-  const std::uint64_t* words = tiles.words();
+bool run_pass(BitTiles& tiles, std::vector<PassMarks>& marks, TileDeletion* deletions) {
+  constexpr int passes = Rule::passes;
+  std::uint64_t* words = tiles.words();
   const std::uint64_t* edges = tiles.edge_tiles().data();
   const R_xlen_t stride = tiles.tile_rows();
-  const R_xlen_t first = column * stride, end = first + stride;
-  const R_xlen_t first_word = first >> 6, last_word = (end - 1) >> 6;
-  std::array<const std::uint64_t*, Rule::passes> all;
-  for (int p = 0; p < Rule::passes; ++p) all[p] = marks[p].data();
   std::uint64_t* own = marks[Pass].data();
+  std::array<const std::uint64_t*, passes> all;
+  PassMarks::Range range;
+  for (int p = 0; p < passes; ++p) {
+    all[p] = marks[p].data();
+    range.widen(marks[p].range());
+  }
+
   std::size_t found_count = 0;
-  // Set when a pair took the first tile of the next word too.
-  std::uint64_t taken_from_next = 0;
-  for (R_xlen_t w = first_word; w <= last_word; ++w) {
-    std::uint64_t in_column = ~std::uint64_t(0);
-    if (w == first_word) in_column &= ~std::uint64_t(0) << (first & 63);
-    if (w == last_word) in_column &= ~std::uint64_t(0) >> (63 - ((end - 1) & 63));
+  // Words of 64 tiles, in the stretch that the marks may cover.
+  for (R_xlen_t w = range.first; w < range.end; ++w) {
     std::uint64_t active = 0;
-    for (int p = 0; p < Rule::passes; ++p) active |= all[p][w];
-    own[w] &= ~in_column;
-    active &= in_column & ~taken_from_next;
-    taken_from_next = 0;
+    for (int p = 0; p < passes; ++p) active |= all[p][w];
+    own[w] = 0;
     if (active == 0) continue;
     const R_xlen_t base = w * 64;
     const std::uint64_t edge_bits = edges[w];
-    while (active != 0) {
-      const int k = TileBitmap::lowest_bit(active);
-      active &= active - 1;
-      const R_xlen_t i = base + k;
 #if VASKO_TILE_PAIRS
-      // Tiles i and i + 1 of the column; an unmarked tile of a pair deletes
-      // nothing, as its test has not changed since it last deleted nothing.
-      // A pair must not reach into the next column, which the pass ahead
-      // has not finished with.
-      if (i + 1 < end) {
-        if (k < 63) {
-          active &= ~(std::uint64_t(2) << k);
-        } else {
-          taken_from_next = 1;
-        }
-        // Marks spread to empty tiles beside a shape; they delete nothing.
-        // This also keeps every load below inside the grid and its guard
-        // words: a marked tile of the zero ring is always skipped here.
-        if ((words[i] | words[i + 1]) == 0) continue;
-        bool any;
-        const TilePair pair = deletions_of_tiles<Rule, Pass, TilePair>(words, i, stride, any);
-        if (!any) continue;
-        std::uint64_t first_tile = pair[0], second_tile = pair[1];
-        // Tiles at the image's edges keep their outermost rows and columns.
-        const std::uint64_t pair_edges =
-            k < 63 ? edge_bits >> k : (edge_bits >> 63) | (edges[w + 1] << 1);
-        if (pair_edges & 1u) first_tile &= tiles.interior_mask(i);
-        if (pair_edges & 2u) second_tile &= tiles.interior_mask(i + 1);
-        // Written always, counted only when something is deleted.
-        found[found_count] = {i, first_tile};
-        found_count += first_tile != 0;
-        found[found_count] = {i + 1, second_tile};
-        found_count += second_tile != 0;
-        continue;
-      }
-#endif
-      // Empty tiles, the zero ring among them, delete nothing.
-      if (words[i] == 0) continue;
+    // Pairs (2k, 2k + 1) with either tile marked; an unmarked tile of a
+    // pair deletes nothing, as its test has not changed since it last
+    // deleted nothing.
+    const std::uint64_t pairs = (active | (active >> 1)) & 0x5555555555555555ULL;
+    TileBitmap::for_each_bit(pairs, base, [&](R_xlen_t i) {
+      // Marks spread to empty tiles beside a shape; they delete nothing.
+      // This also keeps every load below inside the grid and its guard
+      // words: a marked tile of the zero ring is always skipped here.
+      if ((words[i] | words[i + 1]) == 0) return;
       bool any;
-      std::uint64_t deleted = deletions_of_tiles<Rule, Pass, std::uint64_t>(words, i, stride, any);
-      if ((edge_bits >> k) & 1u) deleted &= tiles.interior_mask(i);
-      found[found_count] = {i, deleted};
-      found_count += deleted != 0;
-    }
+      const TilePair found = deletions_of_tiles<Rule, Pass, TilePair>(words, i, stride, any);
+      if (!any) return;
+      std::uint64_t first_tile = found[0], second_tile = found[1];
+      // Tiles at the image's edges keep their outermost rows and columns.
+      if ((edge_bits >> (i - base)) & 1u) first_tile &= tiles.interior_mask(i);
+      if ((edge_bits >> (i - base)) & 2u) second_tile &= tiles.interior_mask(i + 1);
+      // Written always, counted only when something is deleted.
+      deletions[found_count] = {i, first_tile};
+      found_count += first_tile != 0;
+      deletions[found_count] = {i + 1, second_tile};
+      found_count += second_tile != 0;
+    });
+#else
+    TileBitmap::for_each_bit(active, base, [&](R_xlen_t i) {
+      // Empty tiles, the zero ring among them, delete nothing.
+      if (words[i] == 0) return;
+      bool any;
+      std::uint64_t found = deletions_of_tiles<Rule, Pass, std::uint64_t>(words, i, stride, any);
+      if ((edge_bits >> (i - base)) & 1u) found &= tiles.interior_mask(i);
+      deletions[found_count] = {i, found};
+      found_count += found != 0;
+    });
+#endif
   }
-  return found_count;
+  // Every word of this pass's marks was cleared above.
+  marks[Pass].clear_range();
+  if (found_count == 0) return false;
+  for (std::size_t k = 0; k < found_count; ++k) {
+    words[deletions[k].index] &= ~deletions[k].pixels;
+    mark_changed(marks[Pass], deletions[k].index, deletions[k].pixels, stride);
+  }
+  // The deletions lie in storage order.
+  marks[Pass].widen({(deletions[0].index - stride - 1) >> 6,
+                     ((deletions[found_count - 1].index + stride + 1) >> 6) + 1});
+  return true;
 }
 
 template <typename Rule, std::size_t... Pass>
-constexpr auto column_deciders(std::index_sequence<Pass...>) {
-  using Decider = std::size_t (*)(const BitTiles&, std::vector<PassMarks>&, R_xlen_t,
-                                  TileDeletion*);
-  return std::array<Decider, sizeof...(Pass)>{&decide_column<Rule, static_cast<int>(Pass)>...};
+bool run_iteration(BitTiles& tiles, std::vector<PassMarks>& marks, TileDeletion* deletions,
+                   std::index_sequence<Pass...>) {
+  bool changed = false;
+  // In pass order: the fold over || would stop at the first change.
+  ((changed |= run_pass<Rule, static_cast<int>(Pass)>(tiles, marks, deletions)), ...);
+  return changed;
 }
 
 }  // namespace parallel_tiles_detail
 
-// Runs the iterations of `Rule` on packed tiles, as a wavefront over the
-// tile columns (thinning/tile_wavefront.h): a pass decides a column from
-// tile columns c - 1 ... c + 1, so the pass behind follows two columns back.
-// The marks stay right: when a pass reaches a column, every pass ahead of
-// it has made all its deletions near the column and none behind it has.
+// Runs the iterations of `Rule` on packed tiles.
 template <typename Rule>
 void thin_tiles_in_parallel_passes(BitTiles& tiles, int max_iter) {
   static_assert(Rule::passes >= 1 && Rule::passes <= 4, "passes per iteration");
   using namespace parallel_tiles_detail;
-  constexpr int passes = Rule::passes;
   if (max_iter <= 0) return;
-  std::uint64_t* words = tiles.words();
   const R_xlen_t count = tiles.tile_count();
-  const R_xlen_t stride = tiles.tile_rows();
-  std::vector<PassMarks> marks(passes, PassMarks(count));
+  std::vector<PassMarks> marks(Rule::passes, PassMarks(count));
   for (R_xlen_t i = 0; i < count; ++i) {
-    if ((words[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
+    if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks[0].set(i);
   }
-  for (int p = 1; p < passes; ++p) marks[p] = marks[0];
-  static constexpr auto decide = column_deciders<Rule>(std::make_index_sequence<passes>{});
-
-  // Sixteen passes in one front: 2 * 16 + 1 columns of 8 bytes a tile, about
-  // 130 KB for a 4096-row image.
-  constexpr int front_iterations = 16 / passes;
-  std::vector<ColumnDeletions> levels;
-  for (int k = 0; k < front_iterations * passes; ++k) levels.emplace_back(stride);
-  int done = 0;
-  for (;;) {
-    const int iterations = std::min(front_iterations, max_iter - done);
-    for (ColumnDeletions& level : levels) level.reset_made();
-    sweep_tile_columns(tiles.tile_cols(), iterations * passes, 2, 1, [&](int k, R_xlen_t front) {
-      ColumnDeletions& level = levels[k];
-      const int pass = k % passes;
-      const std::size_t found =
-          front < tiles.tile_cols() ? decide[pass](tiles, marks, front, level.next_column()) : 0;
-      // Column front - 1: no decision of this pass reads it now.
-      PassMarks& own = marks[pass];
-      level.make_waiting(found, [&](R_xlen_t i, std::uint64_t pixels) {
-        words[i] &= ~pixels;
-        mark_changed(own, i, pixels, stride);
-      });
-    });
-    // An iteration that deleted nothing left the image as it was, and so
-    // would every one after it.
-    for (int it = 0; it < iterations; ++it) {
-      std::size_t deleted = 0;
-      for (int p = 0; p < passes; ++p) deleted += levels[it * passes + p].made();
-      if (deleted == 0) return;
-    }
-    done += iterations;
-    if (done == max_iter) return;
+  for (int p = 1; p < Rule::passes; ++p) marks[p] = marks[0];
+  // A pass deletes from each tile at most once, and writes one entry past
+  // the last deletion. Left unwritten until used: most passes fill a small
+  // part of it.
+  std::unique_ptr<TileDeletion[]> deletions(new TileDeletion[count + 1]);
+  int iteration = 0;
+  while (run_iteration<Rule>(tiles, marks, deletions.get(),
+                             std::make_index_sequence<Rule::passes>{})) {
+    if (++iteration == max_iter) break;
   }
 }
 

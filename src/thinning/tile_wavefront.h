@@ -1,28 +1,23 @@
-// The wavefront that the parallel tile engines (thinning/parallel_tiles.h,
-// thinning/window_tiles.h) run their passes in: several passes over the
-// tile columns at once, each a fixed number of columns behind the one
-// before. A pass decides a column from the columns next to it as the pass
-// ahead left them, and deletes in the column before only once it has
-// decided the next, so that none of its own decisions reads a column it
-// has changed. Only the columns between the first pass of the front and
-// the last are in use at a time, and they stay in the cache however large
-// the image.
+// A wavefront of thinning passes over the columns of 8 x 8 tiles
+// (thinning/bit_tiles.h), as the window rules' engine runs them
+// (thinning/window_tiles.h): several passes over the tile columns at once,
+// each a fixed number of columns behind the one before. A pass decides a
+// column from the columns next to it as the pass ahead left them, and
+// deletes in the column before only once it has decided the next, so that
+// none of its own decisions reads a column it has changed. Only the
+// columns between the first pass of the front and the last are in use at a
+// time, and they stay in the cache however large the image.
 #ifndef VASKO_THINNING_TILE_WAVEFRONT_H
 #define VASKO_THINNING_TILE_WAVEFRONT_H
 
 #include "image/image_matrix.h"
+#include "thinning/bit_tiles.h"
 
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 namespace vasko {
-
-// The pixels that a pass deletes from one tile.
-struct TileDeletion {
-  R_xlen_t index;
-  std::uint64_t pixels;
-};
 
 // One pass of a front: the deletions of the column it decided last, held
 // until it has decided the next. A column deletes from each of its

@@ -58,8 +58,9 @@ random_image <- function(nrow, ncol, family = c("noise", "blobs", "bars"),
 }
 
 # Thick shapes on images far wider than tall: dozens of iterations, over
-# many more tile columns than the fast paths keep in flight at once (they
-# run several iterations as a wavefront over the columns).
+# many more tile columns than Holt's and Hilditch's fast paths keep in
+# flight at once (they run several iterations as a wavefront over the
+# columns).
 wide_thick_images <- function() {
   images <- lapply(1:6, function(i) {
     m <- random_image(sample(90:140, 1), sample(380:460, 1), "blobs")

@@ -140,9 +140,7 @@ test_that("fast paths match the literal paths on images of many tiles, iteration
 })
 
 test_that("parallel methods agree with the literal paths over many iterations on wide images", {
-  # Their passes run as a wavefront over the tile columns, sixteen passes at
-  # once (eight iterations of two passes, four of four); the limits stop
-  # just before, at and after the ends of such groups.
+  # Thick shapes keep many tiles changing for dozens of iterations.
   skip_on_cran()
   set.seed(27)
   images <- wide_thick_images()
