@@ -120,6 +120,12 @@ ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
 std::optional<ImageMatrix> holt_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
   return vasko::thin_window_tiles_if_zero_one<HoltTiles>(image, max_iter, border);
 }
+
+std::optional<ImageMatrix> holt_in_wavefront_if_zero_one(ImageMatrix image, int max_iter,
+                                                       TileBorder border) {
+  return vasko::thin_window_tiles_if_zero_one<HoltTiles>(image, max_iter, border,
+                                                       vasko::WindowEngine::wavefront);
+}
 }  // namespace vasko
 
 // The fast path finds out while packing whether the image holds only 0 and

@@ -31,6 +31,10 @@ struct ThinningMethod {
   ThinningPath literal;
   ThinningPath fast;
   ZeroOnePath if_zero_one;
+  // The fast path with its wavefront engine whatever the image's size, for
+  // the methods that have one (the tests reach it through
+  // thinning_path_cpp()).
+  ZeroOnePath in_wavefront_if_zero_one = nullptr;
 };
 
 // Each algorithm file defines its two paths.
@@ -57,16 +61,22 @@ std::optional<ImageMatrix> hilditch_if_zero_one(ImageMatrix image, int max_iter,
 std::optional<ImageMatrix> k3m_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 std::optional<ImageMatrix> holt_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
+std::optional<ImageMatrix> hilditch_in_wavefront_if_zero_one(ImageMatrix image, int max_iter,
+                                                             TileBorder border);
+std::optional<ImageMatrix> holt_in_wavefront_if_zero_one(ImageMatrix image, int max_iter,
+                                                         TileBorder border);
 std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
 
 // In the order that R lists them, the default first.
 inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
     {"zhang_suen", zhang_suen_literal, zhang_suen_fast, zhang_suen_if_zero_one},
     {"guo_hall",   guo_hall_literal,   guo_hall_fast,   guo_hall_if_zero_one},
-    {"hilditch",   hilditch_literal,   hilditch_fast,   hilditch_if_zero_one},
+    {"hilditch",   hilditch_literal,   hilditch_fast,   hilditch_if_zero_one,
+     hilditch_in_wavefront_if_zero_one},
     {"k3m",        k3m_literal,        k3m_fast,        k3m_if_zero_one},
     {"lee",        lee_literal,        lee_fast,        lee_if_zero_one},
-    {"holt",       holt_literal,       holt_fast,       holt_if_zero_one},
+    {"holt",       holt_literal,       holt_fast,       holt_if_zero_one,
+     holt_in_wavefront_if_zero_one},
     {"opta",       opta_literal,       opta_fast,       opta_if_zero_one},
 }};
 

@@ -28,8 +28,10 @@ Rcpp::CharacterVector thinning_method_names_cpp() {
   return names;
 }
 
-// `path` is "literal", "fast", "auto" (what the method's routine does) or
-// "background" (the same with the image laid on background). With
+// `path` is "literal", "fast", "auto" (what the method's routine does),
+// "background" (the same with the image laid on background) or, for Holt
+// and Hilditch, "wavefront" (the fast path with the engine of large
+// images). With
 // "auto_if_zero_one" and "background_if_zero_one" an image holding anything
 // but 0 and 1 is left alone and the result is a 0 x 0 matrix (a non-empty
 // image never gives one otherwise): R's thin() then checks the input itself,
@@ -45,6 +47,16 @@ ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_ite
         path == "auto_if_zero_one" ? vasko::TileBorder::keep : vasko::TileBorder::background;
     std::optional<ImageMatrix> result = chosen.if_zero_one(image, max_iter, border);
     return result ? *result : ImageMatrix(0, 0);
+  }
+  if (path == "wavefront") {
+    // Holt's and Hilditch's fast path with the engine large images get.
+    if (chosen.in_wavefront_if_zero_one == nullptr) {
+      Rcpp::stop("The method has no wavefront engine.");
+    }
+    std::optional<ImageMatrix> result =
+        chosen.in_wavefront_if_zero_one(image, max_iter, vasko::TileBorder::keep);
+    if (!result) Rcpp::stop("The fast path takes only images of 0 and 1.");
+    return *result;
   }
   if (path != "fast") Rcpp::stop("Unknown path passed to thinning_path_cpp.");
   if (!vasko::holds_only_zero_one(image)) {

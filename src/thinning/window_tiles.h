@@ -18,12 +18,16 @@
 // that far. Tiles are 8 x 8 rather than 64 x 1 because a boundary crosses
 // far fewer of them per pixel of its length.
 //
-// Several iterations run at once, as a wavefront over the tile columns
-// (thinning/tile_wavefront.h). A decision reads tile columns f - 1 ... f + 1
+// Two engines give the same result. On images whose tiles and helpers fit
+// in the cache, each iteration is one scan over the marked tiles in
+// storage order, its deletions made after it. On larger ones several
+// iterations run at once, as a wavefront over the tile columns
+// (thinning/tile_wavefront.h): a decision reads tile columns f - 1 ... f + 1
 // of the words and of the helpers, so an iteration that has decided column
-// f deletes in column f - 1 and then works out the helpers of column f - 2;
-// the next iteration follows three columns behind and finds both as the
-// iteration before left them.
+// f deletes in column f - 1 and then works out the helpers of column f - 2,
+// and the next iteration follows three columns behind and finds both as
+// the iteration before left them. Only those columns are in use at a time;
+// one scan per iteration would read the whole image from memory each time.
 #ifndef VASKO_THINNING_WINDOW_TILES_H
 #define VASKO_THINNING_WINDOW_TILES_H
 
@@ -101,7 +105,32 @@ class TileMarks {
     }
   }
 
+  // Calls f(i) for every set tile i in increasing order, clearing each.
+  template <typename F>
+  void take_each(F f) {
+    take_words([](std::uint64_t bits) { return bits; }, f);
+  }
+
+  // The same for the pairs of tiles (2k, 2k + 1) with either tile set:
+  // f(2k) once for each.
+  template <typename F>
+  void take_pairs(F f) {
+    take_words([](std::uint64_t bits) { return (bits | (bits >> 1)) & 0x5555555555555555ULL; },
+               f);
+  }
+
  private:
+  // Clears every word and calls f(i) for each bit i of select(word).
+  template <typename Select, typename F>
+  void take_words(Select select, F f) {
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      const std::uint64_t bits = words_[w];
+      if (bits == 0) continue;
+      words_[w] = 0;
+      TileBitmap::for_each_bit(select(bits), static_cast<R_xlen_t>(w) * 64, f);
+    }
+  }
+
   std::vector<std::uint64_t> words_;
 };
 
@@ -125,6 +154,83 @@ VASKO_TILE_INLINE void mark_window(TileMarks& marks, R_xlen_t i, std::uint64_t c
   marks.set_run(i + stride - 1, run(changed & east));
 }
 
+// The pixels that the rule deletes from tile i, on the words and helpers
+// as they stand. Most tiles next to a deletion have nothing left to
+// delete; finding that out needs no pixel of the tile.
+template <typename Rule>
+VASKO_TILE_INLINE std::uint64_t window_rule_deletions(const BitTiles& tiles,
+                                                      const std::uint64_t* plane, R_xlen_t i) {
+  const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
+  if (candidates == 0) return 0;
+  const std::uint64_t* words = tiles.words();
+  const R_xlen_t stride = tiles.tile_rows();
+  TileNeighbourhood<std::uint64_t> n;
+  direct_tile_neighbours(words, i, stride, n);
+  if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
+  const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
+    return plane[i + dc * stride + dr];
+  };
+  return Rule::deletable(n, candidates, helper);
+}
+
+// Deletes `pixels` from tile i and marks the tiles to test in the next
+// iteration and those whose helpers must be worked out again.
+template <typename Rule>
+VASKO_TILE_INLINE void delete_and_mark(std::uint64_t* words, TileMarks& to_test,
+                                       TileMarks& stale, R_xlen_t i, std::uint64_t pixels,
+                                       R_xlen_t stride) {
+  words[i] &= ~pixels;
+  mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(to_test, i,
+                                                                                pixels, stride);
+  mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
+}
+
+// The helper word of tile i from the words as they stand; an empty tile's
+// is 0, and its neighbourhood, which may lie past the storage, is not read.
+template <typename Rule>
+VASKO_TILE_INLINE void work_out_helper(const std::uint64_t* words, R_xlen_t stride,
+                                       std::uint64_t* plane, R_xlen_t i) {
+  plane[i] = words[i] == 0 ? 0 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
+}
+
+// The same for tiles i and i + 1 in one vector operation (tile i alone
+// without vector pairs). A pair that holds a tile of the image lies inside
+// the grid with its neighbours (thinning/bit_tiles.h).
+template <typename Rule>
+VASKO_TILE_INLINE void work_out_helpers(const std::uint64_t* words, R_xlen_t stride,
+                                        std::uint64_t* plane, R_xlen_t i) {
+#if VASKO_TILE_PAIRS
+  if ((words[i] | words[i + 1]) == 0) {
+    plane[i] = plane[i + 1] = 0;
+    return;
+  }
+  const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
+  plane[i] = pair[0];
+  plane[i + 1] = pair[1];
+#else
+  work_out_helper<Rule>(words, stride, plane, i);
+#endif
+}
+
+// The helper plane of the whole image, one word per tile and one more for
+// a pair that starts at the last.
+template <typename Rule>
+std::vector<std::uint64_t> whole_helper_plane(BitTiles& tiles) {
+  const R_xlen_t count = tiles.tile_count();
+  std::vector<std::uint64_t> plane(static_cast<std::size_t>(count) + 1, 0);
+  for (R_xlen_t i = 0; i < count; i += VASKO_TILE_PAIRS ? 2 : 1) {
+    work_out_helpers<Rule>(tiles.words(), tiles.tile_rows(), plane.data(), i);
+  }
+  return plane;
+}
+
+// Every tile with interior foreground, for the first iteration.
+inline void mark_interior_foreground(const BitTiles& tiles, TileMarks& marks) {
+  for (R_xlen_t i = 0; i < tiles.tile_count(); ++i) {
+    if ((tiles.words()[i] & tiles.interior_mask(i)) != 0) marks.set(i);
+  }
+}
+
 }  // namespace window_tiles_detail
 
 // Rule has:
@@ -143,33 +249,21 @@ VASKO_TILE_INLINE void mark_window(TileMarks& marks, R_xlen_t i, std::uint64_t c
 //     and dc tile columns right of this one (helper(0, 0) this tile's), and
 //     only the bits of `candidates` count: the interior pixels of the tile's
 //     own helper, outside which the rule deletes nothing.
+// Several iterations at once, as a wavefront over the tile columns (see
+// the top of this file): the faster engine once the tiles and helpers
+// outgrow the cache.
 template <typename Rule>
-void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
-  using window_tiles_detail::mark_window;
-  using window_tiles_detail::TileMarks;
+void thin_window_tiles_in_wavefront(BitTiles& tiles, int max_iter) {
+  using namespace window_tiles_detail;
   std::uint64_t* words = tiles.words();
   const R_xlen_t stride = tiles.tile_rows();
   const R_xlen_t columns = tiles.tile_cols();
   const R_xlen_t count = tiles.tile_count();
 
-  // The helper plane of the whole image, one word per tile (and one more
-  // for a pair that starts at the last). Empty tiles, the zero ring among
-  // them, keep 0 and are never read around: their neighbourhood may lie
-  // past the storage. A pair that holds a tile of the image lies inside
-  // the grid with its neighbours (thinning/bit_tiles.h).
-  std::vector<std::uint64_t> helpers(static_cast<std::size_t>(count) + 1, 0);
+  // The helper plane as the image stands before the iterations ahead of
+  // the front come by.
+  std::vector<std::uint64_t> helpers = whole_helper_plane<Rule>(tiles);
   std::uint64_t* plane = helpers.data();
-  for (R_xlen_t i = 0; i < count; i += VASKO_TILE_PAIRS ? 2 : 1) {
-#if VASKO_TILE_PAIRS
-    // Tiles i and i + 1 in one vector operation.
-    if ((words[i] | words[i + 1]) == 0) continue;
-    const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
-    plane[i] = pair[0];
-    plane[i + 1] = pair[1];
-#else
-    if (words[i] != 0) plane[i] = Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
-#endif
-  }
   // Iterations in one wavefront. Eight keep the columns in use (eight
   // bytes of tile and eight of helper per tile, 3 * 8 + 3 columns) at
   // about 220 KB for a 4096-row image.
@@ -178,9 +272,7 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   // around the deletions of iteration k - 1; to_test[front_depth] goes on
   // to the next front.
   std::vector<TileMarks> to_test(front_depth + 1, TileMarks(count));
-  for (R_xlen_t i = 0; i < count; ++i) {
-    if ((words[i] & tiles.interior_mask(i)) != 0) to_test[0].set(i);
-  }
+  mark_interior_foreground(tiles, to_test[0]);
   // The tiles whose helpers a deletion may have changed: those holding a
   // 3 x 3 neighbour of a deleted pixel. Each iteration takes a column's
   // marks once all deletions next to it are made, before the iteration
@@ -195,21 +287,12 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
     R_xlen_t done_to = first;
     stale.take_range(first, end, [&](R_xlen_t i) {
       if (i < done_to) return;
-#if VASKO_TILE_PAIRS
-      if (i + 1 < end) {
+      if (VASKO_TILE_PAIRS && i + 1 < end) {
         done_to = i + 2;
-        if ((words[i] | words[i + 1]) == 0) {
-          plane[i] = plane[i + 1] = 0;
-          return;
-        }
-        const TilePair pair = Rule::helper(tile_neighbourhood<TilePair>(words, i, stride));
-        plane[i] = pair[0];
-        plane[i + 1] = pair[1];
-        return;
+        work_out_helpers<Rule>(words, stride, plane, i);
+      } else {
+        work_out_helper<Rule>(words, stride, plane, i);
       }
-#endif
-      plane[i] =
-          words[i] == 0 ? 0 : Rule::helper(tile_neighbourhood<std::uint64_t>(words, i, stride));
     });
   };
 
@@ -227,27 +310,13 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
       if (front < columns) {
         TileDeletion* decided = level.next_column();
         to_test[k].take_range(front * stride, (front + 1) * stride, [&](R_xlen_t i) {
-          // Most tiles next to a deletion have nothing left to delete;
-          // this needs no pixel of the tile.
-          const std::uint64_t candidates = plane[i] & tiles.interior_mask(i);
-          if (candidates == 0) return;
-          TileNeighbourhood<std::uint64_t> n;
-          direct_tile_neighbours(words, i, stride, n);
-          if constexpr (Rule::reads_diagonals) diagonal_tile_neighbours(words, i, stride, n);
-          const auto helper = [&](R_xlen_t dr, R_xlen_t dc) VASKO_TILE_LAMBDA_INLINE {
-            return plane[i + dc * stride + dr];
-          };
-          const std::uint64_t d = Rule::deletable(n, candidates, helper);
+          const std::uint64_t d = window_rule_deletions<Rule>(tiles, plane, i);
           if (d != 0) decided[found++] = {i, d};
         });
       }
       // Column front - 1: no decision of this iteration reads it now.
-      TileMarks& next_tests = to_test[k + 1];
       level.make_waiting(found, [&](R_xlen_t i, std::uint64_t pixels) {
-        words[i] &= ~pixels;
-        mark_window<1 + Rule::south, 1 + Rule::north, 1 + Rule::east, 1 + Rule::west>(
-            next_tests, i, pixels, stride);
-        mark_window<1, 1, 1, 1>(stale, i, pixels, stride);
+        delete_and_mark<Rule>(words, to_test[k + 1], stale, i, pixels, stride);
       });
       // Column front - 2: its tiles and both its neighbour columns are
       // final for this iteration.
@@ -265,15 +334,82 @@ void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter) {
   }
 }
 
+// One scan per iteration over the marked tiles in storage order, all
+// deletions made after it: while the tiles and helpers lie in the cache,
+// this is the faster of the two engines.
+template <typename Rule>
+void thin_window_tiles_by_scans(BitTiles& tiles, int max_iter) {
+  using namespace window_tiles_detail;
+  std::uint64_t* words = tiles.words();
+  const R_xlen_t stride = tiles.tile_rows();
+  const R_xlen_t count = tiles.tile_count();
+
+  // The helper plane as the image stood when the scan began.
+  std::vector<std::uint64_t> helpers = whole_helper_plane<Rule>(tiles);
+  TileMarks to_test(count);
+  mark_interior_foreground(tiles, to_test);
+  const auto work_out_helpers_from = [&](R_xlen_t i) {
+    work_out_helpers<Rule>(words, stride, helpers.data(), i);
+  };
+  // The tiles whose helpers a deletion may have changed: those holding a
+  // 3 x 3 neighbour of a deleted pixel.
+  TileMarks stale(count);
+  // A scan deletes from each tile at most once.
+  std::unique_ptr<TileDeletion[]> deletions(new TileDeletion[static_cast<std::size_t>(count)]);
+  const std::uint64_t* plane = helpers.data();
+
+  int iteration = 0;
+  for (;;) {
+    std::size_t found = 0;
+    to_test.take_each([&](R_xlen_t i) {
+      const std::uint64_t d = window_rule_deletions<Rule>(tiles, plane, i);
+      if (d != 0) deletions[found++] = {i, d};
+    });
+    if (found == 0) break;
+    for (std::size_t k = 0; k < found; ++k) {
+      delete_and_mark<Rule>(words, to_test, stale, deletions[k].index, deletions[k].pixels, stride);
+    }
+    if (++iteration == max_iter) break;
+#if VASKO_TILE_PAIRS
+    // The other tile of a pair gets its helper worked out again, to the
+    // same value.
+    stale.take_pairs(work_out_helpers_from);
+#else
+    stale.take_each(work_out_helpers_from);
+#endif
+  }
+}
+
+// Which engine runs: by the image's size, or either one (for the tests).
+enum class WindowEngine { by_size, scans, wavefront };
+
+// From about 2900 x 2900 pixels, where the tiles and their helpers take
+// 2 MB, the wavefront is the faster engine.
+constexpr R_xlen_t wavefront_min_tiles = R_xlen_t(1) << 17;
+
+template <typename Rule>
+void thin_tiles_by_window_rule(BitTiles& tiles, int max_iter, WindowEngine engine) {
+  if (engine == WindowEngine::by_size) {
+    engine = tiles.tile_count() >= wavefront_min_tiles ? WindowEngine::wavefront
+                                                       : WindowEngine::scans;
+  }
+  if (engine == WindowEngine::wavefront) {
+    thin_window_tiles_in_wavefront<Rule>(tiles, max_iter);
+  } else {
+    thin_window_tiles_by_scans<Rule>(tiles, max_iter);
+  }
+}
+
 // Such a method on an image that holds only 0 and 1, with either border
 // (the ring of zero tiles stands for the background around the image);
 // nothing for any other image. Packing finds that out on the way.
 template <typename Rule>
-std::optional<ImageMatrix> thin_window_tiles_if_zero_one(ImageMatrix image, int max_iter,
-                                                         TileBorder border) {
+std::optional<ImageMatrix> thin_window_tiles_if_zero_one(
+    ImageMatrix image, int max_iter, TileBorder border,
+    WindowEngine engine = WindowEngine::by_size) {
   auto tiles = std::make_unique<BitTiles>(image, border);
   if (!tiles->holds_only_zero_one()) return std::nullopt;
-  if (max_iter > 0) thin_tiles_by_window_rule<Rule>(*tiles, max_iter);
+  if (max_iter > 0) thin_tiles_by_window_rule<Rule>(*tiles, max_iter, engine);
   ImageMatrix result = fresh_result_like(image);
   tiles->unpack(result.begin());
   return result;

@@ -6,17 +6,24 @@
 
 row_word_methods <- c("hilditch", "k3m", "holt")
 
-# Both paths of each method on every image, after 1, 2, 3 and all
-# iterations; a failure names the images (or their positions) that differ.
+# The fast paths of a method: Holt's and Hilditch's have a second engine,
+# which large images get, and which runs here on any image.
+fast_paths_of <- function(method) if (method == "k3m") "fast" else c("fast", "wavefront")
+
+# The fast paths of each method against its literal path on every image,
+# after 1, 2, 3 and all iterations; a failure names the images (or their
+# positions) that differ.
 expect_paths_agree <- function(images) {
   labels <- if (is.null(names(images))) seq_along(images) else names(images)
   for (method in row_word_methods) {
-    fast <- thinning_path(method, "fast")
     literal <- thinning_path(method, "literal")
-    for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
-      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
-                     logical(1))
-      expect_identical(labels[!same], labels[0], info = paste(method, limit))
+    for (path in fast_paths_of(method)) {
+      fast <- thinning_path(method, path)
+      for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
+        same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
+                       logical(1))
+        expect_identical(labels[!same], labels[0], info = paste(method, path, limit))
+      }
     }
   }
 }
@@ -38,18 +45,11 @@ diagonal_strokes <- function(nr, nc, slope, width, flip) {
 test_that("fast paths match the literal paths on long strokes across word boundaries", {
   cases <- expand.grid(slope = c(1, 0.5, 2, 1 / 3, 7 / 5), width = 1:4, flip = c(FALSE, TRUE))
   set.seed(21)
-  for (method in row_word_methods) {
-    fast <- thinning_path(method, "fast")
-    literal <- thinning_path(method, "literal")
-    for (i in seq_len(nrow(cases))) {
-      dims <- if (i %% 2 == 0) c(140, 300) else c(300, 140)
-      img <- diagonal_strokes(dims[1], dims[2], cases$slope[i], cases$width[i], cases$flip[i])
-      for (limit in c(1L, 2L, 3L, .Machine$integer.max)) {
-        expect_identical(fast(img, limit), literal(img, limit),
-                         info = paste(method, i, limit))
-      }
-    }
-  }
+  images <- lapply(seq_len(nrow(cases)), function(i) {
+    dims <- if (i %% 2 == 0) c(140, 300) else c(300, 140)
+    diagonal_strokes(dims[1], dims[2], cases$slope[i], cases$width[i], cases$flip[i])
+  })
+  expect_paths_agree(images)
 })
 
 test_that("fast paths match the literal paths on images several words wide and tall", {
@@ -150,18 +150,20 @@ test_that("window rules on background match the padded literal path at the image
 })
 
 test_that("window rules agree with the literal paths over many iterations on wide images", {
-  # The fast paths run eight iterations at once, each a few tile columns
-  # behind the one before; the limits stop just before, at and after the
-  # ends of such groups.
+  # The wavefront engine runs eight iterations at once, each a few tile
+  # columns behind the one before; the limits stop just before, at and
+  # after the ends of such groups.
   set.seed(26)
   images <- wide_thick_images()
   for (method in c("hilditch", "holt")) {
-    fast <- thinning_path(method, "fast")
     literal <- thinning_path(method, "literal")
-    for (limit in c(7L, 8L, 9L, 16L, 17L, 25L, .Machine$integer.max)) {
-      same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
-                     logical(1))
-      expect_identical(names(images)[!same], character(0), info = paste(method, limit))
+    for (path in fast_paths_of(method)) {
+      fast <- thinning_path(method, path)
+      for (limit in c(7L, 8L, 9L, 16L, 17L, 25L, .Machine$integer.max)) {
+        same <- vapply(images, function(img) identical(fast(img, limit), literal(img, limit)),
+                       logical(1))
+        expect_identical(names(images)[!same], character(0), info = paste(method, path, limit))
+      }
     }
   }
 })
