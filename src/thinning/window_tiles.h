@@ -233,7 +233,7 @@ inline void mark_interior_foreground(const BitTiles& tiles, TileMarks& marks) {
 
 }  // namespace window_tiles_detail
 
-// Rule has:
+// The two engines below run a Rule, which has:
 //   static constexpr int north, south, west, east: how far past the 3 x 3
 //     neighbourhood a decision reads (through the helper plane);
 //   static constexpr bool reads_diagonals: whether its test reads the
@@ -249,6 +249,7 @@ inline void mark_interior_foreground(const BitTiles& tiles, TileMarks& marks) {
 //     and dc tile columns right of this one (helper(0, 0) this tile's), and
 //     only the bits of `candidates` count: the interior pixels of the tile's
 //     own helper, outside which the rule deletes nothing.
+
 // Several iterations at once, as a wavefront over the tile columns (see
 // the top of this file): the faster engine once the tiles and helpers
 // outgrow the cache.
