@@ -45,7 +45,7 @@ if ("local_thickness" %in% exported) {
 }
 
 rows <- list()
-# Median of single calls after gc(): at least three, `min_calls` while they
+# Median and best of single calls after gc(): at least three, `min_calls` while they
 # take less than four times the budget (seconds), more up to `max_calls`
 # while they take less than the budget.
 median_call_time <- function(f, min_calls = 9, max_calls = 25, budget = 2) {
@@ -58,7 +58,7 @@ median_call_time <- function(f, min_calls = 9, max_calls = 25, budget = 2) {
     out <- f()
     times <- c(times, as.numeric(Sys.time() - start, units = "secs"))
   }
-  list(median = stats::median(times), runs = length(times))
+  list(median = stats::median(times), best = min(times), runs = length(times))
 }
 
 for (i in seq_len(nrow(manifest))) {
@@ -70,7 +70,8 @@ for (i in seq_len(nrow(manifest))) {
     timing <- median_call_time(f)
     message(sprintf("  %-22s %9.1f ms", name, 1000 * timing$median))
     rows[[length(rows) + 1]] <- data.frame(tool = "vasko", task = name, image = entry$name,
-                                           ms = round(1000 * timing$median, 3))
+                                           ms = round(1000 * timing$median, 3),
+                                           best_ms = round(1000 * timing$best, 3))
   }
 }
 utils::write.csv(do.call(rbind, rows), out_csv, row.names = FALSE)

@@ -48,7 +48,7 @@ def median_runtime(f, first, max_runs=9, budget=3.0):
     while (len(times) < max_runs and (len(times) < 3 or sum(times) * reps < budget)
            and sum(times) * reps < 4 * budget):
         times.append(sample())
-    return statistics.median(times)
+    return statistics.median(times), min(times)
 
 
 def peers(img32):
@@ -100,7 +100,7 @@ def main():
                 continue
             key = (tool, task, entry["family"])
             if key in too_slow:
-                rows.append([tool, task, entry["name"], "", "", "skipped: too slow on a smaller image"])
+                rows.append([tool, task, entry["name"], "", "", "", "skipped: too slow on a smaller image"])
                 continue
             base = status_kb("VmRSS")
             with open("/proc/self/clear_refs", "w") as fh:
@@ -110,15 +110,16 @@ def main():
             first = time.perf_counter() - start
             peak = (status_kb("VmHWM") - base) / 1024
             del out
-            median = median_runtime(f, first)
+            median, best = median_runtime(f, first)
             if median > SKIP_AFTER_SECONDS:
                 too_slow.add(key)
             print(f"  {tool:10s} {task:16s} {1000 * median:10.1f} ms  peak {peak:7.1f} MB", file=sys.stderr)
-            rows.append([tool, task, entry["name"], f"{1000 * median:.3f}", f"{peak:.1f}", ""])
+            rows.append([tool, task, entry["name"], f"{1000 * median:.3f}", f"{1000 * best:.3f}",
+                         f"{peak:.1f}", ""])
     cv2.setNumThreads(-1)
     with open(out_csv, "w", newline="") as fh:
         writer = csv.writer(fh)
-        writer.writerow(["tool", "task", "image", "ms", "peak_mb", "note"])
+        writer.writerow(["tool", "task", "image", "ms", "best_ms", "peak_mb", "note"])
         writer.writerows(rows)
 
 

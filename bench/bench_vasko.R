@@ -88,8 +88,8 @@ for (i in seq_len(nrow(manifest))) {
     key <- paste(name, row$family)
     if (!available[[name]] || key %in% too_slow) {
       results[[length(results) + 1]] <- data.frame(
-        tool = "vasko", task = name, image = row$name, ms = NA_real_, peak_mb = NA_real_,
-        note = if (!available[[name]]) "not implemented" else "skipped: too slow on a smaller image")
+        tool = "vasko", task = name, image = row$name, ms = NA_real_, best_ms = NA_real_,
+        peak_mb = NA_real_, note = if (!available[[name]]) "not implemented" else "skipped: too slow on a smaller image")
       next
     }
     invisible(gc(full = TRUE))
@@ -98,20 +98,23 @@ for (i in seq_len(nrow(manifest))) {
     first <- system.time(out <- here[[name]](img))[["elapsed"]]
     peak <- if (measure_memory) (peak_kb() - base) / 1024 else NA_real_
     rm(out)
-    median_ms <- NA_real_
+    median_ms <- best_ms <- NA_real_
     if (measure_time) {
-      median_ms <- 1000 * median_runtime(function() here[[name]](img), first)$median
+      timing <- median_runtime(function() here[[name]](img), first)
+      median_ms <- 1000 * timing$median
+      best_ms <- 1000 * timing$best
     }
     if (max(first, median_ms / 1000, na.rm = TRUE) > skip_after_seconds) too_slow <- c(too_slow, key)
     message(sprintf("  %-14s %10.1f ms  peak %7.1f MB", name, median_ms, peak))
     results[[length(results) + 1]] <- data.frame(
-      tool = "vasko", task = name, image = row$name, ms = median_ms, peak_mb = peak, note = "")
+      tool = "vasko", task = name, image = row$name, ms = median_ms, best_ms = best_ms,
+      peak_mb = peak, note = "")
   }
   if (!measure_time) next
   # The same copy-one-int32-matrix floor as the Python side, from R.
   floor_time <- median_runtime(function() img + 0L, system.time(img + 0L)[["elapsed"]])
   results[[length(results) + 1]] <- data.frame(
     tool = "R", task = "floor_copy", image = row$name, ms = 1000 * floor_time$median,
-    peak_mb = NA_real_, note = "")
+    best_ms = 1000 * floor_time$best, peak_mb = NA_real_, note = "")
 }
 utils::write.csv(do.call(rbind, results), out_csv, row.names = FALSE)

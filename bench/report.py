@@ -50,7 +50,9 @@ def main():
         memory_path, args = args[1], args[2:]
     meta_path, vasko_path, peers_path, out_path = args[:4]
     distance_path = args[4] if len(args) > 4 else None
-    ms, peak, notes, images, thinning = {}, {}, {}, [], []
+    # best: the fastest of each call's runs, which the load of other work on
+    # the machine raises least; the growth is shown from it as well.
+    ms, best, peak, notes, images, thinning = {}, {}, {}, {}, [], []
     for row in load(vasko_path) + load(peers_path):
         key = (row["tool"], row["task"], row["image"])
         if row["image"] not in images:
@@ -59,6 +61,7 @@ def main():
                 and row["task"] not in thinning:
             thinning.append(row["task"])
         ms[key] = number(row["ms"])
+        best[key] = number(row.get("best_ms"))
         peak[key] = number(row.get("peak_mb"))
         notes[key] = row.get("note") if row.get("note") not in (None, "NA") else ""
     if memory_path:
@@ -69,9 +72,16 @@ def main():
         for row in load(distance_path):
             if row["tool"] == "vasko" and row["task"] in NOT_THINNING and number(row["ms"]) is not None:
                 ms[("vasko", row["task"], row["image"])] = number(row["ms"])
+                best[("vasko", row["task"], row["image"])] = number(row.get("best_ms"))
 
     def get(tool, task, image):
         return ms.get((tool, task, image))
+
+    def get_best(tool, task, image):
+        return best.get((tool, task, image))
+
+    def growth(task, family, timing):
+        return ratio(timing("vasko", task, f"{family}_{LARGE}"), timing("vasko", task, f"{family}_{SIDE}"))
 
     def vasko_cell(task, image):
         t = get("vasko", task, image)
@@ -81,7 +91,7 @@ def main():
     with open(meta_path) as fh:
         out += [f"- {line.strip()}" for line in fh if line.strip()]
     out.append("- one thread everywhere (vasko has no threads; OpenCV also with its default); "
-               "times are medians of several runs, in ms")
+               "times are medians of several runs, in ms; the growth on blobs also from the best run of each call")
 
     # The table, one column per thinning method.
     big = {f: f"{f}_{SIDE}" for f in FAMILIES}
@@ -101,8 +111,9 @@ def main():
                    + " | ".join(ratio(get("vasko", m, big[family]), ref) for m in thinning) + " |")
     for family in FAMILIES:
         out.append(f"| growth {SIDE} → {LARGE}, {family} | {'≤ 5' if family == 'blobs' else '–'} | "
-                   + " | ".join(ratio(get("vasko", m, f"{family}_{LARGE}"), get("vasko", m, big[family]))
-                                for m in thinning) + " |")
+                   + " | ".join(growth(m, family, get) for m in thinning) + " |")
+    out.append(f"| growth {SIDE} → {LARGE}, blobs, best runs | ≤ 5 | "
+               + " | ".join(growth(m, "blobs", get_best) for m in thinning) + " |")
 
     out.append(f"\n## Ratios of the goals, distances and medial axis ({SIDE.replace('x', ' × ')})\n")
     out.append("| work | goal | " + " | ".join(FAMILIES) + " |")
@@ -118,8 +129,10 @@ def main():
                    + " |")
     for task in DISTANCE + ["medial_axis"]:
         out.append(f"| growth {SIDE} → {LARGE}, {task} | blobs ≤ 5 | "
-                   + " | ".join(ratio(get("vasko", task, f"{f}_{LARGE}"), get("vasko", task, big[f]))
-                                for f in FAMILIES) + " |")
+                   + " | ".join(growth(task, f, get) for f in FAMILIES) + " |")
+    for task in DISTANCE + ["medial_axis"]:
+        out.append(f"| growth {SIDE} → {LARGE}, {task}, best runs | blobs ≤ 5 | "
+                   + " | ".join(growth(task, f, get_best) for f in FAMILIES) + " |")
 
     # Where a thinning call's time goes.
     out.append(f"\n## Thinning time split, {SIDE.replace('x', ' × ')} (ms: set-up and result with "

@@ -1,4 +1,4 @@
-# Median of several runs: at least three and up to nine (the 4096 x 4096
+# Median and best of several runs: at least three and up to nine (the 4096 x 4096
 # calls swing most), fewer once the runs add up to more than the budget.
 # `first` is the time of a run already made.
 #
@@ -26,5 +26,5 @@ median_runtime <- function(f, first, max_runs = 9, budget = 3) {
          sum(times) * reps < 4 * budget) {
     times <- c(times, sample_once())
   }
-  list(median = stats::median(times), runs = length(times))
+  list(median = stats::median(times), best = min(times), runs = length(times))
 }
