@@ -81,13 +81,22 @@
 distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard"),
                                spacing = 1) {
   metric <- check_choice(metric)
+  code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
+  # A plain integer or logical matrix is checked by the transform's own
+  # first pass, which gives NULL unless it is a binary image as it stands;
+  # everything else takes the checks below, with their messages.
+  pixel <- valid_pixel_spacing(spacing)
+  if (is.matrix(image) && (is.integer(image) || is.logical(image)) && !is.object(image) &&
+      !is.null(pixel) && (metric == "euclidean" || all(pixel == 1))) {
+    result <- distance_transform_if_binary_cpp(image, code, pixel)
+    if (!is.null(result)) return(with_dimnames_of(result, image))
+  }
   image <- check_distance_image(image)
   spacing <- as_pixel_spacing(spacing)
   if (metric != "euclidean" && !all(spacing == 1)) {
     vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric), "spacing")
   }
   result <- if (all(spacing == 1)) {
-    code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
     distance_transform_cpp(image, code)
   } else {
     euclidean_distance_cpp(image, spacing)
@@ -208,12 +217,18 @@ local_thickness <- function(image, spacing = 1) {
 # The pixel size as the compiled routines take it: c(row, col), both
 # positive and finite.
 as_pixel_spacing <- function(spacing, arg = "spacing") {
-  ok <- is.numeric(spacing) && !is.object(spacing) && length(spacing) %in% 1:2 &&
-    all(is.finite(spacing)) && all(spacing > 0)
-  if (!ok) {
+  pixel <- valid_pixel_spacing(spacing)
+  if (is.null(pixel)) {
     vasko_abort(sprintf("`%s` must be one positive number or two, c(row, col): the size of a pixel.", arg), "spacing")
   }
-  as.double(rep_len(spacing, 2L))
+  pixel
+}
+
+# The same without the error: NULL for a spacing that is not valid.
+valid_pixel_spacing <- function(spacing) {
+  ok <- is.numeric(spacing) && !is.object(spacing) && length(spacing) %in% 1:2 &&
+    all(is.finite(spacing)) && all(spacing > 0)
+  if (ok) as.double(rep_len(spacing, 2L))
 }
 
 #' Medial axis of a binary image

@@ -33,6 +33,10 @@ distance_transform_cpp <- function(image, metric) {
   .Call(`_vasko_distance_transform_cpp`, image, metric)
 }
 
+distance_transform_if_binary_cpp <- function(image, metric, spacing) {
+  .Call(`_vasko_distance_transform_if_binary_cpp`, image, metric, spacing)
+}
+
 medial_axis_cpp <- function(image) {
   .Call(`_vasko_medial_axis_cpp`, image)
 }

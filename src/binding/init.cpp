@@ -9,6 +9,7 @@ extern "C" {
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
+SEXP _vasko_distance_transform_if_binary_cpp(SEXP image, SEXP metric, SEXP spacing);
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity);
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter);
@@ -47,6 +48,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
     {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
+    {"_vasko_distance_transform_if_binary_cpp", (DL_FUNC)&_vasko_distance_transform_if_binary_cpp, 3},
     {"_vasko_euclidean_distance_cpp",        (DL_FUNC)&_vasko_euclidean_distance_cpp,        2},
     {"_vasko_fill_holes_cpp",                (DL_FUNC)&_vasko_fill_holes_cpp,                2},
     {"_vasko_guo_hall_cpp",                  (DL_FUNC)&_vasko_guo_hall_cpp,                  2},

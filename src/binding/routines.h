@@ -19,6 +19,9 @@ DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric);
 Rcpp::List medial_axis_cpp(ImageMatrix image);
 Rcpp::List connected_medial_axis_cpp(ImageMatrix image);
 DistanceMatrix euclidean_distance_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// The distance map, or NULL when the image is not an integer or logical
+// matrix of 0/1 or 0/255 without NA.
+SEXP distance_transform_if_binary_cpp(SEXP image, int metric, Rcpp::NumericVector spacing);
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);

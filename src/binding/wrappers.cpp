@@ -85,6 +85,9 @@ SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
   return entry<distance_transform_cpp>::call(image, metric);
 }
+SEXP _vasko_distance_transform_if_binary_cpp(SEXP image, SEXP metric, SEXP spacing) {
+  return entry<distance_transform_if_binary_cpp>::call(image, metric, spacing);
+}
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing) {
   return entry<euclidean_distance_cpp>::call(image, spacing);
 }

@@ -30,6 +30,7 @@
 #include <limits>
 #include <vector>
 
+#include "image/binary_values.h"
 #include "image/streaming_stores.h"
 
 namespace {
@@ -53,12 +54,17 @@ struct Lanes16 {
   static __m128i min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
   static __m128i max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
   static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
-  // All lanes set where the pixel is 0.
-  static __m128i background(const int* pixels) {
+  // All lanes set where the pixel is 0; the values go to the check.
+  template <typename Check>
+  static __m128i background(const int* pixels, Check& check) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4));
-    return _mm_packs_epi32(_mm_cmpeq_epi32(low, zero), _mm_cmpeq_epi32(high, zero));
+    const __m128i low_zero = _mm_cmpeq_epi32(low, zero);
+    const __m128i high_zero = _mm_cmpeq_epi32(high, zero);
+    check.add(low, low_zero);
+    check.add(high, high_zero);
+    return _mm_packs_epi32(low_zero, high_zero);
   }
   // Lane i becomes the greatest of lanes 0 ... i (or i ... 7); the lanes
   // shifted in are 0.
@@ -109,9 +115,12 @@ struct Lanes32 {
     return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
   }
   static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
-  static __m128i background(const int* pixels) {
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)),
-                           _mm_setzero_si128());
+  template <typename Check>
+  static __m128i background(const int* pixels, Check& check) {
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i zero_mask = _mm_cmpeq_epi32(values, _mm_setzero_si128());
+    check.add(values, zero_mask);
+    return zero_mask;
   }
   static __m128i running_max_up(__m128i x) {
     x = max(x, _mm_slli_si128(x, 4));
@@ -164,13 +173,16 @@ inline __m128i from_neighbour_column(const typename Lanes::Value* neighbour, int
 }
 
 // The last group of a column whose rows do not fill it: `count` values,
-// and `fill` in the lanes whose rows lie beyond the image.
-template <typename Lanes>
-inline __m128i partial_background(const int* pixels, int count) {
+// and foreground in the lanes whose rows lie beyond the image. Only the
+// image's own values go to the check.
+template <typename Lanes, typename Check>
+inline __m128i partial_background(const int* pixels, int count, Check& check) {
   alignas(16) int group[Lanes::width];
   std::fill(group, group + Lanes::width, 1);
   std::copy(pixels, pixels + count, group);
-  return Lanes::background(group);
+  for (int k = 0; k < count; ++k) check.add(pixels[k]);
+  vasko::NoValueCheck filled;
+  return Lanes::background(group, filled);
 }
 
 template <typename Lanes>
@@ -201,8 +213,10 @@ bool fits(int nrow, int ncol) {
 // Bytes ahead of the image read in the forward pass.
 constexpr int prefetch_distance = 2048;
 
-template <typename Lanes, bool chessboard>
-void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
+// Returns false, with `out` partly written, as soon as a column's values
+// fail the check; the check sees every value in the forward pass.
+template <typename Lanes, bool chessboard, typename Check>
+bool chamfer_columns(const int* image, int nrow, int ncol, double* out, Check& check) {
   using Value = typename Lanes::Value;
   constexpr int width = Lanes::width;
   const R_xlen_t n = nrow;
@@ -244,13 +258,17 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
       // the image.
       _mm_prefetch(reinterpret_cast<const char*>(pixels + g * width) + prefetch_distance,
                    _MM_HINT_T0);
-      const __m128i background = g < whole_groups
-                                     ? Lanes::background(pixels + g * width)
-                                     : partial_background<Lanes>(pixels + g * width, rest);
+      const __m128i background =
+          g < whole_groups ? Lanes::background(pixels + g * width, check)
+                           : partial_background<Lanes>(pixels + g * width, rest, check);
       const __m128i p = Lanes::max(Lanes::running_max_up(_mm_and_si128(background, rows_far)), seen);
       seen = Lanes::broadcast_last(p);
       down[g] = Lanes::sub(rows_far, p);
       rows_far = Lanes::add(rows_far, step);
+    }
+    if (!check.binary()) {
+      vasko::streamed_stores_done();
+      return false;
     }
     if (_mm_movemask_epi8(Lanes::equal(seen, zero)) == 0xFFFF) {
       // No background in the column: only the column to the left counts.
@@ -321,6 +339,7 @@ void chamfer_columns(const int* image, int nrow, int ncol, double* out) {
     finish_column();
   }
   vasko::streamed_stores_done();
+  return true;
 }
 
 #endif
@@ -336,8 +355,8 @@ std::int32_t from_neighbour_scalar(const std::int32_t* neighbour, int r) {
   return v + 1;
 }
 
-template <bool chessboard>
-void chamfer_columns_scalar(const int* image, int nrow, int ncol, double* out) {
+template <bool chessboard, typename Check>
+bool chamfer_columns_scalar(const int* image, int nrow, int ncol, double* out, Check& check) {
   const R_xlen_t n = nrow;
   std::int32_t* parked = reinterpret_cast<std::int32_t*>(out);
   std::vector<std::int32_t> column_buffer(n + 2, scalar_far), neighbour_buffer(n + 2, scalar_far);
@@ -348,9 +367,11 @@ void chamfer_columns_scalar(const int* image, int nrow, int ncol, double* out) {
     const int* pixels = image + c * n;
     std::int32_t above = scalar_far;
     for (int r = 0; r < nrow; ++r) {
+      check.add(pixels[r]);
       above = pixels[r] == 0 ? 0 : std::min(above + 1, scalar_far);
       down[r] = above;
     }
+    if (!check.binary()) return false;
     std::int32_t below = scalar_far;
     for (int r = nrow - 1; r >= 0; --r) {
       below = pixels[r] == 0 ? 0 : std::min(below + 1, scalar_far);
@@ -371,11 +392,14 @@ void chamfer_columns_scalar(const int* image, int nrow, int ncol, double* out) {
     }
     std::swap(column, neighbour);
   }
+  return true;
 }
 
 // The same passes in doubles, in place, for images whose distances could
 // pass the range of the integer passes.
-void chamfer_columns_wide(const int* image, int nrow, int ncol, bool chessboard, double* d) {
+template <typename Check>
+bool chamfer_columns_wide(const int* image, int nrow, int ncol, bool chessboard, double* d,
+                          Check& check) {
   const R_xlen_t n = nrow;
   const auto take = [&](const double* from, double* column) {
     for (int r = 0; r < nrow; ++r) {
@@ -390,7 +414,11 @@ void chamfer_columns_wide(const int* image, int nrow, int ncol, bool chessboard,
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const int* pixels = image + c * n;
     double* column = d + c * n;
-    for (int r = 0; r < nrow; ++r) column[r] = pixels[r] == 0 ? 0.0 : infinity;
+    for (int r = 0; r < nrow; ++r) {
+      check.add(pixels[r]);
+      column[r] = pixels[r] == 0 ? 0.0 : infinity;
+    }
+    if (!check.binary()) return false;
     if (c > 0) take(column - n, column);
     for (int r = 1; r < nrow; ++r) column[r] = std::min(column[r], column[r - 1] + 1.0);
   }
@@ -399,25 +427,31 @@ void chamfer_columns_wide(const int* image, int nrow, int ncol, bool chessboard,
     take(column + n, column);
     for (int r = nrow - 2; r >= 0; --r) column[r] = std::min(column[r], column[r + 1] + 1.0);
   }
+  return true;
 }
 
-template <bool chessboard>
-void chamfer_columns_fitting(const int* image, int nrow, int ncol, double* out) {
+template <bool chessboard, typename Check>
+bool chamfer_columns_fitting(const int* image, int nrow, int ncol, double* out, Check& check) {
 #if defined(VASKO_STREAMING_STORES)
   if (fits<Lanes16>(nrow, ncol)) {
-    chamfer_columns<Lanes16, chessboard>(image, nrow, ncol, out);
-    return;
+    return chamfer_columns<Lanes16, chessboard>(image, nrow, ncol, out, check);
   }
   if (fits<Lanes32>(nrow, ncol)) {
-    chamfer_columns<Lanes32, chessboard>(image, nrow, ncol, out);
-    return;
+    return chamfer_columns<Lanes32, chessboard>(image, nrow, ncol, out, check);
   }
 #endif
   if (2 * static_cast<std::int64_t>(nrow) + ncol + 8 < scalar_far) {
-    chamfer_columns_scalar<chessboard>(image, nrow, ncol, out);
-  } else {
-    chamfer_columns_wide(image, nrow, ncol, chessboard, out);
+    return chamfer_columns_scalar<chessboard>(image, nrow, ncol, out, check);
   }
+  return chamfer_columns_wide(image, nrow, ncol, chessboard, out, check);
+}
+
+template <typename Check>
+bool chamfer_distance_checked(const int* pixels, int nrow, int ncol, bool chessboard,
+                              double* out, Check& check) {
+  if (nrow == 0 || ncol == 0) return true;
+  return chessboard ? chamfer_columns_fitting<true>(pixels, nrow, ncol, out, check)
+                    : chamfer_columns_fitting<false>(pixels, nrow, ncol, out, check);
 }
 
 }  // namespace
@@ -425,14 +459,14 @@ void chamfer_columns_fitting(const int* image, int nrow, int ncol, double* out) 
 namespace vasko {
 
 void chamfer_distance(const ImageMatrix& image, bool chessboard, double* out) {
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  if (nrow == 0 || ncol == 0) return;
-  if (chessboard) {
-    chamfer_columns_fitting<true>(image.begin(), nrow, ncol, out);
-  } else {
-    chamfer_columns_fitting<false>(image.begin(), nrow, ncol, out);
-  }
+  NoValueCheck unchecked;
+  chamfer_distance_checked(image.begin(), image.nrow(), image.ncol(), chessboard, out, unchecked);
+}
+
+bool chamfer_distance_if_binary(const int* pixels, int nrow, int ncol, bool chessboard,
+                                double* out) {
+  BinaryValues check;
+  return chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, check);
 }
 
 }  // namespace vasko

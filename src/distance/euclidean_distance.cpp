@@ -29,6 +29,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "image/binary_values.h"
 #include "image/streaming_stores.h"
 
 
@@ -175,21 +176,27 @@ void squared_column_by_runs(const Metric& metric, int c, int n, const int* colum
 // the pixel is background. The backward sweep: `next` likewise from the
 // right, and line[r] (the forward sweep's column on entry) the nearer of
 // the two, the left one on a tie. Selects rather than branches: on noisy
-// images the nearer side is a coin toss.
-void forward_row_sweep(const int* column, int nrow, int here, int* last) {
+// images the nearer side is a coin toss. The forward sweep, the first read
+// of every pixel, hands the values to the check.
+template <typename Check>
+void forward_row_sweep(const int* column, int nrow, int here, int* last, Check& check) {
   int r = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i here_lanes = _mm_set1_epi32(here);
   for (; r + 4 <= nrow; r += 4) {
-    const __m128i background =
-        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r)), zero);
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r));
+    const __m128i background = _mm_cmpeq_epi32(values, zero);
+    check.add(values, background);
     __m128i* to = reinterpret_cast<__m128i*>(last + r);
     _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(background, here_lanes),
                                       _mm_andnot_si128(background, _mm_loadu_si128(to))));
   }
 #endif
-  for (; r < nrow; ++r) last[r] = column[r] == 0 ? here : last[r];
+  for (; r < nrow; ++r) {
+    check.add(column[r]);
+    last[r] = column[r] == 0 ? here : last[r];
+  }
 }
 
 void backward_row_sweep(const int* column, int nrow, int here, int* last, int* line) {
@@ -291,15 +298,14 @@ class WindowColumnPass {
   std::vector<float> heights_;
 };
 
-template <typename Metric>
-void transform(const ImageMatrix& image, const Metric& metric,
-               const vasko::EuclideanOutputs& out) {
+// Returns false, with the outputs partly written, as soon as a column's
+// values fail the check; the check sees every value in the forward sweep.
+template <typename Metric, typename Check>
+bool transform(const int* pixels, int nrow, int ncol, const Metric& metric,
+               const vasko::EuclideanOutputs& out, Check& check) {
   using Value = typename Metric::Value;
-  const int nrow = image.nrow();
-  const int ncol = image.ncol();
-  if (nrow == 0 || ncol == 0) return;
+  if (nrow == 0 || ncol == 0) return true;
   const R_xlen_t n = nrow;
-  const int* pixels = image.begin();
 
   // The row pass, as two sweeps over whole columns that carry one entry
   // per row: `last` is the column of the last background pixel seen in
@@ -313,7 +319,11 @@ void transform(const ImageMatrix& image, const Metric& metric,
                              : reinterpret_cast<std::int32_t*>(out.distance);
   std::vector<int> last(n, no_background);
   for (R_xlen_t c = 0; c < ncol; ++c) {
-    forward_row_sweep(pixels + c * n, nrow, static_cast<int>(c), last.data());
+    forward_row_sweep(pixels + c * n, nrow, static_cast<int>(c), last.data(), check);
+    if (!check.binary()) {
+      vasko::streamed_stores_done();
+      return false;
+    }
     vasko::stream_ints(parked + c * n, last.data(), static_cast<std::size_t>(n));
   }
   vasko::streamed_stores_done();
@@ -350,6 +360,28 @@ void transform(const ImageMatrix& image, const Metric& metric,
     }
   }
   vasko::streamed_stores_done();
+  return true;
+}
+
+// The transform for the spacing: unit steps in integers (64-bit products
+// up to 2^20 pixels a side, a wider type beyond), other steps in doubles.
+template <typename Check>
+bool transform_with_spacing(const int* pixels, int nrow, int ncol, vasko::PixelSpacing spacing,
+                            const vasko::EuclideanOutputs& outputs, Check& check) {
+  if (!spacing.unit()) {
+    return transform(pixels, nrow, ncol, WeightedMetric{spacing.row, spacing.col}, outputs,
+                     check);
+  }
+  constexpr int narrow_limit = 1 << 20;
+  if (nrow <= narrow_limit && ncol <= narrow_limit) {
+    return transform(pixels, nrow, ncol, UnitMetric<std::int64_t>(), outputs, check);
+  }
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef __int128 wide_product;
+  return transform(pixels, nrow, ncol, UnitMetric<wide_product>(), outputs, check);
+#else
+  return transform(pixels, nrow, ncol, UnitMetric<long double>(), outputs, check);
+#endif
 }
 
 }  // namespace
@@ -373,21 +405,14 @@ void take_square_roots(double* values, std::size_t count) {
 
 void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,
                                const EuclideanOutputs& outputs) {
-  if (!spacing.unit()) {
-    transform(image, WeightedMetric{spacing.row, spacing.col}, outputs);
-    return;
-  }
-  constexpr int narrow_limit = 1 << 20;
-  if (image.nrow() <= narrow_limit && image.ncol() <= narrow_limit) {
-    transform(image, UnitMetric<std::int64_t>(), outputs);
-  } else {
-#if defined(__SIZEOF_INT128__)
-    __extension__ typedef __int128 wide_product;
-    transform(image, UnitMetric<wide_product>(), outputs);
-#else
-    transform(image, UnitMetric<long double>(), outputs);
-#endif
-  }
+  NoValueCheck unchecked;
+  transform_with_spacing(image.begin(), image.nrow(), image.ncol(), spacing, outputs, unchecked);
+}
+
+bool exact_euclidean_transform_if_binary(const int* pixels, int nrow, int ncol,
+                                         PixelSpacing spacing, const EuclideanOutputs& outputs) {
+  BinaryValues check;
+  return transform_with_spacing(pixels, nrow, ncol, spacing, outputs, check);
 }
 
 }  // namespace vasko

@@ -45,6 +45,14 @@ struct EuclideanOutputs {
 void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,
                                const EuclideanOutputs& outputs);
 
+// The same on the values of an integer or logical matrix read in place
+// (nrow * ncol of them, NA as INT_MIN), when they make a binary image: no
+// NA, and only 0 and 1 or only 0 and 255. The first sweep checks them as it
+// reads them; on the first column that shows otherwise it stops and
+// returns false, with the outputs partly written.
+bool exact_euclidean_transform_if_binary(const int* pixels, int nrow, int ncol,
+                                         PixelSpacing spacing, const EuclideanOutputs& outputs);
+
 // Square roots in place, +Inf staying +Inf: the same correctly rounded
 // values as std::sqrt, two at a time.
 void take_square_roots(double* values, std::size_t count);

@@ -54,7 +54,8 @@ unprobed_routines <- c(
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
-  thinning_rule_tables = "internal: a method's rule in both forms, for the tests"
+  thinning_rule_tables = "internal: a method's rule in both forms, for the tests",
+  distance_transform_if_binary = "reads the image uncoerced, NULL unless binary; probed in test-distance-input.R"
 )
 
 # The analysis routines' own checks of values that pass the boundary, in
