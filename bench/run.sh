@@ -26,7 +26,8 @@ commit=${BENCH_COMMIT:-$(git -C "$here" rev-parse --short HEAD 2>/dev/null || ec
   echo "commit: $commit"
   echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
-  echo "cores: $(nproc)"
+  # nproc counts only the cores this run may use (taskset narrows it).
+  echo "cores: $(nproc --all) ($(nproc) open to this run)"
   echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 } > "$out/meta.txt"
 
