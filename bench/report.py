@@ -91,7 +91,7 @@ def main():
     with open(meta_path) as fh:
         out += [f"- {line.strip()}" for line in fh if line.strip()]
     out.append("- one thread everywhere (vasko has no threads; OpenCV also with its default); "
-               "times are medians of several runs, in ms; the growth on blobs also from the best run of each call")
+               "times are medians of several runs, in ms; the growth also from the best run of each call")
 
     # The table, one column per thinning method.
     big = {f: f"{f}_{SIDE}" for f in FAMILIES}
