@@ -28,7 +28,9 @@ def main():
     rows = []
     for entry in manifest:
         nrow, ncol = int(entry["nrow"]), int(entry["ncol"])
-        img = np.fromfile(entry["file"], dtype="<i4").reshape(ncol, nrow).T
+        # Row-major, as bench_peers.py has it: OpenCV copies any other layout
+        # into a row-major array of its own inside every call.
+        img = np.fromfile(entry["file"], dtype="<i4").reshape(ncol, nrow).T.copy()
         mask = (img != 0).astype(np.uint8)
         for metric, (kind, size) in METRICS.items():
             for k in range(calls):
