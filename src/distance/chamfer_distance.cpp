@@ -247,6 +247,7 @@ bool chamfer_columns(const int* image, int nrow, int ncol, double* out, Check& c
   // n), after reading parked column c: the parked columns still to come lie
   // below sizeof(Value) c n <= 8 c n.
   Value* parked = reinterpret_cast<Value*>(out);
+  bool any_background = false;
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const int* pixels = image + c * n;
     __m128i* f = current.groups();
@@ -277,6 +278,7 @@ bool chamfer_columns(const int* image, int nrow, int ncol, double* out, Check& c
                           from_neighbour_column<Lanes, chessboard>(previous.rows(), g * width));
       }
     } else {
+      any_background = true;
       // Upward, then the nearer of the two and the step from the left.
       seen = zero;
       __m128i rows_top = Lanes::sub(Lanes::set(Lanes::top - (padded - width)), Lanes::steps());
@@ -297,10 +299,15 @@ bool chamfer_columns(const int* image, int nrow, int ncol, double* out, Check& c
     finish_column();
   }
   vasko::streamed_stores_done();
+  // Every pixel of an image with some background lies within nrow + ncol
+  // steps of it, below `far`: only an image without any is at +Inf, and
+  // then all of it.
+  if (!any_background) {
+    std::fill(out, out + n * ncol, infinity);
+    return true;
+  }
 
   std::fill(previous.rows(), previous.rows() + padded, static_cast<Value>(far));
-  const __m128d far_double = _mm_set1_pd(static_cast<double>(far));
-  const __m128d inf = _mm_set1_pd(infinity);
   Value* first_column = reinterpret_cast<Value*>(down);
   for (R_xlen_t c = static_cast<R_xlen_t>(ncol) - 1; c >= 0; --c) {
     const Value* forward = parked + c * n;
@@ -325,7 +332,6 @@ bool chamfer_columns(const int* image, int nrow, int ncol, double* out, Check& c
       d[g] = Lanes::min(f, from_neighbour_column<Lanes, chessboard>(previous.rows(), g * width));
       __m128d values[width / 2];
       Lanes::to_doubles(d[g], values);
-      for (__m128d& v : values) v = _mm_max_pd(v, _mm_and_pd(_mm_cmpge_pd(v, far_double), inf));
       if (aligned && g < whole_groups) {
         for (int k = 0; k < width / 2; ++k) _mm_stream_pd(target + g * width + 2 * k, values[k]);
       } else {

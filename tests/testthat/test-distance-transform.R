@@ -282,7 +282,9 @@ test_that("distance_transform() gives the far corner when the only background is
     expect_identical(distance_transform(img, "cityblock")[1, 1], nr + nc)
     expect_identical(distance_transform(img, "chessboard")[1, 1], max(nr, nc))
     img[dims[1], dims[2]] <- 1L
-    expect_true(all(distance_transform(img, "chessboard") == Inf))
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(distance_transform(img, metric), matrix(Inf, dims[1], dims[2]), info = metric)
+    }
   }
 })
 
@@ -299,6 +301,10 @@ test_that("distance_transform() stays exact where the counting metrics change th
                        info = paste(metric, toString(dims), "corner"))
     }
     img[] <- 1L
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(distance_transform(img, metric), matrix(Inf, dims[1], dims[2]),
+                       info = paste(metric, toString(dims), "no background"))
+    }
     img[c(3, length(img) %/% 2, length(img) - 5)] <- 0L
     for (metric in c("cityblock", "chessboard")) {
       expect_identical(distance_transform(img, metric), brute_force_distance(img, metric),
