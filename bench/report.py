@@ -91,7 +91,7 @@ def main():
     with open(meta_path) as fh:
         out += [f"- {line.strip()}" for line in fh if line.strip()]
     out.append("- one thread everywhere (vasko has no threads; OpenCV also with its default); "
-               "times are medians of several runs, in ms; the growth also from the best run of each call")
+               "times are medians of several runs, in ms; the ratios and the growth also from the best run of each call")
 
     # The table, one column per thinning method.
     big = {f: f"{f}_{SIDE}" for f in FAMILIES}
@@ -105,6 +105,12 @@ def main():
         ref = get("skimage", "skeletonize", big[family])
         out.append(f"| ÷ skimage skeletonize, {family} | {goal} | "
                    + " | ".join(ratio(get("vasko", m, big[family]), ref) for m in thinning) + " |")
+    # The same from each call's best run, on both sides: the peers run minutes
+    # after vasko, and on a shared machine the load can change in between.
+    for family in FAMILIES:
+        ref = get_best("skimage", "skeletonize", big[family])
+        out.append(f"| ÷ skimage skeletonize, {family}, best runs | – | "
+                   + " | ".join(ratio(get_best("vasko", m, big[family]), ref) for m in thinning) + " |")
     for family in ("blobs", "strokes"):
         ref = get("R", "floor_copy", big[family])
         out.append(f"| ÷ an R integer copy, {family} | ≤ 10 (k3m ≤ 30) | "
@@ -126,6 +132,11 @@ def main():
     for label, goal, task, tool in rows:
         out.append(f"| {label} | {goal} | "
                    + " | ".join(ratio(get("vasko", task, big[f]), get(tool, task, big[f])) for f in FAMILIES)
+                   + " |")
+    for label, goal, task, tool in rows:
+        out.append(f"| {label}, best runs | – | "
+                   + " | ".join(ratio(get_best("vasko", task, big[f]), get_best(tool, task, big[f]))
+                                for f in FAMILIES)
                    + " |")
     for task in DISTANCE + ["medial_axis"]:
         out.append(f"| growth {SIDE} → {LARGE}, {task} | blobs ≤ 5 | "
