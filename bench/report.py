@@ -98,19 +98,18 @@ def main():
     out.append(f"\n## Ratios of the goals, thinning ({SIDE.replace('x', ' × ')} unless said)\n")
     out.append("| work | goal | " + " | ".join(thinning) + " |")
     out.append("|---" * (2 + len(thinning)) + "|")
-    for family in FAMILIES:
-        goal = f"≤ {GOAL_SKELETONIZE[family]}"
-        if family in ("blobs", "strokes"):
-            goal += " (k3m ≤ 0.1)"
-        ref = get("skimage", "skeletonize", big[family])
-        out.append(f"| ÷ skimage skeletonize, {family} | {goal} | "
-                   + " | ".join(ratio(get("vasko", m, big[family]), ref) for m in thinning) + " |")
-    # The same from each call's best run, on both sides: the peers run minutes
-    # after vasko, and on a shared machine the load can change in between.
-    for family in FAMILIES:
-        ref = get_best("skimage", "skeletonize", big[family])
-        out.append(f"| ÷ skimage skeletonize, {family}, best runs | – | "
-                   + " | ".join(ratio(get_best("vasko", m, big[family]), ref) for m in thinning) + " |")
+    # The ratios from the medians, then from each call's best run on both
+    # sides: the peers run minutes after vasko, and on a shared machine the
+    # load can change in between.
+    timings = ((get, ""), (get_best, ", best runs"))
+    for timing, suffix in timings:
+        for family in FAMILIES:
+            goal = f"≤ {GOAL_SKELETONIZE[family]}"
+            if family in ("blobs", "strokes"):
+                goal += " (k3m ≤ 0.1)"
+            ref = timing("skimage", "skeletonize", big[family])
+            out.append(f"| ÷ skimage skeletonize, {family}{suffix} | {goal if not suffix else '–'} | "
+                       + " | ".join(ratio(timing("vasko", m, big[family]), ref) for m in thinning) + " |")
     for family in ("blobs", "strokes"):
         ref = get("R", "floor_copy", big[family])
         out.append(f"| ÷ an R integer copy, {family} | ≤ 10 (k3m ≤ 30) | "
@@ -129,15 +128,12 @@ def main():
             ("city-block ÷ OpenCV DIST_L1, 1 thread", "≤ 0.7", "dt_cityblock", "opencv-1t"),
             ("chessboard ÷ OpenCV DIST_C, 1 thread", "≤ 0.7", "dt_chessboard", "opencv-1t"),
             ("medial axis ÷ skimage medial_axis", "≤ 0.05", "medial_axis", "skimage")]
-    for label, goal, task, tool in rows:
-        out.append(f"| {label} | {goal} | "
-                   + " | ".join(ratio(get("vasko", task, big[f]), get(tool, task, big[f])) for f in FAMILIES)
-                   + " |")
-    for label, goal, task, tool in rows:
-        out.append(f"| {label}, best runs | – | "
-                   + " | ".join(ratio(get_best("vasko", task, big[f]), get_best(tool, task, big[f]))
-                                for f in FAMILIES)
-                   + " |")
+    for timing, suffix in timings:
+        for label, goal, task, tool in rows:
+            out.append(f"| {label}{suffix} | {goal if not suffix else '–'} | "
+                       + " | ".join(ratio(timing("vasko", task, big[f]), timing(tool, task, big[f]))
+                                    for f in FAMILIES)
+                       + " |")
     for task in DISTANCE + ["medial_axis"]:
         out.append(f"| growth {SIDE} → {LARGE}, {task} | blobs ≤ 5 | "
                    + " | ".join(growth(task, f, get) for f in FAMILIES) + " |")

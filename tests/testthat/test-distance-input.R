@@ -3,16 +3,17 @@
 # NULL answer on every value a binary image does not hold, and
 # distance_transform()'s results and errors on both of its paths.
 
+# The compiled routines' code of a metric.
+metric_code <- function(metric) match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
+
 if_binary <- function(image, metric, spacing = c(1, 1)) {
-  code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
-  vasko:::distance_transform_if_binary_cpp(image, code, spacing)
+  vasko:::distance_transform_if_binary_cpp(image, metric_code(metric), spacing)
 }
 
 # What the unchecked routines give for the same image and settings.
 unchecked_distance <- function(image, metric, spacing = c(1, 1)) {
   if (!all(spacing == 1)) return(vasko:::euclidean_distance_cpp(image, spacing))
-  code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
-  vasko:::distance_transform_cpp(image, code)
+  vasko:::distance_transform_cpp(image, metric_code(metric))
 }
 
 # Every metric, and the Euclidean one with pixels that are not square.
