@@ -1,12 +1,14 @@
 """Merges the vasko and peer timings into a markdown report.
 
-Usage: /usr/bin/python3 report.py [--memory MEMORY_CSV] META_TXT VASKO_CSV PEERS_CSV OUT_MD
-       [DISTANCE_CSV]
+Usage: /usr/bin/python3 report.py [--memory MEMORY_CSV] [--paired PAIRED_CSV] META_TXT VASKO_CSV
+       PEERS_CSV OUT_MD [DISTANCE_CSV]
 
 META_TXT holds "key: value" lines (commit, date, machine) for the top of the
 report. DISTANCE_CSV, from bench_distance.R, replaces the distance and
 medial-axis figures of VASKO_CSV where it has them; MEMORY_CSV, from
-bench_vasko.R's memory pass, its peak memory.
+bench_vasko.R's memory pass, its peak memory. PAIRED_CSV, from paired.R, adds
+the ratios of the goals from paired timings: the median of the rounds' ratios,
+with their range.
 """
 import csv
 import sys
@@ -43,11 +45,61 @@ def ratio(a, b):
     return f"{a / b:.3g}"
 
 
+def paired_section(path, thinning):
+    """The goals' ratios from paired.R: each cell the median of the rounds'
+    ratios and, in brackets, the lowest and the highest."""
+    by_cell, rounds = {}, set()
+    for row in load(path):
+        rounds.add(row["round"])
+        key = (row["work"], row["tool"], row["task"], row["image"].split("_")[0])
+        by_cell.setdefault(key, []).append(float(row["ratio"]))
+
+    def cell(work, tool, task, family):
+        ratios = sorted(by_cell.get((work, tool, task, family), []))
+        if not ratios:
+            return "–"
+        middle = len(ratios) // 2
+        median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
+        return f"{median:.3g} ({ratios[0]:.3g}–{ratios[-1]:.3g})"
+
+    out = [f"\n## Ratios of the goals from paired timings ({len(rounds)} rounds; median of the rounds, "
+           "lowest–highest in brackets)\n",
+           "Each round times vasko, then the peer, then vasko again, seconds apart (paired.R).\n",
+           "| work | goal | " + " | ".join(thinning) + " |", "|---" * (2 + len(thinning)) + "|"]
+    for family in FAMILIES:
+        goal = f"≤ {GOAL_SKELETONIZE[family]}" + (" (k3m ≤ 0.1)" if family in ("blobs", "strokes") else "")
+        out.append(f"| ÷ skimage skeletonize, {family} | {goal} | "
+                   + " | ".join(cell(m, "skimage", "skeletonize", family) for m in thinning) + " |")
+    for family in ("blobs", "strokes"):
+        out.append(f"| ÷ an R integer copy, {family} | ≤ 10 (k3m ≤ 30) | "
+                   + " | ".join(cell(m, "R", "floor_copy", family) for m in thinning) + " |")
+    out.append(f"| growth {SIDE} → {LARGE}, blobs | ≤ 5 | "
+               + " | ".join(cell(m, "vasko", "growth", "blobs") for m in thinning) + " |")
+    out.append(f"\nAn R integer copy of the image itself grows {cell('floor_copy', 'vasko', 'growth', 'blobs')} "
+               f"from blobs {SIDE} to {LARGE} in the same rounds.")
+    out += ["", "| work | goal | " + " | ".join(FAMILIES) + " |", "|---" * (2 + len(FAMILIES)) + "|"]
+    for label, goal, work, tool, task in (
+            ("exact Euclidean ÷ OpenCV DIST_L2 precise, 1 thread", "≤ 0.7", "dt_euclidean", "opencv-1t", "dt_euclidean"),
+            ("exact Euclidean ÷ scipy distance_transform_edt", "≤ 0.15", "dt_euclidean", "scipy", "dt_euclidean"),
+            ("city-block ÷ OpenCV DIST_L1, 1 thread", "≤ 0.7", "dt_cityblock", "opencv-1t", "dt_cityblock"),
+            ("chessboard ÷ OpenCV DIST_C, 1 thread", "≤ 0.7", "dt_chessboard", "opencv-1t", "dt_chessboard"),
+            ("medial axis ÷ skimage medial_axis", "≤ 0.05", "medial_axis", "skimage", "medial_axis")):
+        out.append(f"| {label} | {goal} | " + " | ".join(cell(work, tool, task, f) for f in FAMILIES) + " |")
+    for work in DISTANCE + ["medial_axis"]:
+        out.append(f"| growth {SIDE} → {LARGE}, {work} | blobs ≤ 5 | "
+                   + " | ".join(cell(work, "vasko", "growth", f) for f in FAMILIES) + " |")
+    return out
+
+
 def main():
     args = sys.argv[1:]
-    memory_path = None
-    if args[:1] == ["--memory"]:
-        memory_path, args = args[1], args[2:]
+    memory_path = paired_path = None
+    while args[:1] in (["--memory"], ["--paired"]):
+        if args[0] == "--memory":
+            memory_path = args[1]
+        else:
+            paired_path = args[1]
+        args = args[2:]
     meta_path, vasko_path, peers_path, out_path = args[:4]
     distance_path = args[4] if len(args) > 4 else None
     # best: the fastest of each call's runs, which the load of other work on
@@ -140,6 +192,9 @@ def main():
     for task in DISTANCE + ["medial_axis"]:
         out.append(f"| growth {SIDE} → {LARGE}, {task}, best runs | blobs ≤ 5 | "
                    + " | ".join(growth(task, f, get_best) for f in FAMILIES) + " |")
+
+    if paired_path:
+        out += paired_section(paired_path, thinning)
 
     # Where a thinning call's time goes.
     out.append(f"\n## Thinning time split, {SIDE.replace('x', ' × ')} (ms: set-up and result with "

@@ -9,7 +9,9 @@
 # the report is OUT_DIR/report.md. BENCH_PEERS=FILE reuses the peer timings
 # of an earlier run on the same images (the peers take most of the time);
 # BENCH_COMMIT names the commit that was installed when it is not the
-# checkout's own (a "before" run of an older build).
+# checkout's own (a "before" run of an older build). BENCH_PAIRED_ROUNDS
+# (default 5; 0 leaves them out) is the number of rounds of paired.R, which
+# times vasko and the peers seconds apart for the goals' ratios.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 quick=""
@@ -65,10 +67,16 @@ for family in $families; do
   fi
 done
 unset BENCH_FAMILY
+rm -f "$out/paired.csv"
+paired_csv=""
+if [ "${BENCH_PAIRED_ROUNDS:-5}" != 0 ]; then
+  Rscript "$here/paired.R" "$out/images" "$out/paired.csv" "${BENCH_PAIRED_ROUNDS:-5}"
+  if [ -f "$out/paired.csv" ]; then paired_csv="$out/paired.csv"; fi
+fi
 distance_csv=""
 if [ -f "$out/distance.csv" ]; then distance_csv="$out/distance.csv"; fi
 if [ -n "$BENCH_PEERS" ] && [ "$BENCH_PEERS" != "$out/peers.csv" ]; then cp "$BENCH_PEERS" "$out/peers.csv"; fi
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$out/meta.txt"
-"$python" "$here/report.py" --memory "$out/memory.csv" \
+"$python" "$here/report.py" --memory "$out/memory.csv" ${paired_csv:+--paired "$paired_csv"} \
   "$out/meta.txt" "$out/vasko.csv" "$out/peers.csv" "$out/report.md" $distance_csv
 echo "report: $out/report.md"
