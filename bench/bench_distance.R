@@ -18,11 +18,8 @@ only_family <- Sys.getenv("BENCH_FAMILY")
 if (nzchar(only_family)) manifest <- manifest[manifest$family == only_family, ]
 manifest <- manifest[manifest$nrow * manifest$ncol >= min_pixels, ]
 
-read_image <- function(row) {
-  values <- readBin(row$file, "integer", n = row$nrow * row$ncol, size = 4, endian = "little")
-  dim(values) <- c(row$nrow, row$ncol)
-  values
-}
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
+                 "routines.R"))
 
 exported <- getNamespaceExports("vasko")
 routines <- list(

@@ -5,8 +5,9 @@
 # coercion is timed; the median of several runs is reported. Peak memory is
 # the growth of the process's peak resident set during one call, measured by
 # resetting the kernel's high-water mark first (Linux /proc/self/clear_refs).
-source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
-                 "timing.R"))
+bench_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(bench_dir, "timing.R"))
+source(file.path(bench_dir, "routines.R"))
 args <- commandArgs(trailingOnly = TRUE)
 image_dir <- args[1]
 out_csv <- args[2]
@@ -17,29 +18,8 @@ manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFac
 only_family <- Sys.getenv("BENCH_FAMILY")
 if (nzchar(only_family)) manifest <- manifest[manifest$family == only_family, ]
 
-read_image <- function(row) {
-  n <- row$nrow * row$ncol
-  values <- readBin(row$file, "integer", n = n, size = 4, endian = "little")
-  dim(values) <- c(row$nrow, row$ncol)
-  values
-}
-
-# Through the exported functions, as users call them; the thinning methods
-# come from the package's own list.
-thinning_routine <- function(method, max_iter = Inf) {
-  force(method)
-  function(img) thin(img, method = method, max_iter = max_iter)
-}
 methods <- thinning_methods()
-routines <- c(
-  stats::setNames(lapply(methods, thinning_routine), methods),
-  list(
-    dt_euclidean = function(img) distance_transform(img, "euclidean"),
-    dt_cityblock = function(img) distance_transform(img, "cityblock"),
-    dt_chessboard = function(img) distance_transform(img, "chessboard"),
-    medial_axis = function(img) medial_axis(img)
-  )
-)
+routines <- vasko_routines()
 # Where the time of a thinning call goes, on the 2048 x 2048 images: with
 # max_iter = 0 only the set-up and the result remain, with 1 the first
 # iteration is added; "method|0" and "method|1" in the output.

@@ -3,9 +3,9 @@
 # 2048 x 2048 image, vasko's routines are timed, then the peers (a fresh
 # Python process, paired_peers.py), then vasko's routines again: the round's
 # ratio divides the mean of vasko's two times by the peer's, taken seconds
-# apart. On blobs the 4096 x 4096 image is timed between the two as well,
-# for the growth. Each vasko time is the median of three calls, each after
-# a garbage collection.
+# apart. On blobs the 4096 x 4096 image is timed too, between two timings
+# of the 2048 x 2048 one, for the growth. Each vasko time is the median of
+# three calls, each after a garbage collection.
 #
 # Usage: Rscript paired.R IMAGE_DIR OUT_CSV [ROUNDS]
 # The package is loaded from R_LIBS; ROUNDS defaults to 5.
@@ -15,31 +15,14 @@ out_csv <- args[2]
 rounds <- if (length(args) >= 3) as.integer(args[3]) else 5L
 suppressPackageStartupMessages(library(vasko))
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(here, "routines.R"))
 python <- "/usr/bin/python3"
 
 manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFactors = FALSE)
-read_image <- function(row) {
-  values <- readBin(row$file, "integer", n = row$nrow * row$ncol, size = 4, endian = "little")
-  dim(values) <- c(row$nrow, row$ncol)
-  values
-}
 entry <- function(name) manifest[manifest$name == name, ]
 
-thinning_routine <- function(method) {
-  force(method)
-  function(img) thin(img, method = method)
-}
 methods <- thinning_methods()
-routines <- c(
-  stats::setNames(lapply(methods, thinning_routine), methods),
-  list(
-    dt_euclidean = function(img) distance_transform(img, "euclidean"),
-    dt_cityblock = function(img) distance_transform(img, "cityblock"),
-    dt_chessboard = function(img) distance_transform(img, "chessboard"),
-    medial_axis = function(img) medial_axis(img),
-    floor_copy = function(img) img + 0L
-  )
-)
+routines <- c(vasko_routines(), list(floor_copy = function(img) img + 0L))
 # Each vasko routine and the peer calls it is compared with.
 peers_of <- c(
   stats::setNames(rep(list("skimage:skeletonize"), length(methods)), methods),
@@ -78,12 +61,15 @@ for (round in seq_len(rounds)) {
     if (!nrow(entry(name))) next
     message(sprintf("round %d: %s", round, name))
     img <- read_image(entry(name))
-    before <- time_all(img)
-    peer_ms <- time_peers(entry(name))
+    # The growth divides the large image's times by those of the calls just
+    # before and after them, with no peer in between.
     large <- NULL
     if (family == "blobs" && nrow(entry("blobs_4096x4096"))) {
+      first <- time_all(img)
       large <- time_all(read_image(entry("blobs_4096x4096")))
     }
+    before <- time_all(img)
+    peer_ms <- time_peers(entry(name))
     after <- time_all(img)
     vasko_ms <- (before + after) / 2
     add <- function(work, tool, task, ms, reference_ms) {
@@ -99,7 +85,7 @@ for (round in seq_len(rounds)) {
     for (m in methods) add(m, "R", "floor_copy", vasko_ms[[m]], vasko_ms[["floor_copy"]])
     if (!is.null(large)) {
       for (work in names(routines)) {
-        add(work, "vasko", "growth", large[[work]], vasko_ms[[work]])
+        add(work, "vasko", "growth", large[[work]], (first[[work]] + before[[work]]) / 2)
       }
     }
   }
