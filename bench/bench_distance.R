@@ -6,6 +6,8 @@
 # with an R integer copy of each image as the floor. Each call is timed on
 # its own after gc(): in a loop, every large result would pay for the
 # collection of the earlier ones, whatever the routine does.
+source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
+                 "routines.R"))
 args <- commandArgs(trailingOnly = TRUE)
 image_dir <- args[1]
 out_csv <- args[2]
@@ -17,9 +19,6 @@ manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFac
 only_family <- Sys.getenv("BENCH_FAMILY")
 if (nzchar(only_family)) manifest <- manifest[manifest$family == only_family, ]
 manifest <- manifest[manifest$nrow * manifest$ncol >= min_pixels, ]
-
-source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
-                 "routines.R"))
 
 exported <- getNamespaceExports("vasko")
 routines <- list(

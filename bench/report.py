@@ -11,6 +11,7 @@ the ratios of the goals from paired timings: the median of the rounds' ratios,
 with their range.
 """
 import csv
+import statistics
 import sys
 
 DISTANCE = ["dt_euclidean", "dt_cityblock", "dt_chessboard"]
@@ -22,6 +23,16 @@ PEER_THINNING = [("skimage", "skeletonize"), ("skimage", "thin"),
                  ("opencv", "thin_zhang_suen"), ("opencv", "thin_guo_hall")]
 # The issue's goals per family (K3M, sequential, has looser ones, shown in the goal column).
 GOAL_SKELETONIZE = {"blobs": 0.04, "strokes": 0.04, "solid": 0.02, "noise": 0.1}
+# The distance and medial-axis goals: label, goal, task, and the peer that does the same task.
+DISTANCE_GOALS = [("exact Euclidean ÷ OpenCV DIST_L2 precise, 1 thread", "≤ 0.7", "dt_euclidean", "opencv-1t"),
+                  ("exact Euclidean ÷ scipy distance_transform_edt", "≤ 0.15", "dt_euclidean", "scipy"),
+                  ("city-block ÷ OpenCV DIST_L1, 1 thread", "≤ 0.7", "dt_cityblock", "opencv-1t"),
+                  ("chessboard ÷ OpenCV DIST_C, 1 thread", "≤ 0.7", "dt_chessboard", "opencv-1t"),
+                  ("medial axis ÷ skimage medial_axis", "≤ 0.05", "medial_axis", "skimage")]
+
+
+def skeletonize_goal(family):
+    return f"≤ {GOAL_SKELETONIZE[family]}" + (" (k3m ≤ 0.1)" if family in ("blobs", "strokes") else "")
 
 
 def load(path):
@@ -55,20 +66,17 @@ def paired_section(path, thinning):
         by_cell.setdefault(key, []).append(float(row["ratio"]))
 
     def cell(work, tool, task, family):
-        ratios = sorted(by_cell.get((work, tool, task, family), []))
+        ratios = by_cell.get((work, tool, task, family))
         if not ratios:
             return "–"
-        middle = len(ratios) // 2
-        median = ratios[middle] if len(ratios) % 2 else (ratios[middle - 1] + ratios[middle]) / 2
-        return f"{median:.3g} ({ratios[0]:.3g}–{ratios[-1]:.3g})"
+        return f"{statistics.median(ratios):.3g} ({min(ratios):.3g}–{max(ratios):.3g})"
 
     out = [f"\n## Ratios of the goals from paired timings ({len(rounds)} rounds; median of the rounds, "
            "lowest–highest in brackets)\n",
            "Each round times vasko, then the peer, then vasko again, seconds apart (paired.R).\n",
            "| work | goal | " + " | ".join(thinning) + " |", "|---" * (2 + len(thinning)) + "|"]
     for family in FAMILIES:
-        goal = f"≤ {GOAL_SKELETONIZE[family]}" + (" (k3m ≤ 0.1)" if family in ("blobs", "strokes") else "")
-        out.append(f"| ÷ skimage skeletonize, {family} | {goal} | "
+        out.append(f"| ÷ skimage skeletonize, {family} | {skeletonize_goal(family)} | "
                    + " | ".join(cell(m, "skimage", "skeletonize", family) for m in thinning) + " |")
     for family in ("blobs", "strokes"):
         out.append(f"| ÷ an R integer copy, {family} | ≤ 10 (k3m ≤ 30) | "
@@ -78,13 +86,8 @@ def paired_section(path, thinning):
     out.append(f"\nAn R integer copy of the image itself grows {cell('floor_copy', 'vasko', 'growth', 'blobs')} "
                f"from blobs {SIDE} to {LARGE} in the same rounds.")
     out += ["", "| work | goal | " + " | ".join(FAMILIES) + " |", "|---" * (2 + len(FAMILIES)) + "|"]
-    for label, goal, work, tool, task in (
-            ("exact Euclidean ÷ OpenCV DIST_L2 precise, 1 thread", "≤ 0.7", "dt_euclidean", "opencv-1t", "dt_euclidean"),
-            ("exact Euclidean ÷ scipy distance_transform_edt", "≤ 0.15", "dt_euclidean", "scipy", "dt_euclidean"),
-            ("city-block ÷ OpenCV DIST_L1, 1 thread", "≤ 0.7", "dt_cityblock", "opencv-1t", "dt_cityblock"),
-            ("chessboard ÷ OpenCV DIST_C, 1 thread", "≤ 0.7", "dt_chessboard", "opencv-1t", "dt_chessboard"),
-            ("medial axis ÷ skimage medial_axis", "≤ 0.05", "medial_axis", "skimage", "medial_axis")):
-        out.append(f"| {label} | {goal} | " + " | ".join(cell(work, tool, task, f) for f in FAMILIES) + " |")
+    for label, goal, task, tool in DISTANCE_GOALS:
+        out.append(f"| {label} | {goal} | " + " | ".join(cell(task, tool, task, f) for f in FAMILIES) + " |")
     for work in DISTANCE + ["medial_axis"]:
         out.append(f"| growth {SIDE} → {LARGE}, {work} | blobs ≤ 5 | "
                    + " | ".join(cell(work, "vasko", "growth", f) for f in FAMILIES) + " |")
@@ -156,11 +159,8 @@ def main():
     timings = ((get, ""), (get_best, ", best runs"))
     for timing, suffix in timings:
         for family in FAMILIES:
-            goal = f"≤ {GOAL_SKELETONIZE[family]}"
-            if family in ("blobs", "strokes"):
-                goal += " (k3m ≤ 0.1)"
             ref = timing("skimage", "skeletonize", big[family])
-            out.append(f"| ÷ skimage skeletonize, {family}{suffix} | {goal if not suffix else '–'} | "
+            out.append(f"| ÷ skimage skeletonize, {family}{suffix} | {skeletonize_goal(family) if not suffix else '–'} | "
                        + " | ".join(ratio(timing("vasko", m, big[family]), ref) for m in thinning) + " |")
     for family in ("blobs", "strokes"):
         ref = get("R", "floor_copy", big[family])
@@ -175,13 +175,8 @@ def main():
     out.append(f"\n## Ratios of the goals, distances and medial axis ({SIDE.replace('x', ' × ')})\n")
     out.append("| work | goal | " + " | ".join(FAMILIES) + " |")
     out.append("|---" * (2 + len(FAMILIES)) + "|")
-    rows = [("exact Euclidean ÷ OpenCV DIST_L2 precise, 1 thread", "≤ 0.7", "dt_euclidean", "opencv-1t"),
-            ("exact Euclidean ÷ scipy distance_transform_edt", "≤ 0.15", "dt_euclidean", "scipy"),
-            ("city-block ÷ OpenCV DIST_L1, 1 thread", "≤ 0.7", "dt_cityblock", "opencv-1t"),
-            ("chessboard ÷ OpenCV DIST_C, 1 thread", "≤ 0.7", "dt_chessboard", "opencv-1t"),
-            ("medial axis ÷ skimage medial_axis", "≤ 0.05", "medial_axis", "skimage")]
     for timing, suffix in timings:
-        for label, goal, task, tool in rows:
+        for label, goal, task, tool in DISTANCE_GOALS:
             out.append(f"| {label}{suffix} | {goal if not suffix else '–'} | "
                        + " | ".join(ratio(timing("vasko", task, big[f]), timing(tool, task, big[f]))
                                     for f in FAMILIES)
