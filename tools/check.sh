@@ -11,12 +11,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 Rscript tools/setup.R check
-# R CMD check validates the HTML help pages with tidy when it is there.
-if ! command -v tidy >/dev/null && command -v apt-get >/dev/null && [ "$(id -u)" -eq 0 ]; then
-  echo "setup: installing tidy"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tidy >/dev/null 2>&1 ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tidy >/dev/null; } ||
-    echo "setup: tidy not installed; the check skips HTML validation"
+# Tools that R CMD check calls when they are there, and reports on when
+# they are not: tidy validates the HTML help, qpdf checks the size of PDFs
+# (missing, a WARNING under --as-cran) and pandoc renders README.md and
+# NEWS.md (missing, a NOTE).
+missing_tools=""
+for tool in tidy qpdf pandoc; do
+  command -v "$tool" >/dev/null || missing_tools="$missing_tools $tool"
+done
+if [ -n "$missing_tools" ]; then
+  if command -v apt-get >/dev/null && [ "$(id -u)" -eq 0 ]; then
+    echo "setup: installing$missing_tools"
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing_tools >/dev/null 2>&1 ||
+      { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing_tools >/dev/null; } ||
+      echo "setup: could not install$missing_tools"
+  else
+    echo "setup: missing$missing_tools (install them for a clean check)"
+  fi
 fi
 # Packages that tools/setup.R installed into ./lib come first.
 export R_LIBS="$root/lib${R_LIBS:+:$R_LIBS}"
