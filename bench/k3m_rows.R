@@ -2,8 +2,8 @@
 # its own after gc() so that collections of earlier results do not count,
 # with max_iter = 0 (set-up and result), 1 and Inf, and an R integer copy of
 # the same image beside it. Run by hand after installing the package:
-#   /usr/bin/python3 bench/make_images.py /tmp/vasko-images
-#   Rscript bench/k3m_rows.R /tmp/vasko-images blobs_2048x2048,strokes_2048x2048 15
+#   /usr/bin/python3 bench/make_images.py IMAGES
+#   Rscript bench/k3m_rows.R IMAGES blobs_2048x2048,strokes_2048x2048 15
 suppressPackageStartupMessages(library(vasko))
 args <- commandArgs(trailingOnly = TRUE)
 image_dir <- args[1]

@@ -1,7 +1,7 @@
 # The connected medial axis next to scikit-image's medial_axis, image by
 # image in the same minute, since the load of a shared machine changes:
 #
-#   R_LIBS=/tmp/lib-bench Rscript bench/medial_axis.R IMAGE_DIR [SIDES] [RUNS]
+#   R_LIBS=LIB Rscript bench/medial_axis.R IMAGE_DIR [SIDES] [RUNS]
 #
 # IMAGE_DIR holds the images of make_images.py; SIDES are the square sizes
 # to time ("2048,4096" by default); the peer runs on the first only. Each

@@ -2,7 +2,7 @@
  * a 2048 x 2048 int32 image and write a 2048 x 2048 double result: the
  * floor under distance_transform()'s city-block and chessboard passes.
  *
- *   cc -O2 bench/memory_floor.c -o /tmp/memory_floor && taskset -c 3 /tmp/memory_floor
+ *   cc -O2 bench/memory_floor.c -o memory_floor && taskset -c 3 ./memory_floor
  *
  * Prints, for each of several rounds, in ms:
  * - read: the image read once, 16 bytes at a time;

@@ -5,10 +5,10 @@
 # for the image, about 5 GB of free memory for this version and 12 GB for
 # the version before the compiled threshold.
 #
-#   R CMD INSTALL -l /tmp/lib-bench .
-#   R_LIBS=/tmp/lib-bench sh bench/read_binary_memory.sh [folder]
+#   R CMD INSTALL -l LIB .
+#   R_LIBS=LIB sh bench/read_binary_memory.sh [folder]
 set -e
-dir=${1:-/tmp/vasko-read-bench}
+dir=${1:-${TMPDIR:-/tmp}/vasko-read-bench}
 mkdir -p "$dir"
 if [ ! -f "$dir/big.png" ]; then
   /usr/bin/python3 - "$dir/big.png" <<'PY'

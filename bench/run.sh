@@ -3,7 +3,7 @@
 # one run. Needs Debian's python3-skimage, python3-scipy and python3-opencv
 # and the package installed into R_LIBS.
 #
-#   R_LIBS=/tmp/lib bench/run.sh [--quick] [OUT_DIR]
+#   R_LIBS=LIB bench/run.sh [--quick] [OUT_DIR]
 #
 # --quick uses only the 512 x 512 images. Images are cached in OUT_DIR/images;
 # the report is OUT_DIR/report.md. BENCH_PEERS=FILE reuses the peer timings
@@ -16,7 +16,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 quick=""
 if [ "$1" = "--quick" ]; then quick="--quick"; shift; fi
-out=${1:-/tmp/vasko-bench${quick:+-quick}}
+out=${1:-${TMPDIR:-/tmp}/vasko-bench${quick:+-quick}}
 python=/usr/bin/python3
 mkdir -p "$out"
 if [ ! -f "$out/images/manifest.tsv" ]; then
