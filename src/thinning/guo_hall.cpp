@@ -6,9 +6,9 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
-#include "thinning/background_border.h"
+#include "thinning/engines/background_border.h"
 #include "thinning/thinning_frame.h"
-#include "thinning/parallel_tiles.h"
+#include "thinning/engines/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 
 namespace {
@@ -76,13 +76,13 @@ ImageMatrix guo_hall_literal(ImageMatrix image, int max_iter) {
 }
 
 // The same result for 0/1 images, a tile of 64 pixels at a time
-// (thinning/parallel_tiles.h).
+// (thinning/engines/parallel_tiles.h).
 ImageMatrix guo_hall_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_in_parallel_tiles<GuoHallTiles>(image, max_iter);
 }
 
 // The fast path with either border where the image holds only 0 and 1
-// (thinning/background_border.h).
+// (thinning/engines/background_border.h).
 std::optional<ImageMatrix> guo_hall_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
   return vasko::thin_if_zero_one<GuoHallTiles>(image, max_iter, border);
 }
@@ -98,6 +98,6 @@ Rcpp::List guo_hall_rule_tables() {
 
 ImageMatrix guo_hall_cpp(ImageMatrix image, int max_iter) {
   // Equivalent to vasko::thin_by_method() with the two paths above, with
-  // one read of the image less (thinning/parallel_tiles.h).
+  // one read of the image less (thinning/engines/parallel_tiles.h).
   return vasko::thin_by_tiles_or<GuoHallTiles>(vasko::guo_hall_literal, image, max_iter);
 }

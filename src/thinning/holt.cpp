@@ -11,7 +11,7 @@
 #include "image/neighbourhood.h"
 #include "thinning/thinning_frame.h"
 #include "thinning/thinning_methods.h"
-#include "thinning/window_tiles.h"
+#include "thinning/engines/window_tiles.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ ImageMatrix holt_literal(ImageMatrix image, int max_iter) {
 
 // The same result for 0/1 images, a tile of 64 pixels at a time, testing
 // again only the tiles whose window holds a deletion
-// (thinning/window_tiles.h).
+// (thinning/engines/window_tiles.h).
 ImageMatrix holt_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_by_window_tiles_or<HoltTiles>(vasko::holt_literal, image, max_iter);
 }

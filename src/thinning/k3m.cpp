@@ -11,8 +11,8 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "thinning/thinning_frame.h"
-#include "thinning/background_border.h"
-#include "thinning/bit_rows.h"
+#include "thinning/engines/background_border.h"
+#include "thinning/engines/bit_rows.h"
 #include "thinning/thinning_methods.h"
 
 #include <algorithm>
@@ -85,7 +85,7 @@ const std::array<K3mTable, 5> k3m_phase_tables = {
 const K3mTable k3m_final_table = k3m_border_table;
 
 // The fast path for 0/1 images works on 64 pixels of a row at once
-// (thinning/bit_rows.h). A table is a rule on the code: the border list
+// (thinning/engines/bit_rows.h). A table is a rule on the code: the border list
 // holds exactly the codes whose foreground neighbours form one run round the
 // pixel (A == 1) of 2 to 7 pixels, phase k's list those of one run of 3 to
 // k + 2 pixels, and phase 5's those of 3 to 7 pixels but 127 and 223 (the
@@ -618,7 +618,7 @@ ImageMatrix k3m_fast(ImageMatrix image, int max_iter) {
 }
 
 // The fast path with either border where the image holds only 0 and 1
-// (thinning/background_border.h): with the background, the zero words
+// (thinning/engines/background_border.h): with the background, the zero words
 // around the image stand for it.
 std::optional<ImageMatrix> k3m_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
   vasko::BitRows pixels(image, border == TileBorder::background);

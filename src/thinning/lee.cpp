@@ -5,9 +5,9 @@
 #include "binding/routines.h"
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
-#include "thinning/background_border.h"
+#include "thinning/engines/background_border.h"
 #include "thinning/thinning_frame.h"
-#include "thinning/parallel_tiles.h"
+#include "thinning/engines/parallel_tiles.h"
 #include "thinning/thinning_methods.h"
 
 namespace {
@@ -50,13 +50,13 @@ ImageMatrix lee_literal(ImageMatrix image, int max_iter) {
 }
 
 // The same result for 0/1 images, a tile of 64 pixels at a time
-// (thinning/parallel_tiles.h).
+// (thinning/engines/parallel_tiles.h).
 ImageMatrix lee_fast(ImageMatrix image, int max_iter) {
   return vasko::thin_in_parallel_tiles<LeeTiles>(image, max_iter);
 }
 
 // The fast path with either border where the image holds only 0 and 1
-// (thinning/background_border.h).
+// (thinning/engines/background_border.h).
 std::optional<ImageMatrix> lee_if_zero_one(ImageMatrix image, int max_iter, TileBorder border) {
   return vasko::thin_if_zero_one<LeeTiles>(image, max_iter, border);
 }
@@ -73,6 +73,6 @@ Rcpp::List lee_rule_tables() {
 
 ImageMatrix lee_cpp(ImageMatrix image, int max_iter) {
   // Equivalent to vasko::thin_by_method() with the two paths above, with
-  // one read of the image less (thinning/parallel_tiles.h).
+  // one read of the image less (thinning/engines/parallel_tiles.h).
   return vasko::thin_by_tiles_or<LeeTiles>(vasko::lee_literal, image, max_iter);
 }

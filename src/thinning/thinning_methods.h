@@ -18,7 +18,7 @@ namespace vasko {
 using ThinningPath = ImageMatrix (*)(ImageMatrix, int);
 
 // Which pixels thinning may change: the interior only, or every pixel with
-// the image laid on background (thinning/bit_tiles.h).
+// the image laid on background (thinning/engines/bit_tiles.h).
 enum class TileBorder;
 
 // The method with either border on an image that may hold other values:

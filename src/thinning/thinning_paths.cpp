@@ -2,7 +2,7 @@
 // and one method's literal or fast path run on request, so that R code and
 // the tests reach both paths of the installed library.
 #include "binding/routines.h"
-#include "thinning/background_border.h"
+#include "thinning/engines/background_border.h"
 #include "thinning/thinning_methods.h"
 
 #include <cstring>

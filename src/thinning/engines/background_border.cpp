@@ -1,4 +1,4 @@
-#include "thinning/background_border.h"
+#include "thinning/engines/background_border.h"
 
 namespace vasko {
 

@@ -1,17 +1,17 @@
 // A wavefront of thinning passes over the columns of 8 x 8 tiles
-// (thinning/bit_tiles.h), as the window rules' engine runs them
-// (thinning/window_tiles.h): several passes over the tile columns at once,
+// (thinning/engines/bit_tiles.h), as the window rules' engine runs them
+// (thinning/engines/window_tiles.h): several passes over the tile columns at once,
 // each a fixed number of columns behind the one before. A pass decides a
 // column from the columns next to it as the pass ahead left them, and
 // deletes in the column before only once it has decided the next, so that
 // none of its own decisions reads a column it has changed. Only the
 // columns between the first pass of the front and the last are in use at a
 // time, and they stay in the cache however large the image.
-#ifndef VASKO_THINNING_TILE_WAVEFRONT_H
-#define VASKO_THINNING_TILE_WAVEFRONT_H
+#ifndef VASKO_THINNING_ENGINES_TILE_WAVEFRONT_H
+#define VASKO_THINNING_ENGINES_TILE_WAVEFRONT_H
 
 #include "image/image_matrix.h"
-#include "thinning/bit_tiles.h"
+#include "thinning/engines/bit_tiles.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,4 +70,4 @@ void sweep_tile_columns(R_xlen_t columns, int depth, int lag, int tail, Visit vi
 
 }  // namespace vasko
 
-#endif  // VASKO_THINNING_TILE_WAVEFRONT_H
+#endif  // VASKO_THINNING_ENGINES_TILE_WAVEFRONT_H

@@ -1,6 +1,6 @@
 // The fast path of the parallel thinning rules that look past the pixel's
 // own neighbourhood (Holt's and Hilditch's), on 8 x 8 tiles of 0/1 pixels
-// (thinning/bit_tiles.h). Each iteration decides about every pixel from the
+// (thinning/engines/bit_tiles.h). Each iteration decides about every pixel from the
 // image as it was when the iteration began, and deletes all accepted pixels
 // together.
 //
@@ -22,19 +22,19 @@
 // in the cache, each iteration is one scan over the marked tiles in
 // storage order, its deletions made after it. On larger ones several
 // iterations run at once, as a wavefront over the tile columns
-// (thinning/tile_wavefront.h): a decision reads tile columns f - 1 ... f + 1
+// (thinning/engines/tile_wavefront.h): a decision reads tile columns f - 1 ... f + 1
 // of the words and of the helpers, so an iteration that has decided column
 // f deletes in column f - 1 and then works out the helpers of column f - 2,
 // and the next iteration follows three columns behind and finds both as
 // the iteration before left them. Only those columns are in use at a time;
 // one scan per iteration would read the whole image from memory each time.
-#ifndef VASKO_THINNING_WINDOW_TILES_H
-#define VASKO_THINNING_WINDOW_TILES_H
+#ifndef VASKO_THINNING_ENGINES_WINDOW_TILES_H
+#define VASKO_THINNING_ENGINES_WINDOW_TILES_H
 
 #include "image/image_matrix.h"
-#include "thinning/bit_tiles.h"
-#include "thinning/parallel_tiles.h"
-#include "thinning/tile_wavefront.h"
+#include "thinning/engines/bit_tiles.h"
+#include "thinning/engines/parallel_tiles.h"
+#include "thinning/engines/tile_wavefront.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -195,7 +195,7 @@ VASKO_TILE_INLINE void work_out_helper(const std::uint64_t* words, R_xlen_t stri
 
 // The same for tiles i and i + 1 in one vector operation (tile i alone
 // without vector pairs). A pair that holds a tile of the image lies inside
-// the grid with its neighbours (thinning/bit_tiles.h).
+// the grid with its neighbours (thinning/engines/bit_tiles.h).
 template <typename Rule>
 VASKO_TILE_INLINE void work_out_helpers(const std::uint64_t* words, R_xlen_t stride,
                                         std::uint64_t* plane, R_xlen_t i) {
@@ -432,4 +432,4 @@ ImageMatrix thin_by_window_tiles_or(ImageMatrix (*literal)(ImageMatrix, int), Im
 
 }  // namespace vasko
 
-#endif  // VASKO_THINNING_WINDOW_TILES_H
+#endif  // VASKO_THINNING_ENGINES_WINDOW_TILES_H

@@ -35,8 +35,8 @@
 // as a deep copy would; BitTiles::unpack() then fills it completely in one
 // sequential write. Packing finds out on the way whether the image holds
 // only 0 and 1; the tiles stand for the image only then.
-#ifndef VASKO_THINNING_BIT_TILES_H
-#define VASKO_THINNING_BIT_TILES_H
+#ifndef VASKO_THINNING_ENGINES_BIT_TILES_H
+#define VASKO_THINNING_ENGINES_BIT_TILES_H
 
 #include "image/streaming_stores.h"
 #include "image/huge_pages.h"
@@ -439,4 +439,4 @@ inline ImageMatrix fresh_result_like(const ImageMatrix& image) {
 
 }  // namespace vasko
 
-#endif  // VASKO_THINNING_BIT_TILES_H
+#endif  // VASKO_THINNING_ENGINES_BIT_TILES_H

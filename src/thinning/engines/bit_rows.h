@@ -13,8 +13,8 @@
 // word, and turns each 64 x 64 block into row words with a bit transpose;
 // writing the result runs the same way back, so both are one sequential pass
 // over the pixels.
-#ifndef VASKO_THINNING_BIT_ROWS_H
-#define VASKO_THINNING_BIT_ROWS_H
+#ifndef VASKO_THINNING_ENGINES_BIT_ROWS_H
+#define VASKO_THINNING_ENGINES_BIT_ROWS_H
 
 #include "image/image_matrix.h"
 
@@ -187,4 +187,4 @@ class WordSet {
 
 }  // namespace vasko
 
-#endif  // VASKO_THINNING_BIT_ROWS_H
+#endif  // VASKO_THINNING_ENGINES_BIT_ROWS_H

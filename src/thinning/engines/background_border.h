@@ -2,12 +2,12 @@
 // as 0, so the outermost rows and columns are thinned like any other. The
 // result is what padding the image with one row and one column of 0 on each
 // side, thinning that and cropping the padding off again gives.
-#ifndef VASKO_THINNING_BACKGROUND_BORDER_H
-#define VASKO_THINNING_BACKGROUND_BORDER_H
+#ifndef VASKO_THINNING_ENGINES_BACKGROUND_BORDER_H
+#define VASKO_THINNING_ENGINES_BACKGROUND_BORDER_H
 
 #include "image/fresh_matrix.h"
 #include "image/image_matrix.h"
-#include "thinning/bit_tiles.h"
+#include "thinning/engines/bit_tiles.h"
 #include "thinning/thinning_methods.h"
 
 #include <algorithm>
@@ -58,4 +58,4 @@ ImageMatrix thin_method_on_background(const ThinningMethod& method, ImageMatrix 
 
 }  // namespace vasko
 
-#endif  // VASKO_THINNING_BACKGROUND_BORDER_H
+#endif  // VASKO_THINNING_ENGINES_BACKGROUND_BORDER_H

@@ -36,13 +36,13 @@
 // target has SSE2, a pass evaluates the rule on two consecutive tiles per
 // vector operation; elsewhere one 64-bit word at a time. Both give the same
 // bits.
-#ifndef VASKO_THINNING_PARALLEL_TILES_H
-#define VASKO_THINNING_PARALLEL_TILES_H
+#ifndef VASKO_THINNING_ENGINES_PARALLEL_TILES_H
+#define VASKO_THINNING_ENGINES_PARALLEL_TILES_H
 
 #include "image/image_matrix.h"
 #include "image/neighbourhood.h"
-#include "thinning/background_border.h"
-#include "thinning/bit_tiles.h"
+#include "thinning/engines/background_border.h"
+#include "thinning/engines/bit_tiles.h"
 #include "thinning/thinning_methods.h"
 
 #include <array>
@@ -411,4 +411,4 @@ Rcpp::List rule_tables(Literal literal) {
 
 }  // namespace vasko
 
-#endif  // VASKO_THINNING_PARALLEL_TILES_H
+#endif  // VASKO_THINNING_ENGINES_PARALLEL_TILES_H

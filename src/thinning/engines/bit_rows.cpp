@@ -1,5 +1,5 @@
 // Packing a 0/1 image into row words and writing the result back.
-#include "thinning/bit_rows.h"
+#include "thinning/engines/bit_rows.h"
 
 #include "image/huge_pages.h"
 
