@@ -26,6 +26,10 @@ longest_shortest_paths_cpp <- function(from, to, length, node_skeleton) {
   .Call(`_vasko_longest_shortest_paths_cpp`, from, to, length, node_skeleton)
 }
 
+skeleton_summary_cpp <- function(from, to, length, node_skeleton) {
+  .Call(`_vasko_skeleton_summary_cpp`, from, to, length, node_skeleton)
+}
+
 # The pixel size c(row, col) from one number or two: the distance between
 # the centres of pixels in consecutive rows, and in consecutive columns.
 skeleton_spacing <- function(spacing, arg = "spacing") {
@@ -217,7 +221,12 @@ skeleton_points <- function(image) {
 #' # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 #' skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
 skeleton_graph <- function(image, distance = NULL, spacing = 1) {
-  image <- check_image(image)
+  build_skeleton_graph(image, distance, spacing, "image")
+}
+
+# skeleton_graph() for a caller whose image argument is called `arg`.
+build_skeleton_graph <- function(image, distance, spacing, arg) {
+  image <- check_image(image, arg)
   spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
@@ -225,7 +234,7 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
     ok <- is.matrix(distance) && (is.numeric(distance) || is.logical(distance)) &&
       identical(dim(distance), dim(image))
     if (!ok) {
-      vasko_abort("`distance` must be NULL or a numeric matrix of the shape of `image`.")
+      vasko_abort(sprintf("`distance` must be NULL or a numeric matrix of the shape of `%s`.", arg))
     }
     if (!is.double(distance)) storage.mode(distance) <- "double"
   }
@@ -248,6 +257,9 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
   to_col <- raw$path_col[last]
   euclidean <- sqrt(((to_row - from_row) * spacing[["row"]])^2 +
                       ((to_col - from_col) * spacing[["col"]])^2)
+  # A loop leaves its node and comes back to it, maybe on another pixel of
+  # a junction: it has no straight distance to speak of.
+  euclidean[raw$from == raw$to] <- 0
   branches <- data.frame(
     branch = as.numeric(seq_along(raw$from)),
     skeleton = node_skeleton[raw$from],
@@ -314,6 +326,8 @@ skeleton_igraph <- function(graph) {
   if (!inherits(graph, "skeleton_graph")) {
     vasko_abort("`graph` must be a skeleton_graph, as skeleton_graph() returns.")
   }
+  check_graph_tables(graph, "graph", node_columns = c("node", "type"),
+                     branch_columns = c("from", "to", "type"))
   if (!requireNamespace("igraph", quietly = TRUE)) {
     vasko_abort("skeleton_igraph() needs the igraph package.", "package")
   }
@@ -450,27 +464,23 @@ skeleton_summary <- function(x, spacing = 1) {
       vasko_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")
     }
     graph <- x
+    check_graph_tables(graph, "x")
   } else {
-    graph <- skeleton_graph(x, spacing = spacing)
+    graph <- build_skeleton_graph(x, NULL, spacing, "x")
   }
   nodes <- graph$nodes
   branches <- graph$branches
   count <- if (nrow(nodes) > 0) max(nodes$skeleton) else 0
   per_node <- function(keep) as.numeric(tabulate(nodes$skeleton[keep], count))
-  per_branch <- function(values, f, empty) {
-    out <- vapply(split(values, factor(branches$skeleton, levels = seq_len(count))),
-                  function(v) if (length(v) > 0) f(v) else empty, numeric(1))
-    unname(out)
-  }
   junction <- nodes$type == "junction"
   closed <- branches$from_row == branches$to_row & branches$from_col == branches$to_col
   inner_pixels <- branches$pixels - ifelse(closed, 1, 2)
-  longest <- longest_shortest_paths_cpp(branches$from, branches$to, branches$length,
-                                        nodes$skeleton)
-  totals <- per_branch(branches$length, sum, 0)
-  per_node_pixels <- unname(vapply(split(nodes$pixels, factor(nodes$skeleton, levels = seq_len(count))),
-                                   sum, numeric(1)))
-  branch_count <- as.numeric(tabulate(branches$skeleton, count))
+  by_skeleton <- skeleton_summary_cpp(as.double(branches$from), as.double(branches$to),
+                                      as.double(branches$length), as.double(nodes$skeleton))
+  totals <- by_skeleton$total_length
+  branch_count <- by_skeleton$branches
+  pixels <- group_sums(nodes$pixels, nodes$skeleton, count) +
+    group_sums(inner_pixels, nodes$skeleton[branches$from], count)
   data.frame(
     skeleton = as.numeric(seq_len(count)),
     branches = branch_count,
@@ -479,14 +489,68 @@ skeleton_summary <- function(x, spacing = 1) {
     triple_points = per_node(junction & nodes$degree == 3),
     quadruple_points = per_node(junction & nodes$degree == 4),
     isolated_points = per_node(nodes$type == "isolated"),
-    pixels = per_node_pixels + per_branch(inner_pixels, sum, 0),
+    pixels = pixels,
     total_length = totals,
     mean_branch_length = ifelse(branch_count > 0, totals / branch_count, NA_real_),
-    max_branch_length = per_branch(branches$length, max, NA_real_),
-    longest_path = longest$length,
-    longest_path_from = longest$from,
-    longest_path_to = longest$to
+    max_branch_length = by_skeleton$max_branch_length,
+    longest_path = by_skeleton$length,
+    longest_path_from = by_skeleton$from,
+    longest_path_to = by_skeleton$to
   )
+}
+
+# Sums of whole numbers by group 1..count, 0 for a group without values.
+group_sums <- function(values, group, count) {
+  out <- numeric(count)
+  if (length(values) == 0) return(out)
+  sums <- rowsum(as.double(values), group, reorder = TRUE)
+  out[as.integer(rownames(sums))] <- sums[, 1]
+  out
+}
+
+# What skeleton_summary() and skeleton_igraph() read of a graph, checked
+# so that a graph taken apart or built by hand gets an error naming `arg`.
+check_graph_tables <- function(graph, arg, node_columns = c("node", "skeleton", "type", "pixels", "degree"),
+                               branch_columns = c("from", "to", "length", "pixels", "from_row",
+                                                  "from_col", "to_row", "to_col")) {
+  problem <- function(what) {
+    vasko_abort(sprintf(paste(
+      "`%s` is not a whole skeleton_graph: %s.",
+      "Make it with `skeleton_graph()` and keep its `nodes` and `branches` whole."), arg, what))
+  }
+  for (table in c("nodes", "branches")) {
+    if (!is.data.frame(graph[[table]])) problem(sprintf("`%s$%s` is not a data frame", arg, table))
+  }
+  nodes <- graph$nodes
+  branches <- graph$branches
+  missing_nodes <- setdiff(node_columns, names(nodes))
+  missing_branches <- setdiff(branch_columns, names(branches))
+  if (length(missing_nodes) > 0) {
+    problem(sprintf("`%s$nodes` has no column %s", arg,
+                    paste0("`", missing_nodes, "`", collapse = ", ")))
+  }
+  if (length(missing_branches) > 0) {
+    problem(sprintf("`%s$branches` has no column %s", arg,
+                    paste0("`", missing_branches, "`", collapse = ", ")))
+  }
+  n <- nrow(nodes)
+  whole <- function(v, upper) is.numeric(v) && !anyNA(v) && all(v >= 1 & v <= upper & v == floor(v))
+  if (!identical(as.numeric(nodes$node), as.numeric(seq_len(n)))) {
+    problem(sprintf("`%s$nodes$node` must number the nodes 1, 2, ...", arg))
+  }
+  if (!whole(nodes$skeleton, max(n, 1))) {
+    problem(sprintf("`%s$nodes$skeleton` must hold skeleton numbers from 1 up", arg))
+  }
+  if (!whole(branches$from, n) || !whole(branches$to, n)) {
+    problem(sprintf("`%s$branches$from` and `to` must be node numbers of `%s$nodes`", arg, arg))
+  }
+  length_ok <- is.numeric(branches$length) && all(is.finite(branches$length)) &&
+    all(branches$length >= 0)
+  if (!length_ok) problem(sprintf("`%s$branches$length` must be finite and non-negative", arg))
+  if (any(nodes$skeleton[branches$from] != nodes$skeleton[branches$to])) {
+    problem(sprintf("a branch of `%s` joins nodes of two skeletons", arg))
+  }
+  invisible(graph)
 }
 
 #' @rdname skeleton_summary
