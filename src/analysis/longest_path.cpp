@@ -274,6 +274,71 @@ class LongestPaths {
     }
     const double branches = static_cast<double>(neighbours_.size()) / 2;
     widening_ = 1 + 16 * (branches + 4) * std::ldexp(1.0, -52);
+
+    double shortest = R_PosInf, longest = 0, total = 0;
+    for (const Neighbour& y : neighbours_) {
+      shortest = std::min(shortest, y.length);
+      longest = std::max(longest, y.length);
+      total += y.length;
+    }
+    // Buckets of half the shortest branch; a heap where lengths of 0, or
+    // lengths too far apart or too long for exact bucket numbers, rule
+    // them out.
+    bucket_width_ = 0;
+    if (shortest > 0 && std::isfinite(total)) {
+      const double width = shortest / 2;
+      const double span = longest / width, reach = total / width;
+      if (span < 1e6 && reach < 1e15) {
+        bucket_width_ = width;
+        ring_.assign(static_cast<std::size_t>(span) + 3, std::vector<R_xlen_t>());
+        done_.assign(nodes_, 0);
+      }
+    }
+  }
+
+  // Dijkstra's search with a ring of buckets of width w, at most half the
+  // shortest branch (Dial's buckets, as Dinitz uses them for real lengths):
+  // a node reached from bucket k lies at least 2 w further, in bucket k + 1
+  // or later, so no node of a bucket can shorten another of the same bucket
+  // and every node is final when its bucket comes up. The distances are
+  // those of the heap search bit for bit: each is the least of d(x) + l
+  // over its neighbours x, and the order in which nodes of one bucket are
+  // settled changes none of these sums. An end point is reached from its
+  // one neighbour only: its distance is final at once and it never enters
+  // a bucket.
+  void bucket_search(R_xlen_t source, const std::vector<R_xlen_t>& nodes) {
+    reset(nodes);
+    if (++stamp_ == 0) {
+      std::fill(done_.begin(), done_.end(), 0);
+      stamp_ = 1;
+    }
+    const double per_width = 1 / bucket_width_;
+    const std::size_t ring = ring_.size();
+    distance_[source] = 0;
+    ring_[0].push_back(source);
+    std::size_t pending = 1, current = 0;
+    while (pending > 0) {
+      std::vector<R_xlen_t>& bucket = ring_[current % ring];
+      for (std::size_t i = 0; i < bucket.size(); ++i) {
+        const R_xlen_t x = bucket[i];
+        --pending;
+        if (done_[x] == stamp_) continue;
+        done_[x] = stamp_;
+        const double dx = distance_[x];
+        for (R_xlen_t e = start_[x]; e < start_[x + 1]; ++e) {
+          const Neighbour& y = neighbours_[e];
+          const double d = dx + y.length;
+          if (!(d < distance_[y.node])) continue;
+          distance_[y.node] = d;
+          if (degree(y.node) == 1) continue;
+          const std::size_t k = std::max(current + 1, static_cast<std::size_t>(d * per_width));
+          ring_[k % ring].push_back(y.node);
+          ++pending;
+        }
+      }
+      bucket.clear();
+      ++current;
+    }
   }
 
   // The exhaustive search's result from a few sources. A path from a source
@@ -309,7 +374,11 @@ class LongestPaths {
         if (better) source = x;
       }
       pick_far = !pick_far;
-      dijkstra(source, nodes);
+      if (bucket_width_ > 0) {
+        bucket_search(source, nodes);
+      } else {
+        dijkstra(source, nodes);
+      }
       Found f{source, source, source, 0};
       double eccentricity = 0;
       f.length = best_from(source, nodes, &f.a, &f.c, &eccentricity);
@@ -345,6 +414,10 @@ class LongestPaths {
   std::vector<R_xlen_t> branch_count_;
   std::vector<double> longest_end_, upper_, lower_;
   double widening_ = 1;
+  double bucket_width_ = 0;
+  std::vector<std::vector<R_xlen_t>> ring_;
+  std::vector<unsigned> done_;
+  unsigned stamp_ = 0;
 };
 
 }  // namespace

@@ -104,7 +104,11 @@ test_that("skeleton_summary()'s longest paths equal the search from every node o
   set.seed(31)
   cases <- lapply(1:300, function(i) {
     spacing <- if (i %% 2 == 0) c(1, 1) else c(runif(1, 0.2, 2), runif(1, 0.2, 2))
-    random_branch_graph(spacing = spacing)
+    x <- random_branch_graph(spacing = spacing)
+    # Some branches far longer than the shortest: distances run round the
+    # searches' buckets many times.
+    if (i %% 5 == 0) x$length <- x$length * sample(c(1, 1, 13.5, 60), length(x$length), replace = TRUE)
+    x
   })
   ring <- function(n, len) list(from = as.numeric(1:n), to = as.numeric(c(seq_len(n)[-1], 1)),
                                 length = rep(len, n), node_skeleton = rep(1, n))
