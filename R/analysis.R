@@ -200,8 +200,13 @@ skeleton_points <- function(image) {
 #'     the branch's pixels: `NA` without `distance`, or where `distance` is
 #'     `NA` on the branch).
 #'   * `paths`: the pixels of every branch in order, one row per step, with
-#'     columns `branch`, `step`, `row` and `col`. A path starts and ends on a
-#'     node pixel; a cycle's path ends on the pixel it started from.
+#'     columns `branch`, `step`, `row` and `col` (pixel indices), and `y`
+#'     and `x`, the pixel's centre in the unit of `spacing`: `y = (row - 1)
+#'     * spacing[1]` and `x = (col - 1) * spacing[2]`, measured from the
+#'     centre of the top-left pixel, `y` growing down the rows as in the
+#'     image (skan's `path_coordinates()` times its spacing). A path starts
+#'     and ends on a node pixel; a cycle's path ends on the pixel it started
+#'     from. [skeleton_lines()] turns the paths into line geometries.
 #'   * `spacing`: the pixel size, `c(row = , col = )`.
 #'
 #'   Rows and columns are integers; numbers and counts are doubles, which
@@ -282,7 +287,9 @@ build_skeleton_graph <- function(image, distance, spacing, arg) {
     branch = raw$path_branch,
     step = raw$path_step,
     row = raw$path_row,
-    col = raw$path_col
+    col = raw$path_col,
+    y = (raw$path_row - 1) * spacing[["row"]],
+    x = (raw$path_col - 1) * spacing[["col"]]
   )
   structure(list(nodes = nodes, branches = branches, paths = paths, spacing = spacing),
             class = "skeleton_graph")

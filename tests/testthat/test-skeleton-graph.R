@@ -51,8 +51,15 @@ test_that("skeleton_graph() paths walk the loop with a tail pixel by pixel", {
     branch = rep(c(1, 2), c(3, 9)),
     step = c(1:3, 1:9) + 0,
     row = c(2L, 2L, 2L, 2L, 3L, 4L, 4L, 3L, 2L, 1L, 1L, 2L),
-    col = c(4L, 5L, 6L, 4L, 4L, 3L, 2L, 1L, 1L, 2L, 3L, 4L)
+    col = c(4L, 5L, 6L, 4L, 4L, 3L, 2L, 1L, 1L, 2L, 3L, 4L),
+    y = c(1, 1, 1, 1, 2, 3, 3, 2, 1, 0, 0, 1),
+    x = c(3, 4, 5, 3, 3, 2, 1, 0, 0, 1, 2, 3)
   ))
+  # In units, from the centre of the top-left pixel.
+  scaled <- skeleton_graph(graph_fixture("loop_with_tail"), spacing = c(0.5, 3))$paths
+  expect_identical(scaled[c("branch", "step", "row", "col")], paths[c("branch", "step", "row", "col")])
+  expect_identical(scaled$y, paths$y * 0.5)
+  expect_identical(scaled$x, paths$x * 3)
 })
 
 test_that("skeleton_graph() averages and minimises the distance map along each branch", {
