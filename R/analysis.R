@@ -54,7 +54,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' point, a pixel on a path, a junction pixel where three or more branches
 #' meet, or an isolated point. `skeleton_points()` lists the points
 #' themselves, one row per end point, junction and isolated point, with a
-#' cluster of adjacent junction pixels counted as one junction.
+#' cluster of linked junction pixels counted as one junction.
 #'
 #' @section Rules:
 #' Every non-zero pixel (`NA` included) belongs to the skeleton; outside the
@@ -130,7 +130,8 @@ skeleton_points <- function(image) {
 #' order becomes a node of type `"cycle"`, and the ring one branch from that
 #' node back to itself. A loop that leaves a junction and comes back to it
 #' (a loop with a tail) is a `"junction-junction"` branch from the junction
-#' to itself. A junction with fewer than three branches is possible where a
+#' to itself, whether it comes back to the pixel it left or to another
+#' pixel of the junction. A junction with fewer than three branches is possible where a
 #' 2 x 2 block sits at a line end, inside a line or alone.
 #'
 #' @section Where branches start, and their numbers:
@@ -151,22 +152,28 @@ skeleton_points <- function(image) {
 #' `sqrt(2)` per diagonal step. With a pixel size `c(height, width)`, a
 #' vertical step is `height` long, a horizontal one `width` and a diagonal
 #' one `sqrt(height^2 + width^2)`, so lengths are in the unit of `spacing`
-#' (say micrometres). Rows and columns stay pixel indices. The distance map
-#' is taken as it is: give one in the same units, such as
+#' (say micrometres). Rows and columns stay pixel indices; the `y` and `x`
+#' of `paths` are in units. The distance map is taken as it is: give one in the same units, such as
 #' `distance_transform()` with the same pixel size, to have widths in them
 #' too.
 #'
 #' @section Compared with skan:
 #' skan links every pair of 8-neighbours and keeps each junction pixel as a
 #' node of its own, where this graph drops a diagonal link that has a
-#' skeleton pixel beside it and merges adjacent junction pixels into one
-#' junction. On the same skeleton skan's tables therefore show more short
-#' junction-junction branches and a larger total length, by up to about
-#' 20 % on thinned shapes. A line of two straight runs joined by one step
+#' skeleton pixel beside it and merges linked junction pixels into one
+#' junction. On the same skeleton skan's tables therefore show many more
+#' short junction-junction branches (3 to 175 times as many on the
+#' skeletons of test and sample images) and a larger total length, since
+#' every staircase corner adds a triangle of links: about 14 % to 80 %
+#' larger after Zhang–Suen, 46 % to 103 % after Lee and 0.3 % to 31 %
+#' after Guo–Hall, whose skeletons have the fewest staircase corners, with
+#' ragged, noisy shapes at the top of each range. A line of two straight
+#' runs joined by one step
 #' (12 pixels) is here one branch of length 11; with every diagonal linked,
 #' the four pixels at the step become junctions and the links add up to
 #' `11 + 2 * sqrt(2)`, about 13.83. Compare counts and totals with that in
-#' mind.
+#' mind; the skeleton-analysis vignette computes skan's total for a
+#' skeleton from its links.
 #'
 #' @inheritParams skeleton_classify
 #' @param distance `NULL`, or a distance map of the shape of `image`, such
@@ -191,7 +198,9 @@ skeleton_points <- function(image) {
 #'     `"junction-junction"`, `"cycle"`), `length` (along the path, from
 #'     the first node pixel to the last, in the unit of `spacing`),
 #'     `euclidean_distance` (the straight distance between the two end
-#'     pixels, in the same unit; 0 for a loop), `tortuosity` (`length /
+#'     pixels, in the same unit; 0 for a loop, a branch whose two ends are
+#'     the same node, even where it leaves a junction on one pixel and
+#'     comes back on another), `tortuosity` (`length /
 #'     euclidean_distance`, at least 1; `NA` for a loop), `pixels` (the
 #'     number of pixels on the path, both end node pixels included, a
 #'     loop's start pixel once), `from_row`, `from_col`, `to_row` and
@@ -377,6 +386,12 @@ skeleton_igraph <- function(graph) {
 #' * An isolated point or a lone block has no branch, and counts as shorter
 #'   than any positive `min_length`: `"drop"` removes it for every
 #'   `min_length > 0`.
+#' * A component that is a junction carrying one loop, such as a ring on a
+#'   2 x 2 block (the ring leaves the block from one pixel and comes back
+#'   to another), is a `"junction-junction"` branch, not a ring of type
+#'   `"cycle"`: `"drop"` keeps it however short, and pruning, which removes
+#'   only terminal branches, keeps it too. A ring without a junction is
+#'   dropped when shorter than `min_length`.
 #'
 #' @inheritParams skeleton_graph
 #' @param min_length Terminal branches strictly shorter than this are
@@ -394,8 +409,9 @@ skeleton_igraph <- function(graph) {
 #'   the skeleton as given.
 #' @param short_components What to do with a component that is a single
 #'   short branch or a single node: a line between two end points or a ring
-#'   shorter than `min_length`, an isolated point, a lone junction (a 2 x 2
-#'   block). `"keep"` (the default) leaves it, `"drop"` removes it.
+#'   without a junction shorter than `min_length`, an isolated point, a lone
+#'   junction (a 2 x 2 block). `"keep"` (the default) leaves it, `"drop"`
+#'   removes it. A junction carrying one loop stays (see Corner cases).
 #' @return An integer matrix of the shape and with the attributes of
 #'   `image`, with the pruned pixels set to 0 and every other value kept.
 #' @seealso [skeleton_graph()] for the branch lengths.
@@ -435,10 +451,20 @@ skeleton_prune <- function(image, min_length, max_iter = 1,
 #' length (a junction of several pixels is crossed for free). It runs
 #' between two end points unless the skeleton has loops or no end point;
 #' for a skeleton of one node (an isolated point, a ring), it is 0. Where
-#' several pairs of nodes are equally far apart, one of them is given. A
-#' skeleton that is a tree costs time linear in its branches; one with
-#' loops needs a search from every node, so its cost grows as nodes times
-#' branches.
+#' several pairs of nodes are equally far apart, one of them is given: the
+#' first pair found when searching from every node that is not an end point,
+#' in the order of the node numbers (a path from that node, or from an end
+#' point on it), as a search from every node would report it.
+#'
+#' A skeleton that is a tree takes two sweeps of its branches. One with
+#' loops takes shortest-path searches from a few nodes only: each search
+#' bounds the eccentricity (the largest distance to any node) of every
+#' other node from above and below, and a node is searched from only while
+#' its upper bound still reaches the longest path found, as in the bounding
+#' diameters algorithm of Takes and Kosters (2011). On skeletons that
+#' leaves some tens of searches, each about linear in the skeleton's
+#' branches, and the whole summary costs about as much as building the
+#' graph (see `bench/bench_graph.R`).
 #'
 #' @param x A [skeleton_graph()], or a skeleton image from which one is
 #'   made.
@@ -456,6 +482,11 @@ skeleton_prune <- function(image, min_length, max_iter = 1,
 #'   shortest path) and `longest_path_from` and `longest_path_to` (the
 #'   numbers of the nodes at its ends, as in `graph$nodes`, the lower
 #'   first).
+#' @references
+#' Takes, F. W. and Kosters, W. A. (2011). Determining the diameter of small
+#' world networks. *Proceedings of the 20th ACM International Conference on
+#' Information and Knowledge Management*, 1191–1196.
+#' \doi{10.1145/2063576.2063748}
 #' @seealso [skeleton_graph()] for the tables it sums up.
 #' @export
 #' @examples

@@ -44,10 +44,20 @@ two of its nodes when travelling along branches, each weighing its
 length (a junction of several pixels is crossed for free). It runs
 between two end points unless the skeleton has loops or no end point;
 for a skeleton of one node (an isolated point, a ring), it is 0. Where
-several pairs of nodes are equally far apart, one of them is given. A
-skeleton that is a tree costs time linear in its branches; one with
-loops needs a search from every node, so its cost grows as nodes times
-branches.
+several pairs of nodes are equally far apart, one of them is given: the
+first pair found when searching from every node that is not an end point,
+in the order of the node numbers (a path from that node, or from an end
+point on it), as a search from every node would report it.
+
+A skeleton that is a tree takes two sweeps of its branches. One with
+loops takes shortest-path searches from a few nodes only: each search
+bounds the eccentricity (the largest distance to any node) of every
+other node from above and below, and a node is searched from only while
+its upper bound still reaches the longest path found, as in the bounding
+diameters algorithm of Takes and Kosters (2011). On skeletons that
+leaves some tens of searches, each about linear in the skeleton's
+branches, and the whole summary costs about as much as building the
+graph (see \code{bench/bench_graph.R}).
 }
 \examples{
 two <- matrix(c(1, 0, 1, 0, 0, 0,
@@ -56,6 +66,12 @@ two <- matrix(c(1, 0, 1, 0, 0, 0,
                 0, 1, 0, 0, 1, 0), nrow = 4, byrow = TRUE)
 skeleton_summary(two)
 summary(skeleton_graph(two, spacing = 0.5))
+}
+\references{
+Takes, F. W. and Kosters, W. A. (2011). Determining the diameter of small
+world networks. \emph{Proceedings of the 20th ACM International Conference on
+Information and Knowledge Management}, 1191–1196.
+\doi{10.1145/2063576.2063748}
 }
 \seealso{
 \code{\link[=skeleton_graph]{skeleton_graph()}} for the tables it sums up.
