@@ -36,7 +36,8 @@
 #' @seealso [local_thickness()] for the map itself, [label_components()].
 #' @export
 #' @examples
-#' # A bar 3 pixels thick, and apart from it a block 5 pixels thick.
+#' # A bar 3 pixels thick and a block 5 pixels thick, apart; an odd width n
+#' # measures n + 1 between pixel centres (see local_thickness()).
 #' img <- matrix(0L, 8, 14)
 #' img[3:5, 2:6] <- 1L
 #' img[2:6, 9:13] <- 1L
