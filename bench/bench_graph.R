@@ -31,10 +31,18 @@ images <- list()
 for (n in c(128, 256, 512, 1024, 2048)) images[[sprintf("noise %d^2", n)]] <- noise(n)
 # Photos as the examples read them: Otsu's cut, dark or bright shapes.
 for (photo in list(c("horse.png", "TRUE"), c("text.png", "TRUE"), c("coins.png", "FALSE"),
-                   c("retina.jpg", "TRUE"), c("grass.png", "FALSE"), c("page.png", "TRUE"))) {
+                   c("grass.png", "FALSE"), c("page.png", "TRUE"))) {
   file <- file.path(photos, photo[[1]])
   if (!file.exists(file)) next
   images[[photo[[1]]]] <- read_binary(file, threshold = "otsu", invert = as.logical(photo[[2]]))
+}
+# The retina's vessels: dark in the green channel against the local level,
+# inside the bright disc, specks removed.
+retina <- file.path(photos, "retina.jpg")
+if (file.exists(retina) && requireNamespace("jpeg", quietly = TRUE)) {
+  green <- jpeg::readJPEG(retina)[, , 2]
+  mask <- green < threshold_local(green, window = 25) & green > 0.15
+  images[["retina.jpg"]] <- remove_small_objects(mask, 50)
 }
 
 rows <- list()
