@@ -53,7 +53,8 @@ of one pixel). An image without background has no finite thickness: its
 pixels are \code{Inf}, and so are its mean and maximum.
 }
 \examples{
-# A bar 3 pixels thick, and apart from it a block 5 pixels thick.
+# A bar 3 pixels thick and a block 5 pixels thick, apart; an odd width n
+# measures n + 1 between pixel centres (see local_thickness()).
 img <- matrix(0L, 8, 14)
 img[3:5, 2:6] <- 1L
 img[2:6, 9:13] <- 1L
