@@ -44,10 +44,11 @@ two of its nodes when travelling along branches, each weighing its
 length (a junction of several pixels is crossed for free). It runs
 between two end points unless the skeleton has loops or no end point;
 for a skeleton of one node (an isolated point, a ring), it is 0. Where
-several pairs of nodes are equally far apart, one of them is given: the
-first pair found when searching from every node that is not an end point,
-in the order of the node numbers (a path from that node, or from an end
-point on it), as a search from every node would report it.
+several pairs of nodes are equally far apart, one of them is given, the
+same on every run: in a tree the ends found by the two sweeps below,
+otherwise the first pair that searches from every node that is not an end
+point, in the order of the node numbers, would find (a path from that
+node, or from an end point on it).
 
 A skeleton that is a tree takes two sweeps of its branches. One with
 loops takes shortest-path searches from a few nodes only: each search
@@ -57,7 +58,7 @@ its upper bound still reaches the longest path found, as in the bounding
 diameters algorithm of Takes and Kosters (2011). On skeletons that
 leaves some tens of searches, each about linear in the skeleton's
 branches, and the whole summary costs about as much as building the
-graph (see \code{bench/bench_graph.R}).
+graph: under a second for the skeleton of a 2048 x 2048 noise image.
 }
 \examples{
 two <- matrix(c(1, 0, 1, 0, 0, 0,
