@@ -57,8 +57,9 @@ other node from above and below, and a node is searched from only while
 its upper bound still reaches the longest path found, as in the bounding
 diameters algorithm of Takes and Kosters (2011). On skeletons that
 leaves some tens of searches, each about linear in the skeleton's
-branches, and the whole summary costs about as much as building the
-graph: under a second for the skeleton of a 2048 x 2048 noise image.
+branches: the summary of a skeleton image takes one to three times as
+long as thinning it and building its graph, also on the skeleton of a
+2048 x 2048 noise image, with over 300 000 nodes.
 }
 \examples{
 two <- matrix(c(1, 0, 1, 0, 0, 0,
