@@ -14,10 +14,15 @@ args <- commandArgs(trailingOnly = TRUE)
 out_file <- if (length(args) > 0) args[[1]] else "bench/results/graph.md"
 photos <- "/usr/lib/python3/dist-packages/skimage/data"
 
+# Seconds per call: the median of `runs` timings, each of as many calls in
+# a row as take at least 50 ms (the clock ticks in milliseconds).
 median_time <- function(f, runs = 5) {
+  gc(FALSE)
+  once <- system.time(f())[["elapsed"]]
+  reps <- max(1L, as.integer(ceiling(0.05 / max(once, 1e-4))))
   seconds <- vapply(seq_len(runs), function(i) {
     gc(FALSE)
-    system.time(f())[["elapsed"]]
+    system.time(for (k in seq_len(reps)) f())[["elapsed"]] / reps
   }, numeric(1))
   stats::median(seconds)
 }
@@ -78,7 +83,8 @@ lines <- c(
           format(Sys.time(), "%Y-%m-%d %H:%M", tz = "UTC"),
           tryCatch(system("git rev-parse --short HEAD", intern = TRUE), error = function(e) "?")),
   "",
-  "One thread, medians of 5 calls (1 for the search from every node). `summary` is",
+  "One thread, medians of 5 timings, each of enough calls in a row to take 50 ms (one call for the",
+  "search from every node). `summary` is",
   "`skeleton_summary(skeleton)`, graph construction included; `ratio` is summary / (thin + graph),",
   "the goal being at most 5. `all sources` is the earlier longest-path routine alone (searches",
   "from every node that is not an end point), left out above 25 000 nodes.",
@@ -86,7 +92,7 @@ lines <- c(
   "| image | method | nodes | branches | skeletons | thin ms | graph ms | summary ms | ratio | all sources ms |",
   "|---|---|---|---|---|---|---|---|---|---|",
   sprintf("| %s | %s | %d | %d | %d | %s | %s | %s | %s | %s |", table$image, table$method,
-          table$nodes, table$branches, table$skeletons, fmt(table$thin_ms), fmt(table$graph_ms),
-          fmt(table$summary_ms), fmt(table$ratio, 2), fmt(table$all_sources_ms)))
+          table$nodes, table$branches, table$skeletons, fmt(table$thin_ms, 2), fmt(table$graph_ms, 2),
+          fmt(table$summary_ms, 2), fmt(table$ratio, 2), fmt(table$all_sources_ms)))
 writeLines(lines, out_file)
 cat(lines, sep = "\n")

@@ -6,11 +6,11 @@
 // the node farthest from any node is an end of a longest path, and the node
 // farthest from that one is the other end. Any other component takes
 // shortest-path searches (Dijkstra) from the nodes that are not end points.
-// Searching from every one of them costs nodes x branches; the bounded
-// search (the default) keeps bounds on every node's eccentricity from the
-// searches made so far and searches only from nodes whose upper bound still
-// reaches the longest path found, which on skeletons leaves a few dozen
-// searches. Both give the same length and the same pair of nodes, bit for
+// Searching from every one of them costs nodes x branches, and is kept as
+// the literal form for the tests; the bounded search keeps bounds on every
+// node's eccentricity from the searches made so far and searches only from
+// nodes whose upper bound still reaches the longest path found, which on
+// skeletons leaves a few dozen searches. Both give the same length and the same pair of nodes, bit for
 // bit: the bounded search repeats the exhaustive one's arithmetic at every
 // node it searches from, and proves every other node short of the result.
 #include "analysis/longest_path.h"
@@ -18,7 +18,6 @@
 #include "binding/routines.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <functional>
 #include <queue>
