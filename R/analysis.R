@@ -26,6 +26,10 @@ longest_shortest_paths_cpp <- function(from, to, length, node_skeleton) {
   .Call(`_vasko_longest_shortest_paths_cpp`, from, to, length, node_skeleton)
 }
 
+skeleton_summary_cpp <- function(from, to, length, node_skeleton) {
+  .Call(`_vasko_skeleton_summary_cpp`, from, to, length, node_skeleton)
+}
+
 # The pixel size c(row, col) from one number or two: the distance between
 # the centres of pixels in consecutive rows, and in consecutive columns.
 skeleton_spacing <- function(spacing, arg = "spacing") {
@@ -50,7 +54,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' point, a pixel on a path, a junction pixel where three or more branches
 #' meet, or an isolated point. `skeleton_points()` lists the points
 #' themselves, one row per end point, junction and isolated point, with a
-#' cluster of adjacent junction pixels counted as one junction.
+#' cluster of linked junction pixels counted as one junction.
 #'
 #' @section Rules:
 #' Every non-zero pixel (`NA` included) belongs to the skeleton; outside the
@@ -126,7 +130,8 @@ skeleton_points <- function(image) {
 #' order becomes a node of type `"cycle"`, and the ring one branch from that
 #' node back to itself. A loop that leaves a junction and comes back to it
 #' (a loop with a tail) is a `"junction-junction"` branch from the junction
-#' to itself. A junction with fewer than three branches is possible where a
+#' to itself, whether it comes back to the pixel it left or to another
+#' pixel of the junction. A junction with fewer than three branches is possible where a
 #' 2 x 2 block sits at a line end, inside a line or alone.
 #'
 #' @section Where branches start, and their numbers:
@@ -147,22 +152,28 @@ skeleton_points <- function(image) {
 #' `sqrt(2)` per diagonal step. With a pixel size `c(height, width)`, a
 #' vertical step is `height` long, a horizontal one `width` and a diagonal
 #' one `sqrt(height^2 + width^2)`, so lengths are in the unit of `spacing`
-#' (say micrometres). Rows and columns stay pixel indices. The distance map
-#' is taken as it is: give one in the same units, such as
+#' (say micrometres). Rows and columns stay pixel indices; the `y` and `x`
+#' of `paths` are in units. The distance map is taken as it is: give one in the same units, such as
 #' `distance_transform()` with the same pixel size, to have widths in them
 #' too.
 #'
 #' @section Compared with skan:
 #' skan links every pair of 8-neighbours and keeps each junction pixel as a
 #' node of its own, where this graph drops a diagonal link that has a
-#' skeleton pixel beside it and merges adjacent junction pixels into one
-#' junction. On the same skeleton skan's tables therefore show more short
-#' junction-junction branches and a larger total length, by up to about
-#' 20 % on thinned shapes. A line of two straight runs joined by one step
+#' skeleton pixel beside it and merges linked junction pixels into one
+#' junction. On the same skeleton skan's tables therefore show many more
+#' short junction-junction branches (3 to 175 times as many on the
+#' skeletons of test and sample images) and a larger total length, since
+#' every staircase corner adds a triangle of links: about 14 % to 80 %
+#' larger after Zhang–Suen, 46 % to 103 % after Lee and 0.3 % to 31 %
+#' after Guo–Hall, whose skeletons have the fewest staircase corners, with
+#' ragged, noisy shapes at the top of each range. A line of two straight
+#' runs joined by one step
 #' (12 pixels) is here one branch of length 11; with every diagonal linked,
 #' the four pixels at the step become junctions and the links add up to
 #' `11 + 2 * sqrt(2)`, about 13.83. Compare counts and totals with that in
-#' mind.
+#' mind; the skeleton-analysis vignette computes skan's total for a
+#' skeleton from its links.
 #'
 #' @inheritParams skeleton_classify
 #' @param distance `NULL`, or a distance map of the shape of `image`, such
@@ -187,7 +198,9 @@ skeleton_points <- function(image) {
 #'     `"junction-junction"`, `"cycle"`), `length` (along the path, from
 #'     the first node pixel to the last, in the unit of `spacing`),
 #'     `euclidean_distance` (the straight distance between the two end
-#'     pixels, in the same unit; 0 for a loop), `tortuosity` (`length /
+#'     pixels, in the same unit; 0 for a loop, a branch whose two ends are
+#'     the same node, even where it leaves a junction on one pixel and
+#'     comes back on another), `tortuosity` (`length /
 #'     euclidean_distance`, at least 1; `NA` for a loop), `pixels` (the
 #'     number of pixels on the path, both end node pixels included, a
 #'     loop's start pixel once), `from_row`, `from_col`, `to_row` and
@@ -196,8 +209,13 @@ skeleton_points <- function(image) {
 #'     the branch's pixels: `NA` without `distance`, or where `distance` is
 #'     `NA` on the branch).
 #'   * `paths`: the pixels of every branch in order, one row per step, with
-#'     columns `branch`, `step`, `row` and `col`. A path starts and ends on a
-#'     node pixel; a cycle's path ends on the pixel it started from.
+#'     columns `branch`, `step`, `row` and `col` (pixel indices), and `y`
+#'     and `x`, the pixel's centre in the unit of `spacing`: `y = (row - 1)
+#'     * spacing[1]` and `x = (col - 1) * spacing[2]`, measured from the
+#'     centre of the top-left pixel, `y` growing down the rows as in the
+#'     image (skan's `path_coordinates()` times its spacing). A path starts
+#'     and ends on a node pixel; a cycle's path ends on the pixel it started
+#'     from. [skeleton_lines()] turns the paths into line geometries.
 #'   * `spacing`: the pixel size, `c(row = , col = )`.
 #'
 #'   Rows and columns are integers; numbers and counts are doubles, which
@@ -217,7 +235,12 @@ skeleton_points <- function(image) {
 #' # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 #' skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
 skeleton_graph <- function(image, distance = NULL, spacing = 1) {
-  image <- check_image(image)
+  build_skeleton_graph(image, distance, spacing, "image")
+}
+
+# skeleton_graph() for a caller whose image argument is called `arg`.
+build_skeleton_graph <- function(image, distance, spacing, arg) {
+  image <- check_image(image, arg)
   spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
@@ -225,7 +248,7 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
     ok <- is.matrix(distance) && (is.numeric(distance) || is.logical(distance)) &&
       identical(dim(distance), dim(image))
     if (!ok) {
-      vasko_abort("`distance` must be NULL or a numeric matrix of the shape of `image`.")
+      vasko_abort(sprintf("`distance` must be NULL or a numeric matrix of the shape of `%s`.", arg))
     }
     if (!is.double(distance)) storage.mode(distance) <- "double"
   }
@@ -248,6 +271,9 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
   to_col <- raw$path_col[last]
   euclidean <- sqrt(((to_row - from_row) * spacing[["row"]])^2 +
                       ((to_col - from_col) * spacing[["col"]])^2)
+  # A loop leaves its node and comes back to it, maybe on another pixel of
+  # a junction: it has no straight distance to speak of.
+  euclidean[raw$from == raw$to] <- 0
   branches <- data.frame(
     branch = as.numeric(seq_along(raw$from)),
     skeleton = node_skeleton[raw$from],
@@ -270,7 +296,9 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
     branch = raw$path_branch,
     step = raw$path_step,
     row = raw$path_row,
-    col = raw$path_col
+    col = raw$path_col,
+    y = (raw$path_row - 1) * spacing[["row"]],
+    x = (raw$path_col - 1) * spacing[["col"]]
   )
   structure(list(nodes = nodes, branches = branches, paths = paths, spacing = spacing),
             class = "skeleton_graph")
@@ -314,6 +342,8 @@ skeleton_igraph <- function(graph) {
   if (!inherits(graph, "skeleton_graph")) {
     vasko_abort("`graph` must be a skeleton_graph, as skeleton_graph() returns.")
   }
+  check_graph_tables(graph, "graph", node_columns = c("node", "type"),
+                     branch_columns = c("from", "to", "type"))
   if (!requireNamespace("igraph", quietly = TRUE)) {
     vasko_abort("skeleton_igraph() needs the igraph package.", "package")
   }
@@ -356,6 +386,12 @@ skeleton_igraph <- function(graph) {
 #' * An isolated point or a lone block has no branch, and counts as shorter
 #'   than any positive `min_length`: `"drop"` removes it for every
 #'   `min_length > 0`.
+#' * A component that is a junction carrying one loop, such as a ring on a
+#'   2 x 2 block (the ring leaves the block from one pixel and comes back
+#'   to another), is a `"junction-junction"` branch, not a ring of type
+#'   `"cycle"`: `"drop"` keeps it however short, and pruning, which removes
+#'   only terminal branches, keeps it too. A ring without a junction is
+#'   dropped when shorter than `min_length`.
 #'
 #' @inheritParams skeleton_graph
 #' @param min_length Terminal branches strictly shorter than this are
@@ -373,8 +409,9 @@ skeleton_igraph <- function(graph) {
 #'   the skeleton as given.
 #' @param short_components What to do with a component that is a single
 #'   short branch or a single node: a line between two end points or a ring
-#'   shorter than `min_length`, an isolated point, a lone junction (a 2 x 2
-#'   block). `"keep"` (the default) leaves it, `"drop"` removes it.
+#'   without a junction shorter than `min_length`, an isolated point, a lone
+#'   junction (a 2 x 2 block). `"keep"` (the default) leaves it, `"drop"`
+#'   removes it. A junction carrying one loop stays (see Corner cases).
 #' @return An integer matrix of the shape and with the attributes of
 #'   `image`, with the pruned pixels set to 0 and every other value kept.
 #' @seealso [skeleton_graph()] for the branch lengths.
@@ -414,10 +451,22 @@ skeleton_prune <- function(image, min_length, max_iter = 1,
 #' length (a junction of several pixels is crossed for free). It runs
 #' between two end points unless the skeleton has loops or no end point;
 #' for a skeleton of one node (an isolated point, a ring), it is 0. Where
-#' several pairs of nodes are equally far apart, one of them is given. A
-#' skeleton that is a tree costs time linear in its branches; one with
-#' loops needs a search from every node, so its cost grows as nodes times
-#' branches.
+#' several pairs of nodes are equally far apart, one of them is given, the
+#' same on every run: in a tree the ends found by the two sweeps below,
+#' otherwise the first pair that searches from every node that is not an end
+#' point, in the order of the node numbers, would find (a path from that
+#' node, or from an end point on it).
+#'
+#' A skeleton that is a tree takes two sweeps of its branches. One with
+#' loops takes shortest-path searches from a few nodes only: each search
+#' bounds the eccentricity (the largest distance to any node) of every
+#' other node from above and below, and a node is searched from only while
+#' its upper bound still reaches the longest path found, as in the bounding
+#' diameters algorithm of Takes and Kosters (2011). On skeletons that
+#' leaves some tens of searches, each about linear in the skeleton's
+#' branches: the summary of a skeleton image takes one to three times as
+#' long as thinning it and building its graph, also on the skeleton of a
+#' 2048 x 2048 noise image, with over 300 000 nodes.
 #'
 #' @param x A [skeleton_graph()], or a skeleton image from which one is
 #'   made.
@@ -435,6 +484,11 @@ skeleton_prune <- function(image, min_length, max_iter = 1,
 #'   shortest path) and `longest_path_from` and `longest_path_to` (the
 #'   numbers of the nodes at its ends, as in `graph$nodes`, the lower
 #'   first).
+#' @references
+#' Takes, F. W. and Kosters, W. A. (2011). Determining the diameter of small
+#' world networks. *Proceedings of the 20th ACM International Conference on
+#' Information and Knowledge Management*, 1191–1196.
+#' \doi{10.1145/2063576.2063748}
 #' @seealso [skeleton_graph()] for the tables it sums up.
 #' @export
 #' @examples
@@ -450,27 +504,23 @@ skeleton_summary <- function(x, spacing = 1) {
       vasko_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")
     }
     graph <- x
+    check_graph_tables(graph, "x")
   } else {
-    graph <- skeleton_graph(x, spacing = spacing)
+    graph <- build_skeleton_graph(x, NULL, spacing, "x")
   }
   nodes <- graph$nodes
   branches <- graph$branches
   count <- if (nrow(nodes) > 0) max(nodes$skeleton) else 0
   per_node <- function(keep) as.numeric(tabulate(nodes$skeleton[keep], count))
-  per_branch <- function(values, f, empty) {
-    out <- vapply(split(values, factor(branches$skeleton, levels = seq_len(count))),
-                  function(v) if (length(v) > 0) f(v) else empty, numeric(1))
-    unname(out)
-  }
   junction <- nodes$type == "junction"
   closed <- branches$from_row == branches$to_row & branches$from_col == branches$to_col
   inner_pixels <- branches$pixels - ifelse(closed, 1, 2)
-  longest <- longest_shortest_paths_cpp(branches$from, branches$to, branches$length,
-                                        nodes$skeleton)
-  totals <- per_branch(branches$length, sum, 0)
-  per_node_pixels <- unname(vapply(split(nodes$pixels, factor(nodes$skeleton, levels = seq_len(count))),
-                                   sum, numeric(1)))
-  branch_count <- as.numeric(tabulate(branches$skeleton, count))
+  by_skeleton <- skeleton_summary_cpp(as.double(branches$from), as.double(branches$to),
+                                      as.double(branches$length), as.double(nodes$skeleton))
+  totals <- by_skeleton$total_length
+  branch_count <- by_skeleton$branches
+  pixels <- group_sums(nodes$pixels, nodes$skeleton, count) +
+    group_sums(inner_pixels, nodes$skeleton[branches$from], count)
   data.frame(
     skeleton = as.numeric(seq_len(count)),
     branches = branch_count,
@@ -479,14 +529,68 @@ skeleton_summary <- function(x, spacing = 1) {
     triple_points = per_node(junction & nodes$degree == 3),
     quadruple_points = per_node(junction & nodes$degree == 4),
     isolated_points = per_node(nodes$type == "isolated"),
-    pixels = per_node_pixels + per_branch(inner_pixels, sum, 0),
+    pixels = pixels,
     total_length = totals,
     mean_branch_length = ifelse(branch_count > 0, totals / branch_count, NA_real_),
-    max_branch_length = per_branch(branches$length, max, NA_real_),
-    longest_path = longest$length,
-    longest_path_from = longest$from,
-    longest_path_to = longest$to
+    max_branch_length = by_skeleton$max_branch_length,
+    longest_path = by_skeleton$length,
+    longest_path_from = by_skeleton$from,
+    longest_path_to = by_skeleton$to
   )
+}
+
+# Sums of whole numbers by group 1..count, 0 for a group without values.
+group_sums <- function(values, group, count) {
+  out <- numeric(count)
+  if (length(values) == 0) return(out)
+  sums <- rowsum(as.double(values), group, reorder = TRUE)
+  out[as.integer(rownames(sums))] <- sums[, 1]
+  out
+}
+
+# What skeleton_summary() and skeleton_igraph() read of a graph, checked
+# so that a graph taken apart or built by hand gets an error naming `arg`.
+check_graph_tables <- function(graph, arg, node_columns = c("node", "skeleton", "type", "pixels", "degree"),
+                               branch_columns = c("from", "to", "length", "pixels", "from_row",
+                                                  "from_col", "to_row", "to_col")) {
+  problem <- function(what) {
+    vasko_abort(sprintf(paste(
+      "`%s` is not a whole skeleton_graph: %s.",
+      "Make it with `skeleton_graph()` and keep its `nodes` and `branches` whole."), arg, what))
+  }
+  for (table in c("nodes", "branches")) {
+    if (!is.data.frame(graph[[table]])) problem(sprintf("`%s$%s` is not a data frame", arg, table))
+  }
+  nodes <- graph$nodes
+  branches <- graph$branches
+  missing_nodes <- setdiff(node_columns, names(nodes))
+  missing_branches <- setdiff(branch_columns, names(branches))
+  if (length(missing_nodes) > 0) {
+    problem(sprintf("`%s$nodes` has no column %s", arg,
+                    paste0("`", missing_nodes, "`", collapse = ", ")))
+  }
+  if (length(missing_branches) > 0) {
+    problem(sprintf("`%s$branches` has no column %s", arg,
+                    paste0("`", missing_branches, "`", collapse = ", ")))
+  }
+  n <- nrow(nodes)
+  whole <- function(v, upper) is.numeric(v) && !anyNA(v) && all(v >= 1 & v <= upper & v == floor(v))
+  if (!identical(as.numeric(nodes$node), as.numeric(seq_len(n)))) {
+    problem(sprintf("`%s$nodes$node` must number the nodes 1, 2, ...", arg))
+  }
+  if (!whole(nodes$skeleton, max(n, 1))) {
+    problem(sprintf("`%s$nodes$skeleton` must hold skeleton numbers from 1 up", arg))
+  }
+  if (!whole(branches$from, n) || !whole(branches$to, n)) {
+    problem(sprintf("`%s$branches$from` and `to` must be node numbers of `%s$nodes`", arg, arg))
+  }
+  length_ok <- is.numeric(branches$length) && all(is.finite(branches$length)) &&
+    all(branches$length >= 0)
+  if (!length_ok) problem(sprintf("`%s$branches$length` must be finite and non-negative", arg))
+  if (any(nodes$skeleton[branches$from] != nodes$skeleton[branches$to])) {
+    problem(sprintf("a branch of `%s` joins nodes of two skeletons", arg))
+  }
+  invisible(graph)
 }
 
 #' @rdname skeleton_summary

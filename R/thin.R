@@ -11,12 +11,14 @@
 #' * `"zhang_suen"` (the default): two sub-iterations per iteration, each a
 #'   parallel scan; the first erodes the south-east side, the second the
 #'   north-west side. Fast and widely known; diagonal lines may keep
-#'   two-pixel-thick steps.
+#'   two-pixel-thick steps. Other toolkits' skeletons under this name are
+#'   not always the same pixels: scikit-image's `skeletonize()` differs
+#'   from this one by 86 to 6 177 pixels per test image.
 #' * `"guo_hall"`: two parallel sub-iterations with a connectivity count, a
 #'   neighbour-pair count and a side test (the first peels the north and
 #'   east sides, the second the south and west). Gives thinner, more
 #'   symmetric skeletons than Zhang–Suen. Every non-zero neighbour counts as
-#'   foreground.
+#'   foreground. Its skeletons equal those of scikit-image's `thin()`.
 #' * `"hilditch"`: one parallel scan per iteration, with no sub-iterations; a
 #'   pixel is also kept when removing it would break the line as seen from
 #'   its north or east neighbour, whose crossing numbers it consults. Like

@@ -32,7 +32,7 @@ order of each point's first pixel.
 point, a pixel on a path, a junction pixel where three or more branches
 meet, or an isolated point. \code{skeleton_points()} lists the points
 themselves, one row per end point, junction and isolated point, with a
-cluster of adjacent junction pixels counted as one junction.
+cluster of linked junction pixels counted as one junction.
 }
 \section{Rules}{
 

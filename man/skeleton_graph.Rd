@@ -37,7 +37,9 @@ numbers), \code{type} (a factor: \code{"end-end"}, \code{"end-junction"},
 \code{"junction-junction"}, \code{"cycle"}), \code{length} (along the path, from
 the first node pixel to the last, in the unit of \code{spacing}),
 \code{euclidean_distance} (the straight distance between the two end
-pixels, in the same unit; 0 for a loop), \code{tortuosity} (\code{length / euclidean_distance}, at least 1; \code{NA} for a loop), \code{pixels} (the
+pixels, in the same unit; 0 for a loop, a branch whose two ends are
+the same node, even where it leaves a junction on one pixel and
+comes back on another), \code{tortuosity} (\code{length / euclidean_distance}, at least 1; \code{NA} for a loop), \code{pixels} (the
 number of pixels on the path, both end node pixels included, a
 loop's start pixel once), \code{from_row}, \code{from_col}, \code{to_row} and
 \code{to_col} (the end pixels), and \code{mean_distance}, \code{min_distance} and
@@ -45,8 +47,13 @@ loop's start pixel once), \code{from_row}, \code{from_col}, \code{to_row} and
 the branch's pixels: \code{NA} without \code{distance}, or where \code{distance} is
 \code{NA} on the branch).
 \item \code{paths}: the pixels of every branch in order, one row per step, with
-columns \code{branch}, \code{step}, \code{row} and \code{col}. A path starts and ends on a
-node pixel; a cycle's path ends on the pixel it started from.
+columns \code{branch}, \code{step}, \code{row} and \code{col} (pixel indices), and \code{y}
+and \code{x}, the pixel's centre in the unit of \code{spacing}: `y = (row - 1)
+\itemize{
+\item spacing\link{1}\code{and}x = (col - 1) * spacing\link{2}\verb{, measured from the centre of the top-left pixel, }y\verb{growing down the rows as in the image (skan's}path_coordinates()` times its spacing). A path starts
+and ends on a node pixel; a cycle's path ends on the pixel it started
+from. \code{\link[=skeleton_lines]{skeleton_lines()}} turns the paths into line geometries.
+}
 \item \code{spacing}: the pixel size, \code{c(row = , col = )}.
 }
 
@@ -67,7 +74,8 @@ junction (a ring) still needs a node: its first pixel in column-major
 order becomes a node of type \code{"cycle"}, and the ring one branch from that
 node back to itself. A loop that leaves a junction and comes back to it
 (a loop with a tail) is a \code{"junction-junction"} branch from the junction
-to itself. A junction with fewer than three branches is possible where a
+to itself, whether it comes back to the pixel it left or to another
+pixel of the junction. A junction with fewer than three branches is possible where a
 2 x 2 block sits at a line end, inside a line or alone.
 }
 \section{Where branches start, and their numbers}{
@@ -91,8 +99,8 @@ With \code{spacing = 1} every length is in pixels: 1 per axial step and
 \code{sqrt(2)} per diagonal step. With a pixel size \code{c(height, width)}, a
 vertical step is \code{height} long, a horizontal one \code{width} and a diagonal
 one \code{sqrt(height^2 + width^2)}, so lengths are in the unit of \code{spacing}
-(say micrometres). Rows and columns stay pixel indices. The distance map
-is taken as it is: give one in the same units, such as
+(say micrometres). Rows and columns stay pixel indices; the \code{y} and \code{x}
+of \code{paths} are in units. The distance map is taken as it is: give one in the same units, such as
 \code{distance_transform()} with the same pixel size, to have widths in them
 too.
 }
@@ -101,14 +109,20 @@ too.
 
 skan links every pair of 8-neighbours and keeps each junction pixel as a
 node of its own, where this graph drops a diagonal link that has a
-skeleton pixel beside it and merges adjacent junction pixels into one
-junction. On the same skeleton skan's tables therefore show more short
-junction-junction branches and a larger total length, by up to about
-20 \% on thinned shapes. A line of two straight runs joined by one step
+skeleton pixel beside it and merges linked junction pixels into one
+junction. On the same skeleton skan's tables therefore show many more
+short junction-junction branches (3 to 175 times as many on the
+skeletons of test and sample images) and a larger total length, since
+every staircase corner adds a triangle of links: about 14 \% to 80 \%
+larger after Zhang–Suen, 46 \% to 103 \% after Lee and 0.3 \% to 31 \%
+after Guo–Hall, whose skeletons have the fewest staircase corners, with
+ragged, noisy shapes at the top of each range. A line of two straight
+runs joined by one step
 (12 pixels) is here one branch of length 11; with every diagonal linked,
 the four pixels at the step become junctions and the links add up to
 \code{11 + 2 * sqrt(2)}, about 13.83. Compare counts and totals with that in
-mind.
+mind; the skeleton-analysis vignette computes skan's total for a
+skeleton from its links.
 }
 
 \examples{

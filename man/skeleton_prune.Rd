@@ -34,8 +34,9 @@ the skeleton as given.}
 
 \item{short_components}{What to do with a component that is a single
 short branch or a single node: a line between two end points or a ring
-shorter than \code{min_length}, an isolated point, a lone junction (a 2 x 2
-block). \code{"keep"} (the default) leaves it, \code{"drop"} removes it.}
+without a junction shorter than \code{min_length}, an isolated point, a lone
+junction (a 2 x 2 block). \code{"keep"} (the default) leaves it, \code{"drop"}
+removes it. A junction carrying one loop stays (see Corner cases).}
 
 \item{spacing}{The size of a pixel: one positive number, or two, the
 height of a pixel (from one row to the next) and its width (from one
@@ -76,6 +77,12 @@ junction as a short component.
 \item An isolated point or a lone block has no branch, and counts as shorter
 than any positive \code{min_length}: \code{"drop"} removes it for every
 \code{min_length > 0}.
+\item A component that is a junction carrying one loop, such as a ring on a
+2 x 2 block (the ring leaves the block from one pixel and comes back
+to another), is a \code{"junction-junction"} branch, not a ring of type
+\code{"cycle"}: \code{"drop"} keeps it however short, and pruning, which removes
+only terminal branches, keeps it too. A ring without a junction is
+dropped when shorter than \code{min_length}.
 }
 }
 

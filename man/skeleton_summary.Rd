@@ -44,10 +44,22 @@ two of its nodes when travelling along branches, each weighing its
 length (a junction of several pixels is crossed for free). It runs
 between two end points unless the skeleton has loops or no end point;
 for a skeleton of one node (an isolated point, a ring), it is 0. Where
-several pairs of nodes are equally far apart, one of them is given. A
-skeleton that is a tree costs time linear in its branches; one with
-loops needs a search from every node, so its cost grows as nodes times
-branches.
+several pairs of nodes are equally far apart, one of them is given, the
+same on every run: in a tree the ends found by the two sweeps below,
+otherwise the first pair that searches from every node that is not an end
+point, in the order of the node numbers, would find (a path from that
+node, or from an end point on it).
+
+A skeleton that is a tree takes two sweeps of its branches. One with
+loops takes shortest-path searches from a few nodes only: each search
+bounds the eccentricity (the largest distance to any node) of every
+other node from above and below, and a node is searched from only while
+its upper bound still reaches the longest path found, as in the bounding
+diameters algorithm of Takes and Kosters (2011). On skeletons that
+leaves some tens of searches, each about linear in the skeleton's
+branches: the summary of a skeleton image takes one to three times as
+long as thinning it and building its graph, also on the skeleton of a
+2048 x 2048 noise image, with over 300 000 nodes.
 }
 \examples{
 two <- matrix(c(1, 0, 1, 0, 0, 0,
@@ -56,6 +68,12 @@ two <- matrix(c(1, 0, 1, 0, 0, 0,
                 0, 1, 0, 0, 1, 0), nrow = 4, byrow = TRUE)
 skeleton_summary(two)
 summary(skeleton_graph(two, spacing = 0.5))
+}
+\references{
+Takes, F. W. and Kosters, W. A. (2011). Determining the diameter of small
+world networks. \emph{Proceedings of the 20th ACM International Conference on
+Information and Knowledge Management}, 1191–1196.
+\doi{10.1145/2063576.2063748}
 }
 \seealso{
 \code{\link[=skeleton_graph]{skeleton_graph()}} for the tables it sums up.

@@ -264,3 +264,75 @@ tied_junction <- image_rows(
   c(0, 0, 0, 0, 0, 0, 0, 1, 0),
   c(0, 0, 0, 0, 0, 0, 0, 0, 0)
 )
+
+# skeleton_summary() as it was written first, kept literally as the
+# reference for the compiled summary: the longest shortest path by a search
+# from every node that is not an end point, and the branch columns summed
+# by splitting them per skeleton.
+skeleton_summary_reference <- function(graph) {
+  nodes <- graph$nodes
+  branches <- graph$branches
+  count <- if (nrow(nodes) > 0) max(nodes$skeleton) else 0
+  per_node <- function(keep) as.numeric(tabulate(nodes$skeleton[keep], count))
+  per_branch <- function(values, f, empty) {
+    out <- vapply(split(values, factor(branches$skeleton, levels = seq_len(count))),
+                  function(v) if (length(v) > 0) f(v) else empty, numeric(1))
+    unname(out)
+  }
+  junction <- nodes$type == "junction"
+  closed <- branches$from_row == branches$to_row & branches$from_col == branches$to_col
+  inner_pixels <- branches$pixels - ifelse(closed, 1, 2)
+  longest <- vasko:::longest_shortest_paths_cpp(branches$from, branches$to, branches$length,
+                                                nodes$skeleton)
+  totals <- per_branch(branches$length, sum, 0)
+  per_node_pixels <- unname(vapply(split(nodes$pixels, factor(nodes$skeleton, levels = seq_len(count))),
+                                   sum, numeric(1)))
+  branch_count <- as.numeric(tabulate(branches$skeleton, count))
+  data.frame(
+    skeleton = as.numeric(seq_len(count)),
+    branches = branch_count,
+    end_points = per_node(nodes$type == "end"),
+    junctions = per_node(junction),
+    triple_points = per_node(junction & nodes$degree == 3),
+    quadruple_points = per_node(junction & nodes$degree == 4),
+    isolated_points = per_node(nodes$type == "isolated"),
+    pixels = per_node_pixels + per_branch(inner_pixels, sum, 0),
+    total_length = totals,
+    mean_branch_length = ifelse(branch_count > 0, totals / branch_count, NA_real_),
+    max_branch_length = per_branch(branches$length, max, NA_real_),
+    longest_path = longest$length,
+    longest_path_from = longest$from,
+    longest_path_to = longest$to
+  )
+}
+
+# Random graphs of the kind the longest path search sees, as branch ends,
+# lengths and node skeletons: several components each, lengths drawn from a
+# few sums of axial and diagonal steps in units (so that many paths tie),
+# loops, parallel branches and end points hanging on a random core.
+random_branch_graph <- function(components = sample(1:4, 1), spacing = c(1, 1)) {
+  steps <- c(spacing, sqrt(sum(spacing^2)))
+  from <- to <- length <- numeric(0)
+  node_skeleton <- numeric(0)
+  for (k in seq_len(components)) {
+    core <- sample(c(1:12, 40), 1)
+    first <- length(node_skeleton)
+    # A random spanning tree, then extra branches and loops among the core,
+    # then end points.
+    ends <- sample(0:(core + 2), 1)
+    ids <- first + seq_len(core + ends)
+    node_skeleton <- c(node_skeleton, rep(k, core + ends))
+    a <- integer(0); b <- integer(0)
+    if (core > 1) for (i in 2:core) { a <- c(a, i); b <- c(b, sample(i - 1, 1)) }
+    extra <- sample(0:(2 * core), 1)
+    if (core == 1) extra <- max(extra, 1)
+    a <- c(a, sample(core, extra, replace = TRUE)); b <- c(b, sample(core, extra, replace = TRUE))
+    if (ends > 0) { a <- c(a, core + seq_len(ends)); b <- c(b, sample(core, ends, replace = TRUE)) }
+    flip <- runif(length(a)) < 0.5
+    from <- c(from, ids[ifelse(flip, a, b)]); to <- c(to, ids[ifelse(flip, b, a)])
+    counts <- matrix(sample(0:3, 3 * length(a), replace = TRUE), ncol = 3)
+    counts[rowSums(counts) == 0, 1] <- 1
+    length <- c(length, as.vector(counts %*% steps))
+  }
+  list(from = from, to = to, length = length, node_skeleton = node_skeleton)
+}

@@ -32,6 +32,8 @@ routine_arguments <- list(
                                 spacing = c(0.5, 2)),
   longest_shortest_paths = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
                                 branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1)),
+  skeleton_summary = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
+                          branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1)),
   connected_medial_axis = list(image = good_image),
   label_components = list(image = good_image, int = 8L, int = 0L),
   fill_holes = list(image = good_image, int = 8L),
@@ -68,7 +70,7 @@ analysis_message <- function(name, args) {
     if (!all(is.finite(spacing) & spacing > 0)) return("The spacing must be finite and positive.")
     return(NULL)
   }
-  if (name != "longest_shortest_paths") return(NULL)
+  if (!name %in% c("longest_shortest_paths", "skeleton_summary")) return(NULL)
   from <- values[[1]]; to <- values[[2]]; len <- values[[3]]; skeleton <- values[[4]]
   if (length(from) != length(to) || length(from) != length(len)) {
     return("`from`, `to` and `length` must have one value per branch.")
@@ -330,7 +332,8 @@ result_problems <- function(name, image, result) {
     ),
     skeleton_graph = ,
     skeleton_graph_spacing = ,
-    longest_shortest_paths = c(
+    longest_shortest_paths = ,
+    skeleton_summary = c(
       if (!is.list(result) || is.object(result)) "not a plain list",
       if (!all(vapply(result, is.atomic, logical(1)))) "not a list of vectors"
     ),

@@ -51,8 +51,15 @@ test_that("skeleton_graph() paths walk the loop with a tail pixel by pixel", {
     branch = rep(c(1, 2), c(3, 9)),
     step = c(1:3, 1:9) + 0,
     row = c(2L, 2L, 2L, 2L, 3L, 4L, 4L, 3L, 2L, 1L, 1L, 2L),
-    col = c(4L, 5L, 6L, 4L, 4L, 3L, 2L, 1L, 1L, 2L, 3L, 4L)
+    col = c(4L, 5L, 6L, 4L, 4L, 3L, 2L, 1L, 1L, 2L, 3L, 4L),
+    y = c(1, 1, 1, 1, 2, 3, 3, 2, 1, 0, 0, 1),
+    x = c(3, 4, 5, 3, 3, 2, 1, 0, 0, 1, 2, 3)
   ))
+  # In units, from the centre of the top-left pixel.
+  scaled <- skeleton_graph(graph_fixture("loop_with_tail"), spacing = c(0.5, 3))$paths
+  expect_identical(scaled[c("branch", "step", "row", "col")], paths[c("branch", "step", "row", "col")])
+  expect_identical(scaled$y, paths$y * 0.5)
+  expect_identical(scaled$x, paths$x * 3)
 })
 
 test_that("skeleton_graph() averages and minimises the distance map along each branch", {
@@ -202,6 +209,7 @@ test_that("skeleton_graph() measures in units of the pixel spacing", {
     expect_equal(g$branches$length, by_branch, tolerance = 1e-12, info = i)
     chord <- sqrt(((g$branches$to_row - g$branches$from_row) * spacing[1])^2 +
                     ((g$branches$to_col - g$branches$from_col) * spacing[2])^2)
+    chord[g$branches$from == g$branches$to] <- 0
     expect_equal(g$branches$euclidean_distance, chord, info = i)
     expect_true(all(is.na(g$branches$tortuosity) | g$branches$tortuosity >= 1 - 1e-12), info = i)
   }
@@ -243,4 +251,58 @@ test_that("skeleton_graph() gives each branch its skeleton, ends, straight dista
     expect_identical(length(unique(nodes$skeleton)), component_count(img), info = i)
     expect_identical(unique(nodes$skeleton), as.numeric(seq_len(component_count(img))), info = i)
   }
+})
+
+test_that("skeleton_graph() gives every loop euclidean_distance 0 and tortuosity NA", {
+  # A ring on a 2 x 2 block leaves the block on one pixel and comes back on
+  # another; a loop with a tail comes back to the pixel it left; a ring
+  # without a junction has a node of its own. The tail keeps its chord.
+  block_ring <- matrix(0L, 7, 7)
+  block_ring[2:6, c(2, 6)] <- 1L
+  block_ring[c(2, 6), 2:6] <- 1L
+  block_ring[3, 3] <- 1L
+  cases <- list(block_ring = block_ring, loop_with_tail = graph_fixture("loop_with_tail"),
+                ring = skeleton_fixtures$loop[[1]])
+  for (name in names(cases)) {
+    for (spacing in list(1, c(0.5, 2))) {
+      b <- skeleton_graph(cases[[name]], spacing = spacing)$branches
+      loop <- b$from == b$to
+      expect_true(any(loop), info = name)
+      expect_identical(b$euclidean_distance[loop], rep(0, sum(loop)), info = name)
+      expect_identical(b$tortuosity[loop], rep(NA_real_, sum(loop)), info = name)
+      expect_true(all(b$euclidean_distance[!loop] > 0), info = name)
+    }
+  }
+  b <- skeleton_graph(block_ring)$branches
+  expect_identical(c(b$from_row, b$from_col, b$to_row, b$to_col), c(3L, 2L, 2L, 3L))
+  expect_identical(b$length, 14)
+  # Its pixels: the block's four and the ring's other 13.
+  expect_identical(skeleton_summary(block_ring)$pixels, 17)
+})
+
+test_that("skeleton_summary() and skeleton_igraph() name their argument in errors", {
+  img <- graph_fixture("loop_with_tail")
+  g <- skeleton_graph(img)
+  expect_error(skeleton_summary(img * 2), "`x`", class = "vasko_error_image")
+  expect_error(skeleton_summary("a"), "`x`", class = "vasko_error_image")
+  broken <- function(table, column, value = NULL) {
+    h <- g
+    if (is.null(column)) h[table] <- list(value) else h[[table]][[column]] <- value
+    h
+  }
+  cases <- list(
+    list(broken("branches", "length"), "has no column `length`"),
+    list(broken("nodes", "skeleton"), "has no column `skeleton`"),
+    list(broken("nodes", NULL), "`x\\$nodes` is not a data frame"),
+    list(broken("branches", "from", c(1, 9)), "node numbers"),
+    list(broken("branches", "length", c(1, NA)), "finite and non-negative"),
+    list(broken("nodes", "skeleton", c(1, 0)), "skeleton numbers")
+  )
+  for (case in cases) {
+    expect_error(skeleton_summary(case[[1]]), case[[2]], class = "vasko_error_argument")
+  }
+  skip_if_not_installed("igraph")
+  expect_error(skeleton_igraph(broken("branches", "to")), "`graph\\$branches` has no column `to`",
+               class = "vasko_error_argument")
+  expect_error(skeleton_igraph(broken("nodes", NULL)), "`graph\\$nodes`", class = "vasko_error_argument")
 })

@@ -81,3 +81,51 @@ test_that("the vessels of the vignette measure as the vignette says", {
   expect_identical(as.character(g$nodes$type[c(s$longest_path_from, s$longest_path_to)]),
                    c("end", "end"))
 })
+
+test_that("skeleton_summary() equals the search from every node on random skeletons", {
+  set.seed(2027)
+  for (i in 1:60) {
+    img <- if (i <= 50) random_skeleton(sample(3:40, 1), sample(3:40, 1)) else
+      matrix(as.integer(runif(60 * 70) < 0.5), 60, 70)
+    if (i > 50) img <- thin(img, sample(thinning_methods(), 1))
+    spacing <- switch(i %% 3 + 1, c(1, 1), c(0.5, 0.5), c(runif(1, 0.2, 2), runif(1, 0.2, 2)))
+    g <- skeleton_graph(img, spacing = spacing)
+    expect_identical(skeleton_summary(g), skeleton_summary_reference(g), info = i)
+  }
+  for (fixed in list(thin(holes), thin(handwriting), thin(vessels))) {
+    g <- skeleton_graph(fixed, spacing = c(0.7, 1.3))
+    expect_identical(skeleton_summary(g), skeleton_summary_reference(g))
+  }
+})
+
+test_that("skeleton_summary()'s longest paths equal the search from every node on random graphs", {
+  # Lengths from a few step counts tie often; rings of equal branches tie at
+  # every node, so the pair chosen among ties is checked too.
+  set.seed(31)
+  cases <- lapply(1:300, function(i) {
+    spacing <- if (i %% 2 == 0) c(1, 1) else c(runif(1, 0.2, 2), runif(1, 0.2, 2))
+    x <- random_branch_graph(spacing = spacing)
+    # Some branches far longer than the shortest: distances run round the
+    # searches' buckets many times.
+    if (i %% 5 == 0) x$length <- x$length * sample(c(1, 1, 13.5, 60), length(x$length), replace = TRUE)
+    x
+  })
+  ring <- function(n, len) list(from = as.numeric(1:n), to = as.numeric(c(seq_len(n)[-1], 1)),
+                                length = rep(len, n), node_skeleton = rep(1, n))
+  grid <- function(n) {
+    id <- matrix(seq_len(n * n), n)
+    right <- cbind(as.vector(id[, -n]), as.vector(id[, -1]))
+    down <- cbind(as.vector(id[-n, ]), as.vector(id[-1, ]))
+    e <- rbind(right, down)
+    list(from = as.numeric(e[, 1]), to = as.numeric(e[, 2]),
+         length = ifelse(seq_len(nrow(e)) %% 3 == 0, sqrt(2), 1), node_skeleton = rep(1, n * n))
+  }
+  cases <- c(cases, list(ring(7, 1), ring(8, sqrt(2)), ring(1, 3), grid(6), grid(9),
+                         list(from = c(1, 1), to = c(2, 2), length = c(0, 0), node_skeleton = c(1, 1))))
+  for (i in seq_along(cases)) {
+    x <- cases[[i]]
+    fast <- vasko:::skeleton_summary_cpp(x$from, x$to, x$length, x$node_skeleton)
+    literal <- vasko:::longest_shortest_paths_cpp(x$from, x$to, x$length, x$node_skeleton)
+    expect_identical(fast[c("length", "from", "to")], literal, info = i)
+  }
+})
