@@ -62,9 +62,9 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     if (is.null(distance)) distance <- skeleton$distance
     skeleton <- skeleton$skeleton
   }
-  check_image(skeleton, "skeleton")
+  skeleton <- binary_as_it_is(skeleton, "skeleton")
   if (!is.null(image)) {
-    image <- check_image(image)
+    image <- binary_as_it_is(image)
     if (!identical(dim(image), dim(skeleton))) {
       vasko_abort("`image` must have the same dimensions as `skeleton`.")
     }
@@ -83,22 +83,24 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   fits <- nrow(graph$paths) == 0 ||
     (max(graph$paths$row) <= nrow(skeleton) && max(graph$paths$col) <= ncol(skeleton))
   if (!fits) vasko_abort("`graph` must be the graph of `skeleton`: its pixels lie outside.")
-  if (!is.character(image_col) || length(image_col) != 2L) {
-    vasko_abort("`image_col` must be two colours: background, foreground.")
+  check_colours(image_col, "image_col", 2L, "two colours: background, foreground")
+  for (arg in c("junction_col", "end_col", "isolated_col", "na_col")) {
+    check_colours(get(arg), arg, 1L, "one colour")
   }
   check_flag(marks, "marks")
   check_flag(legend, "legend")
-  if (!is.numeric(lwd) || length(lwd) != 1L || !is.finite(lwd) || lwd < 0) {
-    vasko_abort("`lwd` must be a single non-negative number.")
-  }
+  check_flag(frame, "frame")
+  # Marks and lines beyond a hundred times their usual size cover the picture.
+  check_number(cex, "cex", lower = 0, upper = 100)
+  check_number(lwd, "lwd", lower = 0, upper = 100)
 
   scale <- branch_colour_scale(branches[[colour_by]], colour_by, col, na_col)
   size <- dim(skeleton)
-  colours <- skeleton_pixel_colours(skeleton, image, graph, scale$branch, image_col,
-                                    junction_col, isolated_col)
   bar <- colour_bar_place(size, legend)
   pixel_window(size, main = main, extra_width = bar$space)
-  draw_pixels(colours, frame = frame)
+  colours <- skeleton_pixel_colours(skeleton, image, graph, scale$branch, image_col,
+                                    junction_col, isolated_col, picture_factor(size))
+  draw_pixels(colours, size, frame = frame)
   if (lwd > 0) draw_branch_lines(graph$paths, scale$branch, lwd)
   if (marks) draw_node_marks(graph$nodes, junction_col, end_col, cex)
   if (legend) {
@@ -120,9 +122,8 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
 branch_colour_scale <- function(values, name, col, na_col) {
   if (is.numeric(values)) {
     palette <- if (is.null(col)) grDevices::hcl.colors(64, "viridis") else col
-    if (!is.character(palette) || length(palette) < 2L) {
-      vasko_abort("`col` must be at least two colours for a column of numbers.")
-    }
+    check_colours(palette, "col", NA, "at least two colours for a column of numbers",
+                  min_length = 2L)
     finite <- values[is.finite(values)]
     range <- if (length(finite) > 0) range(finite) else c(0, 1)
     span <- if (range[[2]] > range[[1]]) range[[2]] - range[[1]] else 1
@@ -140,6 +141,7 @@ branch_colour_scale <- function(values, name, col, na_col) {
   if (!is.character(palette) || (is.null(names(palette)) && length(palette) < length(levels))) {
     vasko_abort(sprintf("`col` must give a colour to each value of `%s`.", name))
   }
+  check_colours(palette, "col", length(palette), sprintf("colours for the values of `%s`", name))
   if (is.null(names(palette))) names(palette) <- levels[seq_along(palette)]
   missing_levels <- setdiff(levels, names(palette))
   if (length(missing_levels) > 0) {
@@ -156,17 +158,19 @@ branch_colour_scale <- function(values, name, col, na_col) {
 branch_type_colours <- c("end-end" = "#009E73", "end-junction" = "#0072B2",
                          "junction-junction" = "#D55E00", "cycle" = "#CC79A7")
 
+# One colour per block of factor x factor pixels: a junction over an
+# isolated point over a branch over the image.
 skeleton_pixel_colours <- function(skeleton, image, graph, branch_colours, image_col,
-                                   junction_col, isolated_col) {
-  colours <- matrix(image_col[[1]], nrow(skeleton), ncol(skeleton))
-  if (!is.null(image)) colours[is.na(image) | image != 0] <- image_col[[2]]
+                                   junction_col, isolated_col, factor) {
   paths <- graph$paths
-  if (nrow(paths) > 0) {
-    colours[cbind(paths$row, paths$col)] <- branch_colours[paths$branch]
-  }
-  classes <- skeleton_classify(skeleton)
-  colours[classes == 3L] <- junction_col
-  colours[classes == 4L] <- isolated_col
+  codes <- block_skeleton_cpp(image, skeleton_classify(skeleton), as.integer(paths$row),
+                              as.integer(paths$col), as.integer(paths$branch), factor)
+  colours <- matrix(image_col[[1]], nrow(codes), ncol(codes))
+  colours[codes == -1L] <- image_col[[2]]
+  on_branch <- codes > 0L
+  colours[on_branch] <- branch_colours[codes[on_branch]]
+  colours[codes == -2L] <- isolated_col
+  colours[codes == -3L] <- junction_col
   colours
 }
 

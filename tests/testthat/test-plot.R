@@ -65,7 +65,7 @@ test_that("plot helpers name the argument that is wrong", {
     list(quote(plot_skeleton(skeleton[1:5, 1:5], graph = skeleton_graph(skeleton))),
          "`graph` must be the graph of `skeleton`: its pixels lie outside."),
     list(quote(plot_skeleton(skeleton, col = c(a = "red"))), "`col` has no colour for \"end-end\""),
-    list(quote(plot_skeleton(skeleton, lwd = -1)), "`lwd` must be a single non-negative number.")
+    list(quote(plot_skeleton(skeleton, lwd = -1)), "`lwd` must be a single number from 0 to 100.")
   )
   skeleton <- thin(vessels)
   with_png_device(for (case in cases) {
