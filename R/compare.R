@@ -21,7 +21,8 @@
 #' @return A data frame with one row per method and the columns `method`,
 #'   `pixels` (foreground pixels left), `one_pixel_wide`, `removable`,
 #'   `pieces`, `holes`, `pieces_kept`, `holes_kept` and `seconds` (elapsed time of
-#'   the thinning alone). Its attribute `"input"` holds the input's
+#'   the thinning alone, by [proc.time()]; no garbage collection is forced
+#'   before it, as [system.time()] would). Its attribute `"input"` holds the input's
 #'   `pixels`, `pieces` and `holes`.
 #' @references
 #' Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of

@@ -43,12 +43,22 @@
 #' and chessboard metrics count steps between pixels, so they take only
 #' `spacing = 1`.
 #'
+#' Spacings below 1e-100 or above 1e100 are measured in a unit that is a
+#' power of two near the spacing and scaled back, which is exact, so that
+#' `spacing = 1e160` or `1e-170` gives the right finite distances rather
+#' than overflowing to `Inf` or vanishing to 0. Refused, with an error of
+#' class `"vasko_error_spacing"`: a spacing below the smallest normal double
+#' (about 2.2e-308), row and column sizes differing by a factor of more than
+#' 1e100, and a spacing so large that the distance across the image's
+#' diagonal would exceed the largest double.
+#'
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
 #' @param spacing The size of a pixel: one positive number, or `c(row, col)`
 #'   for the step between rows and the step between columns. Other values
-#'   than 1 need the Euclidean metric.
+#'   than 1 need the Euclidean metric. Very small and very large spacings
+#'   are handled as the section Spacing of [distance_transform()] says.
 #' @return A double matrix of the shape of `image`, in the units of
 #'   `spacing` (pixels by default), with
 #'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,

@@ -8,15 +8,22 @@
 #' The plot's coordinates are the matrix's: pixel `[r, c]` is centred at
 #' `x = c`, `y = r`, with `y` growing downwards, so that
 #' `points(col, row)` marks a pixel found with `which(arr.ind = TRUE)`.
-#' On a device smaller than the image, thin lines may drop out of the
-#' picture; draw a crop or a larger device to see every pixel.
+#'
+#' An image with at least twice as many pixels as the device has across
+#' the plot (taking 300 per inch on pdf, svg and postscript) is reduced
+#' first: each picture pixel then stands for a square block of image pixels
+#' and shows the most telling one (skeleton over foreground over
+#' background), so one-pixel lines stay visible and a 20000 x 20000 image
+#' costs no more than a small picture. Draw a crop or a larger device to
+#' see every pixel.
 #'
 #' @param image A binary image: a numeric or logical matrix, non-zero for
 #'   foreground.
 #' @param skeleton `NULL`, or a matrix of the same shape to draw over the
 #'   image (non-zero pixels), such as the result of [thin()]; the result of
 #'   [medial_axis()] is taken too.
-#' @param col Three colours: background, foreground, skeleton.
+#' @param col Three colours: background, foreground, skeleton (names,
+#'   `"#RRGGBB"` or `NA` for transparent).
 #' @param main A title, or `NULL`.
 #' @param frame If `TRUE`, a box is drawn round the image.
 #' @return `NULL`, invisibly; called for the picture.
@@ -44,9 +51,12 @@ plot_binary <- function(image, skeleton = NULL,
 #' Draws a distance map, such as [distance_transform()] returns it, the
 #' right way up (row 1 at the top) with a colour bar on the right. Pixels
 #' at distance 0 (the background) get the lowest colour; `Inf` (an image
-#' without background) is drawn in `inf_col`.
+#' without background) is drawn in `inf_col`. A map much larger than the
+#' device is reduced as in [plot_binary()], each block showing its largest
+#' distance (and the skeleton, if any of its pixels is on it).
 #'
-#' @param distance A numeric matrix of distances, or the result of
+#' @param distance A numeric matrix of distances (0 or more; `NA` is
+#'   drawn transparent), or the result of
 #'   [medial_axis()] (its `distance` is drawn, with the axis on top).
 #' @param col The colour scale, lowest distance first.
 #' @param skeleton `NULL`, or a matrix of the same shape whose non-zero

@@ -12,9 +12,10 @@
 #' `[r, c]` is centred at `x = c`, `y = r`, so `points(col, row)` adds marks
 #' from any table of the graph. Junction pixels are drawn in `junction_col`
 #' and isolated points in `isolated_col`; every other skeleton pixel takes
-#' the colour of its branch. On a device smaller than the image, one-pixel
-#' lines may drop out of the raster; `lwd > 0` draws every branch as a line
-#' through its pixels as well, which stays visible at any size.
+#' the colour of its branch. A skeleton much larger than the device is
+#' reduced by blocks as in [plot_binary()]: a block shows a junction, else
+#' an isolated point, else a branch, else the image. `lwd > 0` draws every
+#' branch as a line through its pixels as well.
 #'
 #' @param skeleton A skeleton: a numeric or logical matrix, non-zero on the
 #'   skeleton, or a [medial_axis()] result (its distance map is then used
@@ -38,9 +39,9 @@
 #'   end point marks and of isolated points.
 #' @param na_col The colour of branches whose value is `NA`.
 #' @param marks If `TRUE`, end points and junctions are marked.
-#' @param cex The size of the marks.
+#' @param cex The size of the marks, from 0 to 100.
 #' @param lwd If positive, every branch is also drawn as a line of this
-#'   width.
+#'   width, at most 100.
 #' @param legend If `TRUE`, a legend (categories) or a colour bar (numbers)
 #'   is drawn right of the image.
 #' @inheritParams plot_binary
