@@ -81,8 +81,11 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     vasko_abort(sprintf("`colour_by` must be \"type\" or a column of the branch table: %s.",
                            paste0("\"", names(branches), "\"", collapse = ", ")))
   }
-  fits <- nrow(graph$paths) == 0 ||
-    (max(graph$paths$row) <= nrow(skeleton) && max(graph$paths$col) <= ncol(skeleton))
+  paths <- graph$paths
+  fits <- nrow(paths) == 0 ||
+    (!anyNA(paths$row) && !anyNA(paths$col) && !anyNA(paths$branch) &&
+       min(paths$row, paths$col, paths$branch) >= 1 &&
+       max(paths$row) <= nrow(skeleton) && max(paths$col) <= ncol(skeleton))
   if (!fits) vasko_abort("`graph` must be the graph of `skeleton`: its pixels lie outside.")
   check_colours(image_col, "image_col", 2L, "two colours: background, foreground")
   for (arg in c("junction_col", "end_col", "isolated_col", "na_col")) {

@@ -67,6 +67,8 @@ test_that("plot helpers name the argument that is wrong", {
     list(quote(plot_skeleton(skeleton, graph = list())), "`graph` must be NULL or a skeleton_graph"),
     list(quote(plot_skeleton(skeleton[1:5, 1:5], graph = skeleton_graph(skeleton))),
          "`graph` must be the graph of `skeleton`: its pixels lie outside."),
+    list(quote(plot_skeleton(skeleton, graph = shifted_graph)),
+         "`graph` must be the graph of `skeleton`: its pixels lie outside."),
     list(quote(plot_skeleton(skeleton, col = c(a = "red"))), "`col` has no colour for \"end-end\""),
     list(quote(plot_skeleton(skeleton, lwd = -1)), "`lwd` must be a single number from 0 to 100."),
     list(quote(plot_binary(diag(3), frame = NA)), "`frame` must be TRUE or FALSE."),
@@ -90,6 +92,8 @@ test_that("plot helpers name the argument that is wrong", {
     list(quote(plot_skeleton(skeleton, frame = NA)), "`frame` must be TRUE or FALSE.")
   )
   skeleton <- thin(vessels)
+  shifted_graph <- skeleton_graph(skeleton)
+  shifted_graph$paths$row[[1]] <- 0L
   with_png_device(for (case in cases) {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error", info = deparse(case[[1]]))
   })
