@@ -1,6 +1,7 @@
 # One picture of a large image, for bench/large_pictures.sh: builds the
 # image, draws it on an 800 x 800 PNG (or prints it) and reports the time of
-# the call alone. Peak memory is measured from outside, by GNU time.
+# the call alone and R's largest heap during it (in GB, the inputs
+# included). Peak resident memory is measured from outside, by GNU time.
 #
 #   Rscript bench/large_pictures.R CASE [SIZE]
 #
@@ -40,6 +41,7 @@ axis <- if (case == "plot_medial_axis") medial_axis(image, "ridge")
 if (case != "sketch" && case != "compare_methods") {
   grDevices::png(tempfile(fileext = ".png"), width = 800, height = 800)
 }
+invisible(gc(reset = TRUE))
 seconds <- system.time(switch(case,
   input = NULL,
   plot_binary = plot_binary(image, skeleton),
@@ -52,5 +54,8 @@ seconds <- system.time(switch(case,
   stop("unknown case ", case)
 ))[["elapsed"]]
 if (!is.null(grDevices::dev.list())) grDevices::dev.off()
-cat(sprintf("RESULT case=%s size=%s seconds=%.2f\n", case,
-            if (case == "plot_binary_strip") "1x50000000" else sprintf("%dx%d", n, n), seconds))
+# R's heap at its highest during the call (vectors and nodes), inputs included.
+heap <- sum(gc()[, 6])
+cat(sprintf("RESULT case=%s size=%s seconds=%.2f heap=%.2f\n", case,
+            if (case == "plot_binary_strip") "1x50000000" else sprintf("%dx%d", n, n), seconds,
+            heap / 1024))

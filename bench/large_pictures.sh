@@ -10,8 +10,8 @@ size=${1:-20000}
 [ $# -gt 0 ] && shift
 cases=${*:-input plot_binary plot_binary_strip plot_distance plot_medial_axis plot_skeleton sketch compare_methods}
 here=$(dirname "$0")
-echo "| case | image | seconds (the call) | peak RSS (GB) | exit |"
-echo "|---|---|---|---|---|"
+echo "| case | image | seconds (the call) | R heap at most during the call (GB) | peak RSS of the process (GB) | exit |"
+echo "|---|---|---|---|---|---|"
 for case in $cases; do
   log=$(mktemp)
   /usr/bin/time -v Rscript "$here/large_pictures.R" "$case" "$size" > "$log.out" 2> "$log"
@@ -19,8 +19,10 @@ for case in $cases; do
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
   line=$(grep '^RESULT' "$log.out")
   seconds=$(echo "$line" | sed -n 's/.*seconds=//p')
+  seconds=$(echo "$line" | sed -n 's/.*seconds=\([^ ]*\).*/\1/p')
+  heap=$(echo "$line" | sed -n 's/.*heap=//p')
   image=$(echo "$line" | sed -n 's/.*size=\([^ ]*\).*/\1/p')
-  echo "| $case | ${image:-$size} | ${seconds:-failed} | $(awk -v k="$peak" 'BEGIN { printf "%.2f", k / 1048576 }') | $status |"
+  echo "| $case | ${image:-$size} | ${seconds:-failed} | ${heap:--} | $(awk -v k="$peak" 'BEGIN { printf "%.2f", k / 1048576 }') | $status |"
   [ $status -ne 0 ] && tail -3 "$log" >&2
   rm -f "$log" "$log.out"
 done

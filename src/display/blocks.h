@@ -32,14 +32,16 @@ inline void matrix_size(SEXP x, int& nrow, int& ncol) {
 }
 
 // Calls visit(pointer to the values) with the values of a logical, integer
-// or double vector as R stores them.
+// or double vector as R stores them. Read-only access: a writable pointer
+// into a vector that R holds through a wrapper (as attribute changes make
+// them) would first copy the whole vector.
 template <typename Visit>
 void visit_values(SEXP x, Visit visit) {
   check_value_type(x);
   switch (TYPEOF(x)) {
-    case LGLSXP: visit(static_cast<const int*>(LOGICAL(x))); break;
-    case INTSXP: visit(static_cast<const int*>(INTEGER(x))); break;
-    default: visit(static_cast<const double*>(REAL(x))); break;
+    case LGLSXP: visit(LOGICAL_RO(x)); break;
+    case INTSXP: visit(INTEGER_RO(x)); break;
+    default: visit(REAL_RO(x)); break;
   }
 }
 
