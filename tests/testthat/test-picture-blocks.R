@@ -145,3 +145,33 @@ test_that("pictures of an image far larger than the device keep one-pixel lines"
   strip <- matrix(rep_len(c(1L, 0L, 0L, 0L, 0L), 2e6), 1)
   expect_silent(device_colours(function() plot_binary(strip, col = c("#FFFFFF", "#000000", "#FF0000"))))
 })
+
+test_that("the block and thinness routines take any R value in any position without a crash", {
+  image <- matrix(c(0L, 1L, 1L, 0L, 1L, 0L), 2)
+  classes <- matrix(c(0L, 1L, 3L, 0L, 4L, 0L), 2)
+  hostile <- list(NULL, list(1), "a", matrix("a", 2, 3), 1:6, array(0L, c(2, 3, 1)),
+                  factor(c("a", "b")), data.frame(a = 1:2), matrix(0i, 2, 3), NA, -1L, 0L,
+                  .Machine$integer.max, 1e300, c(1L, 2L), matrix(0L, 0, 0), matrix(1, 3, 2),
+                  matrix(NA, 2, 3), quote(x), function() 1)
+  calls <- list(
+    block_levels = list(image, image, 1L),
+    block_distance = list(image * 0.5, 2L),
+    block_skeleton = list(image, classes, 1:2, c(2L, 3L), 1:2, 2L),
+    skeleton_thinness = list(image)
+  )
+  for (name in names(calls)) {
+    routine <- get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
+    defaults <- calls[[name]]
+    expect_no_error(do.call(routine, defaults, quote = TRUE))
+    for (position in seq_along(defaults)) for (k in seq_along(hostile)) {
+      args <- defaults
+      args[position] <- list(hostile[[k]])
+      # Rcpp's coercion of 1e300 to an integer warns; the routine then refuses NA.
+      outcome <- tryCatch(suppressWarnings(do.call(routine, args, quote = TRUE)),
+                          error = function(e) e)
+      if (inherits(outcome, "error")) {
+        expect_s3_class(outcome, "C++Error")
+      }
+    }
+  }
+})
