@@ -21,7 +21,8 @@
 #' @return A data frame with one row per method and the columns `method`,
 #'   `pixels` (foreground pixels left), `one_pixel_wide`, `removable`,
 #'   `pieces`, `holes`, `pieces_kept`, `holes_kept` and `seconds` (elapsed time of
-#'   the thinning alone). Its attribute `"input"` holds the input's
+#'   the thinning alone, by [proc.time()]; no garbage collection is forced
+#'   before it, as [system.time()] would). Its attribute `"input"` holds the input's
 #'   `pixels`, `pieces` and `holes`.
 #' @references
 #' Yokoi, S., Toriwaki, J. and Fukumura, T. (1975). An analysis of
@@ -39,22 +40,34 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
     vasko_abort(sprintf("`methods` must be a character vector of thinning methods: %s.",
                         paste(sprintf("\"%s\"", thinning_methods()), collapse = ", ")), "choice")
   }
-  foreground <- is.na(image) | image != 0
-  input <- c(pixels = sum(foreground), pieces = count_pieces(image),
-             holes = count_holes(image))
-  rows <- lapply(methods, function(method) {
-    seconds <- system.time(skeleton <- thin(image, method, max_iter))[["elapsed"]]
-    pieces <- count_pieces(skeleton)
-    holes <- count_holes(skeleton)
-    data.frame(method = method, pixels = sum(is.na(skeleton) | skeleton != 0),
-               one_pixel_wide = !has_full_block(skeleton),
-               removable = count_removable(skeleton),
-               pieces = pieces, holes = holes,
-               pieces_kept = pieces == input[["pieces"]],
-               holes_kept = holes == input[["holes"]],
-               seconds = seconds, stringsAsFactors = FALSE)
-  })
-  result <- do.call(rbind, rows)
+  input <- c(pixels = as_count(skeleton_thinness_cpp(image)[["pixels"]]),
+             pieces = count_pieces(image), holes = count_holes(image))
+  n <- length(methods)
+  pixels <- vector("list", n)
+  removable <- pieces <- holes <- integer(n)
+  one_pixel_wide <- logical(n)
+  seconds <- double(n)
+  for (i in seq_len(n)) {
+    # proc.time(), not system.time(): the latter's full garbage collection
+    # before each run would cost far more than thinning a small image.
+    start <- proc.time()[["elapsed"]]
+    skeleton <- thin(image, methods[[i]], max_iter)
+    seconds[[i]] <- proc.time()[["elapsed"]] - start
+    thinness <- skeleton_thinness_cpp(skeleton)
+    pixels[[i]] <- as_count(thinness[["pixels"]])
+    removable[[i]] <- as_count(thinness[["removable"]])
+    one_pixel_wide[[i]] <- thinness[["full_block"]] == 0
+    pieces[[i]] <- count_pieces(skeleton)
+    holes[[i]] <- count_holes(skeleton)
+    # A skeleton of a large image is as large as the image: drop it before
+    # the next is made.
+    rm(skeleton)
+  }
+  result <- data.frame(method = methods, pixels = unlist(pixels), one_pixel_wide = one_pixel_wide,
+                       removable = removable, pieces = pieces, holes = holes,
+                       pieces_kept = pieces == input[["pieces"]],
+                       holes_kept = holes == input[["holes"]],
+                       seconds = seconds, stringsAsFactors = FALSE)
   attr(result, "input") <- input
   result
 }
@@ -98,32 +111,15 @@ count_holes <- function(image) {
 }
 
 # Pixels with at least two of eight neighbours whose 8-connectivity number
-# (Yokoi) is 1: deleting one alone keeps every piece and hole. With the
-# neighbours x1 ... x8 counter-clockwise from east and y = 1 - x, the
-# number is the sum over k = 1, 3, 5, 7 of y[k] - y[k] y[k+1] y[k+2].
+# (Yokoi) is 1: deleting one alone keeps every piece and hole.
 count_removable <- function(image) {
-  on <- is.na(image) | image != 0
-  if (!any(on)) return(0L)
-  n <- nrow(on); m <- ncol(on)
-  padded <- matrix(FALSE, n + 2L, m + 2L)
-  padded[2:(n + 1L), 2:(m + 1L)] <- on
-  neighbour <- function(dr, dc) padded[(2:(n + 1L)) + dr, (2:(m + 1L)) + dc]
-  # East, north-east, north, north-west, west, south-west, south, south-east.
-  offsets <- list(c(0, 1), c(-1, 1), c(-1, 0), c(-1, -1), c(0, -1), c(1, -1), c(1, 0), c(1, 1))
-  x <- lapply(offsets, function(o) neighbour(o[[1]], o[[2]]))
-  y <- lapply(x, `!`)
-  connectivity <- 0L
-  for (k in c(1L, 3L, 5L, 7L)) {
-    connectivity <- connectivity + (y[[k]] & !(y[[k %% 8L + 1L]] & y[[(k + 1L) %% 8L + 1L]]))
-  }
-  neighbours <- Reduce(`+`, x)
-  sum(on & connectivity == 1L & neighbours >= 2L)
+  as_count(skeleton_thinness_cpp(image)[["removable"]])
 }
+
+# A count as an integer while it fits in one, as sum() gives it.
+as_count <- function(x) if (x <= .Machine$integer.max) as.integer(x) else x
 
 # Whether some 2 x 2 block is all foreground.
 has_full_block <- function(image) {
-  if (nrow(image) < 2L || ncol(image) < 2L) return(FALSE)
-  on <- is.na(image) | image != 0
-  n <- nrow(on); m <- ncol(on)
-  any(on[-n, -m] & on[-1, -m] & on[-n, -1] & on[-1, -1])
+  skeleton_thinness_cpp(image)[["full_block"]] == 1
 }

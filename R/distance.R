@@ -43,12 +43,22 @@
 #' and chessboard metrics count steps between pixels, so they take only
 #' `spacing = 1`.
 #'
+#' Spacings below 1e-100 or above 1e100 are measured in a unit that is a
+#' power of two near the spacing and scaled back, which is exact, so that
+#' `spacing = 1e160` or `1e-170` gives the right finite distances rather
+#' than overflowing to `Inf` or vanishing to 0. Refused, with an error of
+#' class `"vasko_error_spacing"`: a spacing below the smallest normal double
+#' (about 2.2e-308), row and column sizes differing by a factor of more than
+#' 1e100, and a spacing so large that the distance across the image's
+#' diagonal would exceed the largest double.
+#'
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
 #' @param spacing The size of a pixel: one positive number, or `c(row, col)`
 #'   for the step between rows and the step between columns. Other values
-#'   than 1 need the Euclidean metric.
+#'   than 1 need the Euclidean metric. Very small and very large spacings
+#'   are handled as the section Spacing of [distance_transform()] says.
 #' @return A double matrix of the shape of `image`, in the units of
 #'   `spacing` (pixels by default), with
 #'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,
@@ -88,10 +98,11 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
   pixel <- valid_pixel_spacing(spacing)
   if (is.matrix(image) && (is.integer(image) || is.logical(image)) && !is.object(image) &&
       !is.null(pixel) && (metric == "euclidean" || all(pixel == 1))) {
-    result <- distance_transform_if_binary_cpp(image, code, pixel)
-    if (!is.null(result)) return(with_dimnames_of(result, image))
+    unit <- spacing_unit(pixel, dim(image))
+    result <- distance_transform_if_binary_cpp(image, code, pixel / unit)
+    if (!is.null(result)) return(with_dimnames_of(in_unit(result, unit), image))
   }
-  image <- check_distance_image(image)
+  image <- binary_as_it_is(image)
   spacing <- as_pixel_spacing(spacing)
   if (metric != "euclidean" && !all(spacing == 1)) {
     vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric), "spacing")
@@ -99,23 +110,24 @@ distance_transform <- function(image, metric = c("euclidean", "cityblock", "ches
   result <- if (all(spacing == 1)) {
     distance_transform_cpp(image, code)
   } else {
-    euclidean_distance_cpp(image, spacing)
+    unit <- spacing_unit(spacing, dim(image))
+    in_unit(euclidean_distance_cpp(image, spacing / unit), unit)
   }
   with_dimnames_of(result, image)
 }
 
-# The image as the distance routines take it: check_image()'s rule, except
-# that a 0/255 mask goes on as it is, since every non-zero pixel is
-# foreground there anyway; that spares its 0/1 copy. Anything that is not
+# The image as the distance routines and the pictures take it: check_image()'s
+# rule, except that a 0/255 mask goes on as it is, since every non-zero pixel
+# is foreground there anyway; that spares its 0/1 copy. Anything that is not
 # a binary image gets check_image()'s error.
-check_distance_image <- function(image) {
+binary_as_it_is <- function(image, arg = "image") {
   if (is.matrix(image) && (is.numeric(image) || is.logical(image)) && !is.object(image)) {
     values <- pixel_values_cpp(image)
     if (values[["missing"]] == 0 && (values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
       return(image)
     }
   }
-  check_image(image)
+  check_image(image, arg)
 }
 
 #' Nearest background pixel of every pixel
@@ -159,6 +171,8 @@ check_distance_image <- function(image) {
 nearest_background <- function(image, spacing = 1) {
   image <- check_image(image)
   spacing <- as_pixel_spacing(spacing)
+  # Only comparisons: the spacing in its own unit gives the same pixels.
+  spacing <- spacing / spacing_unit(spacing, dim(image), reach = 0)
   lapply(nearest_background_cpp(image, spacing), with_dimnames_of, image)
 }
 
@@ -211,7 +225,9 @@ nearest_background <- function(image, spacing = 1) {
 local_thickness <- function(image, spacing = 1) {
   image <- check_image(image)
   spacing <- as_pixel_spacing(spacing)
-  with_dimnames_of(local_thickness_cpp(image, spacing), image)
+  # A thickness is a diameter: up to twice the longest distance.
+  unit <- spacing_unit(spacing, dim(image), reach = 2)
+  with_dimnames_of(in_unit(local_thickness_cpp(image, spacing / unit), unit), image)
 }
 
 # The pixel size as the compiled routines take it: c(row, col), both
@@ -222,6 +238,38 @@ as_pixel_spacing <- function(spacing, arg = "spacing") {
     vasko_abort(sprintf("`%s` must be one positive number or two, c(row, col): the size of a pixel.", arg), "spacing")
   }
   pixel
+}
+
+# The power of two in whose unit the compiled routines measure: 1 for
+# spacings from 1e-100 to 1e100, where their squared distances can neither
+# overflow nor lose precision, else the largest power of two not above the
+# larger spacing. Scaling by a power of two is exact, so results times the
+# unit are those the arithmetic would give with unlimited range. Refused:
+# spacings whose ratio exceeds 1e100 (the smaller would vanish from every
+# sum of squares), below the smallest normal double, or so large that a
+# result, up to `reach` times the image's diagonal, would overflow.
+spacing_unit <- function(spacing, size, reach = 1) {
+  if (min(spacing) < .Machine$double.xmin) {
+    vasko_abort(sprintf("`spacing` must be at least %s, the smallest normal double.",
+                        format(.Machine$double.xmin, digits = 3)), "spacing")
+  }
+  if (max(spacing) / min(spacing) > 1e100) {
+    vasko_abort("`spacing`'s row and column sizes must differ by a factor of at most 1e100.",
+                "spacing")
+  }
+  longest <- reach * max(spacing) * sqrt(sum(as.double(size)^2))
+  if (longest > .Machine$double.xmax) {
+    vasko_abort(sprintf("`spacing` is too large: distances across a %s x %s image would exceed the largest double.",
+                        size[[1]], size[[2]]), "spacing")
+  }
+  if (max(spacing) <= 1e100 && min(spacing) >= 1e-100) return(1)
+  2^floor(log2(max(spacing)))
+}
+
+# A fresh result of a compiled routine, from the unit of spacing_unit()
+# back to the unit of the spacing.
+in_unit <- function(result, unit) {
+  if (unit == 1) result else result * unit
 }
 
 # The same without the error: NULL for a spacing that is not valid.
@@ -314,11 +362,15 @@ medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
   image <- check_image(image)
   spacing <- as_pixel_spacing(spacing)
   unit <- all(spacing == 1)
+  scale <- if (unit) 1 else spacing_unit(spacing, dim(image))
   axis <- switch(method,
     connected = connected_medial_axis_cpp(image),
-    ridge = if (unit) medial_axis_cpp(image) else medial_axis_with_spacing_cpp(image, spacing)
+    ridge = if (unit) medial_axis_cpp(image) else medial_axis_with_spacing_cpp(image, spacing / scale)
   )
-  if (method == "connected" && !unit) axis$distance <- euclidean_distance_cpp(image, spacing)
+  if (method == "connected" && !unit) {
+    axis$distance <- euclidean_distance_cpp(image, spacing / scale)
+  }
+  axis$distance <- in_unit(axis$distance, scale)
   structure(lapply(axis, with_dimnames_of, image), class = "medial_axis")
 }
 

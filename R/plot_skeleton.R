@@ -12,9 +12,10 @@
 #' `[r, c]` is centred at `x = c`, `y = r`, so `points(col, row)` adds marks
 #' from any table of the graph. Junction pixels are drawn in `junction_col`
 #' and isolated points in `isolated_col`; every other skeleton pixel takes
-#' the colour of its branch. On a device smaller than the image, one-pixel
-#' lines may drop out of the raster; `lwd > 0` draws every branch as a line
-#' through its pixels as well, which stays visible at any size.
+#' the colour of its branch. A skeleton much larger than the device is
+#' reduced by blocks as in [plot_binary()]: a block shows a junction, else
+#' an isolated point, else a branch, else the image. `lwd > 0` draws every
+#' branch as a line through its pixels as well.
 #'
 #' @param skeleton A skeleton: a numeric or logical matrix, non-zero on the
 #'   skeleton, or a [medial_axis()] result (its distance map is then used
@@ -38,9 +39,9 @@
 #'   end point marks and of isolated points.
 #' @param na_col The colour of branches whose value is `NA`.
 #' @param marks If `TRUE`, end points and junctions are marked.
-#' @param cex The size of the marks.
+#' @param cex The size of the marks, from 0 to 100.
 #' @param lwd If positive, every branch is also drawn as a line of this
-#'   width.
+#'   width, at most 100.
 #' @param legend If `TRUE`, a legend (categories) or a colour bar (numbers)
 #'   is drawn right of the image.
 #' @inheritParams plot_binary
@@ -62,9 +63,9 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     if (is.null(distance)) distance <- skeleton$distance
     skeleton <- skeleton$skeleton
   }
-  check_image(skeleton, "skeleton")
+  skeleton <- binary_as_it_is(skeleton, "skeleton")
   if (!is.null(image)) {
-    image <- check_image(image)
+    image <- binary_as_it_is(image)
     if (!identical(dim(image), dim(skeleton))) {
       vasko_abort("`image` must have the same dimensions as `skeleton`.")
     }
@@ -80,25 +81,30 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     vasko_abort(sprintf("`colour_by` must be \"type\" or a column of the branch table: %s.",
                            paste0("\"", names(branches), "\"", collapse = ", ")))
   }
-  fits <- nrow(graph$paths) == 0 ||
-    (max(graph$paths$row) <= nrow(skeleton) && max(graph$paths$col) <= ncol(skeleton))
+  paths <- graph$paths
+  fits <- nrow(paths) == 0 ||
+    (!anyNA(paths$row) && !anyNA(paths$col) && !anyNA(paths$branch) &&
+       min(paths$row, paths$col, paths$branch) >= 1 &&
+       max(paths$row) <= nrow(skeleton) && max(paths$col) <= ncol(skeleton))
   if (!fits) vasko_abort("`graph` must be the graph of `skeleton`: its pixels lie outside.")
-  if (!is.character(image_col) || length(image_col) != 2L) {
-    vasko_abort("`image_col` must be two colours: background, foreground.")
+  check_colours(image_col, "image_col", 2L, "two colours: background, foreground")
+  for (arg in c("junction_col", "end_col", "isolated_col", "na_col")) {
+    check_colours(get(arg), arg, 1L, "one colour")
   }
   check_flag(marks, "marks")
   check_flag(legend, "legend")
-  if (!is.numeric(lwd) || length(lwd) != 1L || !is.finite(lwd) || lwd < 0) {
-    vasko_abort("`lwd` must be a single non-negative number.")
-  }
+  check_flag(frame, "frame")
+  # Marks and lines beyond a hundred times their usual size cover the picture.
+  check_number(cex, "cex", lower = 0, upper = 100)
+  check_number(lwd, "lwd", lower = 0, upper = 100)
 
   scale <- branch_colour_scale(branches[[colour_by]], colour_by, col, na_col)
   size <- dim(skeleton)
-  colours <- skeleton_pixel_colours(skeleton, image, graph, scale$branch, image_col,
-                                    junction_col, isolated_col)
   bar <- colour_bar_place(size, legend)
   pixel_window(size, main = main, extra_width = bar$space)
-  draw_pixels(colours, frame = frame)
+  colours <- skeleton_pixel_colours(skeleton, image, graph, scale$branch, image_col,
+                                    junction_col, isolated_col, picture_factor(size))
+  draw_pixels(colours, size, frame = frame)
   if (lwd > 0) draw_branch_lines(graph$paths, scale$branch, lwd)
   if (marks) draw_node_marks(graph$nodes, junction_col, end_col, cex)
   if (legend) {
@@ -120,9 +126,8 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
 branch_colour_scale <- function(values, name, col, na_col) {
   if (is.numeric(values)) {
     palette <- if (is.null(col)) grDevices::hcl.colors(64, "viridis") else col
-    if (!is.character(palette) || length(palette) < 2L) {
-      vasko_abort("`col` must be at least two colours for a column of numbers.")
-    }
+    check_colours(palette, "col", NA, "at least two colours for a column of numbers",
+                  min_length = 2L)
     finite <- values[is.finite(values)]
     range <- if (length(finite) > 0) range(finite) else c(0, 1)
     span <- if (range[[2]] > range[[1]]) range[[2]] - range[[1]] else 1
@@ -140,6 +145,7 @@ branch_colour_scale <- function(values, name, col, na_col) {
   if (!is.character(palette) || (is.null(names(palette)) && length(palette) < length(levels))) {
     vasko_abort(sprintf("`col` must give a colour to each value of `%s`.", name))
   }
+  check_colours(palette, "col", length(palette), sprintf("colours for the values of `%s`", name))
   if (is.null(names(palette))) names(palette) <- levels[seq_along(palette)]
   missing_levels <- setdiff(levels, names(palette))
   if (length(missing_levels) > 0) {
@@ -156,17 +162,19 @@ branch_colour_scale <- function(values, name, col, na_col) {
 branch_type_colours <- c("end-end" = "#009E73", "end-junction" = "#0072B2",
                          "junction-junction" = "#D55E00", "cycle" = "#CC79A7")
 
+# One colour per block of factor x factor pixels: a junction over an
+# isolated point over a branch over the image.
 skeleton_pixel_colours <- function(skeleton, image, graph, branch_colours, image_col,
-                                   junction_col, isolated_col) {
-  colours <- matrix(image_col[[1]], nrow(skeleton), ncol(skeleton))
-  if (!is.null(image)) colours[is.na(image) | image != 0] <- image_col[[2]]
+                                   junction_col, isolated_col, factor) {
   paths <- graph$paths
-  if (nrow(paths) > 0) {
-    colours[cbind(paths$row, paths$col)] <- branch_colours[paths$branch]
-  }
-  classes <- skeleton_classify(skeleton)
-  colours[classes == 3L] <- junction_col
-  colours[classes == 4L] <- isolated_col
+  codes <- block_skeleton_cpp(image, skeleton_classify(skeleton), as.integer(paths$row),
+                              as.integer(paths$col), as.integer(paths$branch), factor)
+  colours <- matrix(image_col[[1]], nrow(codes), ncol(codes))
+  colours[codes == -1L] <- image_col[[2]]
+  on_branch <- codes > 0L
+  colours[on_branch] <- branch_colours[codes[on_branch]]
+  colours[codes == -2L] <- isolated_col
+  colours[codes == -3L] <- junction_col
   colours
 }
 

@@ -114,3 +114,20 @@ nearest_background_cpp <- function(image, spacing) {
 local_thickness_cpp <- function(image, spacing) {
   .Call(`_vasko_local_thickness_cpp`, image, spacing)
 }
+
+# Internal: pictures of large images, one value per factor x factor block.
+block_levels_cpp <- function(image, skeleton, factor) {
+  .Call(`_vasko_block_levels_cpp`, image, skeleton, factor)
+}
+
+block_distance_cpp <- function(distance, factor) {
+  .Call(`_vasko_block_distance_cpp`, distance, factor)
+}
+
+block_skeleton_cpp <- function(image, classes, path_row, path_col, path_branch, factor) {
+  .Call(`_vasko_block_skeleton_cpp`, image, classes, path_row, path_col, path_branch, factor)
+}
+
+skeleton_thinness_cpp <- function(image) {
+  .Call(`_vasko_skeleton_thinness_cpp`, image)
+}

@@ -21,7 +21,8 @@ nothing changes.}
 A data frame with one row per method and the columns \code{method},
 \code{pixels} (foreground pixels left), \code{one_pixel_wide}, \code{removable},
 \code{pieces}, \code{holes}, \code{pieces_kept}, \code{holes_kept} and \code{seconds} (elapsed time of
-the thinning alone). Its attribute \code{"input"} holds the input's
+the thinning alone, by \code{\link[=proc.time]{proc.time()}}; no garbage collection is forced
+before it, as \code{\link[=system.time]{system.time()}} would). Its attribute \code{"input"} holds the input's
 \code{pixels}, \code{pieces} and \code{holes}.
 }
 \description{

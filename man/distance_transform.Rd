@@ -19,7 +19,8 @@ distance_transform(
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
 for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric.}
+than 1 need the Euclidean metric. Very small and very large spacings
+are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
 }
 \value{
 A double matrix of the shape of \code{image}, in the units of
@@ -80,6 +81,15 @@ algorithm takes a weight per axis. With \code{spacing = 1} (the default) the
 distances are in pixels and all arithmetic is in integers. The city-block
 and chessboard metrics count steps between pixels, so they take only
 \code{spacing = 1}.
+
+Spacings below 1e-100 or above 1e100 are measured in a unit that is a
+power of two near the spacing and scaled back, which is exact, so that
+\code{spacing = 1e160} or \code{1e-170} gives the right finite distances rather
+than overflowing to \code{Inf} or vanishing to 0. Refused, with an error of
+class \code{"vasko_error_spacing"}: a spacing below the smallest normal double
+(about 2.2e-308), row and column sizes differing by a factor of more than
+1e100, and a spacing so large that the distance across the image's
+diagonal would exceed the largest double.
 }
 
 \examples{

@@ -12,7 +12,8 @@ local_thickness(image, spacing = 1)
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
 for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric.}
+than 1 need the Euclidean metric. Very small and very large spacings
+are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
 }
 \value{
 A double matrix of the shape of \code{image}, with its dimnames: the

@@ -20,7 +20,8 @@ foreground.}
 image (non-zero pixels), such as the result of \code{\link[=thin]{thin()}}; the result of
 \code{\link[=medial_axis]{medial_axis()}} is taken too.}
 
-\item{col}{Three colours: background, foreground, skeleton.}
+\item{col}{Three colours: background, foreground, skeleton (names,
+\code{"#RRGGBB"} or \code{NA} for transparent).}
 
 \item{main}{A title, or \code{NULL}.}
 
@@ -39,8 +40,14 @@ the image in a contrasting colour.
 The plot's coordinates are the matrix's: pixel \verb{[r, c]} is centred at
 \code{x = c}, \code{y = r}, with \code{y} growing downwards, so that
 \code{points(col, row)} marks a pixel found with \code{which(arr.ind = TRUE)}.
-On a device smaller than the image, thin lines may drop out of the
-picture; draw a crop or a larger device to see every pixel.
+
+An image with at least twice as many pixels as the device has across
+the plot (taking 300 per inch on pdf, svg and postscript) is reduced
+first: each picture pixel then stands for a square block of image pixels
+and shows the most telling one (skeleton over foreground over
+background), so one-pixel lines stay visible and a 20000 x 20000 image
+costs no more than a small picture. Draw a crop or a larger device to
+see every pixel.
 }
 \examples{
 plot_binary(word, thin(word), main = "word and its skeleton")

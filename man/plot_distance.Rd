@@ -16,7 +16,8 @@ plot_distance(
 )
 }
 \arguments{
-\item{distance}{A numeric matrix of distances, or the result of
+\item{distance}{A numeric matrix of distances (0 or more; \code{NA} is
+drawn transparent), or the result of
 \code{\link[=medial_axis]{medial_axis()}} (its \code{distance} is drawn, with the axis on top).}
 
 \item{col}{The colour scale, lowest distance first.}
@@ -42,7 +43,9 @@ result when \code{distance} is one.}
 Draws a distance map, such as \code{\link[=distance_transform]{distance_transform()}} returns it, the
 right way up (row 1 at the top) with a colour bar on the right. Pixels
 at distance 0 (the background) get the lowest colour; \code{Inf} (an image
-without background) is drawn in \code{inf_col}.
+without background) is drawn in \code{inf_col}. A map much larger than the
+device is reduced as in \code{\link[=plot_binary]{plot_binary()}}, each block showing its largest
+distance (and the skeleton, if any of its pixels is on it).
 }
 \examples{
 plot_distance(distance_transform(word), main = "Euclidean distance")

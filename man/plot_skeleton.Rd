@@ -59,10 +59,10 @@ end point marks and of isolated points.}
 
 \item{marks}{If \code{TRUE}, end points and junctions are marked.}
 
-\item{cex}{The size of the marks.}
+\item{cex}{The size of the marks, from 0 to 100.}
 
 \item{lwd}{If positive, every branch is also drawn as a line of this
-width.}
+width, at most 100.}
 
 \item{legend}{If \code{TRUE}, a legend (categories) or a colour bar (numbers)
 is drawn right of the image.}
@@ -87,9 +87,10 @@ The plot's coordinates are the matrix's, as in \code{\link[=plot_binary]{plot_bi
 \verb{[r, c]} is centred at \code{x = c}, \code{y = r}, so \code{points(col, row)} adds marks
 from any table of the graph. Junction pixels are drawn in \code{junction_col}
 and isolated points in \code{isolated_col}; every other skeleton pixel takes
-the colour of its branch. On a device smaller than the image, one-pixel
-lines may drop out of the raster; \code{lwd > 0} draws every branch as a line
-through its pixels as well, which stays visible at any size.
+the colour of its branch. A skeleton much larger than the device is
+reduced by blocks as in \code{\link[=plot_binary]{plot_binary()}}: a block shows a junction, else
+an isolated point, else a branch, else the image. \code{lwd > 0} draws every
+branch as a line through its pixels as well.
 }
 \examples{
 skeleton <- thin(vessels)

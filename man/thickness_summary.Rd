@@ -12,7 +12,8 @@ thickness_summary(image, spacing = 1, breaks = 10, connectivity = 8)
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
 for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric.}
+than 1 need the Euclidean metric. Very small and very large spacings
+are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
 
 \item{breaks}{The histogram's bins, as in \code{\link[graphics:hist]{graphics::hist()}}: a single
 whole number of equal bins from 0 to the largest finite thickness (the

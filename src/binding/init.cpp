@@ -6,6 +6,10 @@
 
 extern "C" {
 
+SEXP _vasko_block_distance_cpp(SEXP distance, SEXP factor);
+SEXP _vasko_block_levels_cpp(SEXP image, SEXP skeleton, SEXP factor);
+SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP path_col,
+                              SEXP path_branch, SEXP factor);
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
@@ -37,6 +41,7 @@ SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_ite
                                        SEXP drop_components, SEXP spacing);
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity);
 SEXP _vasko_skeleton_classes_cpp(SEXP image);
+SEXP _vasko_skeleton_thinness_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing);
 SEXP _vasko_thinning_method_names_cpp();
@@ -46,6 +51,9 @@ SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
+    {"_vasko_block_distance_cpp",            (DL_FUNC)&_vasko_block_distance_cpp,            2},
+    {"_vasko_block_levels_cpp",              (DL_FUNC)&_vasko_block_levels_cpp,              3},
+    {"_vasko_block_skeleton_cpp",            (DL_FUNC)&_vasko_block_skeleton_cpp,            6},
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
     {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
@@ -73,6 +81,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_prune_skeleton_spacing_cpp",    (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,    5},
     {"_vasko_remove_small_objects_cpp",      (DL_FUNC)&_vasko_remove_small_objects_cpp,      3},
     {"_vasko_skeleton_classes_cpp",          (DL_FUNC)&_vasko_skeleton_classes_cpp,          1},
+    {"_vasko_skeleton_thinness_cpp",         (DL_FUNC)&_vasko_skeleton_thinness_cpp,         1},
     {"_vasko_skeleton_graph_cpp",            (DL_FUNC)&_vasko_skeleton_graph_cpp,            2},
     {"_vasko_skeleton_graph_spacing_cpp",    (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,    3},
     {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},

@@ -57,6 +57,15 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int win
                                    int method, double k, double r, double offset);
 
 Rcpp::NumericVector pixel_values_cpp(SEXP image);
+
+// Pictures of large images, one value per factor x factor block.
+ImageMatrix block_levels_cpp(SEXP image, SEXP skeleton, int factor);
+Rcpp::List block_distance_cpp(SEXP distance, int factor);
+ImageMatrix block_skeleton_cpp(SEXP image, ImageMatrix classes, Rcpp::IntegerVector path_row,
+                               Rcpp::IntegerVector path_col, Rcpp::IntegerVector path_branch,
+                               int factor);
+// A skeleton's pixel count, removable pixels and whether it has a full 2 x 2 block.
+Rcpp::NumericVector skeleton_thinness_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);
 double otsu_threshold_cpp(SEXP values);
 ImageMatrix threshold_cpp(SEXP values, double cut, int invert);

@@ -76,6 +76,17 @@ struct entry<routine> {
 
 extern "C" {
 
+SEXP _vasko_block_distance_cpp(SEXP distance, SEXP factor) {
+  return entry<block_distance_cpp>::call(distance, factor);
+}
+SEXP _vasko_block_levels_cpp(SEXP image, SEXP skeleton, SEXP factor) {
+  return entry<block_levels_cpp>::call(image, skeleton, factor);
+}
+SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP path_col,
+                              SEXP path_branch, SEXP factor) {
+  return entry<block_skeleton_cpp>::call(image, classes, path_row, path_col, path_branch,
+                                         factor);
+}
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
   return entry<checked_access_cpp>::call(image, offset);
 }
@@ -161,6 +172,9 @@ SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivit
 }
 SEXP _vasko_skeleton_classes_cpp(SEXP image) {
   return entry<skeleton_classes_cpp>::call(image);
+}
+SEXP _vasko_skeleton_thinness_cpp(SEXP image) {
+  return entry<skeleton_thinness_cpp>::call(image);
 }
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
   return entry<skeleton_graph_cpp>::call(image, distance);

@@ -104,3 +104,21 @@ test_that("compare_methods() measures each method's skeleton", {
   expect_error(compare_methods(image, "medial"), "`methods` must be a character vector of thinning methods")
   expect_error(compare_methods(image, character(0)), "`methods` must be")
 })
+
+test_that("compare_methods() counts pixels and full 2 x 2 blocks as a literal scan does", {
+  set.seed(64)
+  for (trial in 1:60) {
+    size <- sample(1:9, 2, replace = TRUE)
+    image <- random_image(size[[1]], size[[2]], sample(c("noise", "bars"), 1), odd_values = c(255L, NA))
+    on <- is.na(image) | image != 0
+    full <- FALSE
+    for (r in seq_len(nrow(on) - 1)) for (c in seq_len(ncol(on) - 1)) {
+      full <- full || all(on[r:(r + 1), c:(c + 1)])
+    }
+    for (x in list(image, as.double(image) * matrix(1, nrow(image), ncol(image)), on)) {
+      thinness <- vasko:::skeleton_thinness_cpp(x)
+      expect_identical(unname(thinness[c("pixels", "full_block")]), c(sum(on), as.double(full)),
+                       info = sprintf("trial %d", trial))
+    }
+  }
+})

@@ -34,6 +34,9 @@ test_that("plot_distance() maps distances onto the scale, Inf apart", {
 
 test_that("plot helpers draw degenerate images", {
   calls <- list(
+    quote(plot_distance(matrix(c(NA, 1e308, 1e-320, 0), 2))),
+    quote(plot_distance(matrix(NA_real_, 2, 2))),
+    quote(plot_binary(diag(3), col = c(NA, "transparent", "#FF000080"))),
     quote(plot_binary(matrix(0L, 0, 3))),
     quote(plot_distance(matrix(0, 2, 2))),
     quote(plot_distance(matrix(Inf, 2, 2))),
@@ -64,10 +67,33 @@ test_that("plot helpers name the argument that is wrong", {
     list(quote(plot_skeleton(skeleton, graph = list())), "`graph` must be NULL or a skeleton_graph"),
     list(quote(plot_skeleton(skeleton[1:5, 1:5], graph = skeleton_graph(skeleton))),
          "`graph` must be the graph of `skeleton`: its pixels lie outside."),
+    list(quote(plot_skeleton(skeleton, graph = shifted_graph)),
+         "`graph` must be the graph of `skeleton`: its pixels lie outside."),
     list(quote(plot_skeleton(skeleton, col = c(a = "red"))), "`col` has no colour for \"end-end\""),
-    list(quote(plot_skeleton(skeleton, lwd = -1)), "`lwd` must be a single non-negative number.")
+    list(quote(plot_skeleton(skeleton, lwd = -1)), "`lwd` must be a single number from 0 to 100."),
+    list(quote(plot_binary(diag(3), frame = NA)), "`frame` must be TRUE or FALSE."),
+    list(quote(plot_binary(diag(3), col = c("white", "grey", "nocolour"))),
+         "`col` must be three colours: background, foreground, skeleton, but \"nocolour\" is not a colour."),
+    list(quote(plot_distance(-diag(3))), "`distance` must hold distances, 0 or more, but its lowest value is -1."),
+    list(quote(plot_distance(matrix(c(0, NA, -Inf), 1))), "its lowest value is -Inf."),
+    list(quote(plot_distance(diag(3), inf_col = c("x", "y"))), "`inf_col` must be one colour."),
+    list(quote(plot_distance(diag(3), skeleton_col = "blurple")), "`skeleton_col` must be one colour, but \"blurple\" is not"),
+    list(quote(plot_distance(diag(3), col = c("red", "#12345"))), "`col` must be at least two colours, but \"#12345\" is not"),
+    list(quote(plot_distance(diag(3), frame = "yes")), "`frame` must be TRUE or FALSE."),
+    list(quote(sketch(diag(3), chars = c(NA, "#", "o"))), "`chars` must be three single characters"),
+    list(quote(plot_skeleton(skeleton, cex = "a")), "`cex` must be a single number from 0 to 100."),
+    list(quote(plot_skeleton(skeleton, lwd = 1e300)), "`lwd` must be a single number from 0 to 100."),
+    list(quote(plot_skeleton(skeleton, junction_col = "nope")), "`junction_col` must be one colour, but \"nope\" is not"),
+    list(quote(plot_skeleton(skeleton, image_col = c("white", "nope"))), "`image_col` must be two colours"),
+    list(quote(plot_skeleton(skeleton, colour_by = "length", col = c("red", "nope"))),
+         "`col` must be at least two colours for a column of numbers, but \"nope\" is not"),
+    list(quote(plot_skeleton(skeleton, col = c("end-end" = "nope", "end-junction" = "red", "junction-junction" = "red", cycle = "red"))),
+         "\"nope\" is not a colour"),
+    list(quote(plot_skeleton(skeleton, frame = NA)), "`frame` must be TRUE or FALSE.")
   )
   skeleton <- thin(vessels)
+  shifted_graph <- skeleton_graph(skeleton)
+  shifted_graph$paths$row[[1]] <- 0L
   with_png_device(for (case in cases) {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error", info = deparse(case[[1]]))
   })

@@ -57,7 +57,11 @@ unprobed_routines <- c(
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
   thinning_rule_tables = "internal: a method's rule in both forms, for the tests",
-  distance_transform_if_binary = "reads the image uncoerced, NULL unless binary; probed in test-distance-input.R"
+  distance_transform_if_binary = "reads the image uncoerced, NULL unless binary; probed in test-distance-input.R",
+  block_levels = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
+  block_distance = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
+  block_skeleton = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
+  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R"
 )
 
 # The analysis routines' own checks of values that pass the boundary, in

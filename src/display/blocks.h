@@ -1,0 +1,68 @@
+// Reducing a large image to a picture of at most the device's size: every
+// output pixel stands for a factor x factor block of the image (the last
+// blocks of a side may be smaller), and is computed in one read of the
+// image, so that no full-size colour or double temporary is ever made.
+#ifndef VASKO_DISPLAY_BLOCKS_H
+#define VASKO_DISPLAY_BLOCKS_H
+
+#include <Rcpp.h>
+
+#include <algorithm>
+
+#include "image/pixel_values.h"
+
+namespace vasko {
+
+// The number of blocks along a side of `length` pixels.
+inline int block_count(int length, int factor) {
+  return length == 0 ? 0 : static_cast<int>((static_cast<R_xlen_t>(length) - 1) / factor + 1);
+}
+
+inline int checked_block_factor(int factor) {
+  if (factor < 1 || factor == NA_INTEGER) Rcpp::stop("The block factor must be a positive integer.");
+  return factor;
+}
+
+// The matrix's rows and columns, or an error when `x` is not a matrix.
+inline void matrix_size(SEXP x, int& nrow, int& ncol) {
+  SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+  if (TYPEOF(dim) != INTSXP || Rf_length(dim) != 2) Rcpp::stop("Expecting a matrix.");
+  nrow = INTEGER(dim)[0];
+  ncol = INTEGER(dim)[1];
+}
+
+// Calls visit(pointer to the values) with the values of a logical, integer
+// or double vector as R stores them. Read-only access: a writable pointer
+// into a vector that R holds through a wrapper (as attribute changes make
+// them) would first copy the whole vector.
+template <typename Visit>
+void visit_values(SEXP x, Visit visit) {
+  check_value_type(x);
+  switch (TYPEOF(x)) {
+    case LGLSXP: visit(LOGICAL_RO(x)); break;
+    case INTSXP: visit(INTEGER_RO(x)); break;
+    default: visit(REAL_RO(x)); break;
+  }
+}
+
+// Raises out[block] to `level` for every block holding a non-zero value:
+// NA, as R's integer minimum or as NaN, is non-zero too.
+template <typename T>
+void mark_nonzero_blocks(const T* x, int nrow, int ncol, int factor, int level, int* out) {
+  const int row_blocks = block_count(nrow, factor);
+  for (int c = 0; c < ncol; ++c) {
+    const T* column = x + static_cast<R_xlen_t>(c) * nrow;
+    int* blocks = out + static_cast<R_xlen_t>(c / factor) * row_blocks;
+    for (int b = 0; b < row_blocks; ++b) {
+      const R_xlen_t first = static_cast<R_xlen_t>(b) * factor;
+      const R_xlen_t end = std::min<R_xlen_t>(nrow, first + factor);
+      bool any = false;
+      for (R_xlen_t r = first; r < end; ++r) any |= column[r] != 0;
+      if (any && blocks[b] < level) blocks[b] = level;
+    }
+  }
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_DISPLAY_BLOCKS_H
