@@ -145,7 +145,7 @@
 process_images <- function(images, fun = thin, ..., output = NULL, overwrite = FALSE,
                            threshold = 0.5, invert = FALSE, measure = TRUE,
                            chunk_size = NULL, cores = NULL) {
-  fun <- match.fun(fun)
+  fun <- as_batch_fun(fun, parent.frame())
   args <- list(...)
   check_threshold(threshold)
   check_flag(invert, "invert")
@@ -162,21 +162,32 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
   folder <- if (is.null(output)) NULL else output_folder(output, jobs)
   # The output folder may sit inside the folder of images.
   jobs$skipped <- jobs$skipped[!jobs$skipped$input %in% folder, ]
-  tell_skipped(jobs$skipped, images)
   chunk_size <- as_chunk_size(chunk_size, count)
 
   rows <- vector("list", count)
   results <- if (is.null(folder)) vector("list", count) else NULL
   todo <- seq_len(count)
-  if (!is.null(folder) && !overwrite) {
-    rows <- lapply(seq_len(count), function(k) finished_record(folder, jobs$stem[[k]], jobs$input[[k]]))
-    todo <- which(vapply(rows, is.null, logical(1)))
+  lock <- NULL
+  if (!is.null(folder)) {
+    # Released however the call ends: the workers stop once it is gone.
+    lock <- take_lock(folder)
+    on.exit(release_lock(lock), add = TRUE)
+    records <- lapply(jobs$stem, read_record, folder = folder)
+    jobs$written <- lapply(records, function(record) record$files)
+    if (!overwrite) {
+      rows <- lapply(seq_len(count), function(k) {
+        if (is.null(records[[k]])) NULL else finished_row(folder, records[[k]], jobs$input[[k]])
+      })
+      todo <- which(vapply(rows, is.null, logical(1)))
+      check_in_the_way(folder, jobs$stem[todo], records[todo])
+    }
   }
+  tell_skipped(jobs$skipped, images)
   # Skeletons travel back from other processes as the positions of their
   # pixels: a few kilobytes in place of 4 bytes per pixel.
   compact <- is.null(folder) && !inherits(future::plan("next"), "sequential")
   task <- list(threshold = threshold, invert = invert, measure = measure, folder = folder,
-               compact = compact)
+               compact = compact, lock = lock)
   seeds <- image_seeds(count)
   progress <- progressr::progressor(steps = length(todo))
   done <- run_jobs(todo, jobs, seeds, fun, args, task, chunk_size, progress)
@@ -194,13 +205,30 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
       c("vasko_warning_failed", "vasko_warning", "warning")))
   }
   if (!is.null(folder)) {
-    write_atomically(file.path(folder, "summary.csv"),
-                     function(path) utils::write.csv(summary, path, row.names = FALSE))
+    tryCatch(write_summary(summary, folder), vasko_error_file = function(e) {
+      e$message <- paste0(conditionMessage(e), ". The results and records of the images are in ",
+                          "the folder; this error's `summary` holds the summary table.")
+      e$summary <- summary
+      stop(e)
+    })
     return(summary)
   }
   names(results) <- jobs$result_name
   attr(results, "summary") <- summary
   results
+}
+
+# `fun` as a function: a function, or the name of one seen from the caller.
+as_batch_fun <- function(fun, envir) {
+  if (is.function(fun)) return(fun)
+  if (is.character(fun) && length(fun) == 1L && !is.na(fun) && nzchar(fun)) {
+    found <- get0(fun, envir = envir, mode = "function")
+    if (is.null(found)) batch_abort(sprintf("`fun` names no function that can be found: \"%s\".", fun),
+                                    "argument")
+    return(found)
+  }
+  batch_abort(sprintf("`fun` must be a function or the name of one, not %s.", describe_object(fun)),
+              "argument")
 }
 
 # Conditions ----------------------------------------------------------------
@@ -400,28 +428,6 @@ as_chunk_size <- function(chunk_size, count) {
   as.integer(min(chunk_size, .Machine$integer.max))
 }
 
-output_folder <- function(output, jobs) {
-  if (!is.character(output) || length(output) != 1L || is.na(output) || !nzchar(output)) {
-    batch_abort("`output` must be NULL or the path of a folder.", "argument")
-  }
-  if (file.exists(output) && !dir.exists(output)) {
-    batch_abort(sprintf("`output` is a file, not a folder: %s", output), "argument")
-  }
-  dir.create(file.path(output, ".records"), recursive = TRUE, showWarnings = FALSE)
-  if (!dir.exists(file.path(output, ".records"))) {
-    batch_abort(sprintf("`output` could not be created: %s", output), "argument")
-  }
-  folder <- normalizePath(output, mustWork = TRUE)
-  targets <- file.path(folder, c(paste0(jobs$stem, ".png"), paste0(jobs$stem, ".rds"), "summary.csv"))
-  inputs <- jobs$input[!startsWith(jobs$input, "images[[")]
-  overwritten <- intersect(tolower(targets), tolower(inputs))
-  if (length(overwritten) > 0L) {
-    batch_abort(sprintf("`output` would overwrite input files: %s. Choose another folder.",
-                        paste(overwritten, collapse = ", ")), "argument")
-  }
-  folder
-}
-
 # Random numbers: one L'Ecuyer-CMRG stream per image, drawn from the
 # session's generator, so that a `fun` that draws random numbers gives the
 # same results whatever the plan and the chunks.
@@ -460,6 +466,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
   template <- chunk_template(fun, args, task, progress)
   running <- list()
   dead_worker <- FALSE
+  touched <- proc.time()[["elapsed"]]
   while (length(queue) > 0L || length(running) > 0L) {
     while (length(queue) > 0L && length(running) < limit && !dead_worker) {
       chunk <- queue[[1]]
@@ -469,12 +476,18 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
     }
     finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
     if (length(finished) == 0L) {
+      if (proc.time()[["elapsed"]] - touched > 60) {
+        touch_lock(task$lock)
+        touched <- proc.time()[["elapsed"]]
+      }
       Sys.sleep(0.01)
       next
     }
     for (r in running[finished]) {
       outcome <- chunk_value(r$future)
       if (!inherits(outcome, "error")) {
+        stopped <- vapply(outcome, function(o) isTRUE(o$cancelled), logical(1))
+        outcome[stopped] <- rep(list(cancelled_job()), sum(stopped))
         done[r$chunk] <- outcome
         next
       }
@@ -529,7 +542,7 @@ chunk_template <- function(fun, args, task, progress) {
 launch_chunk <- function(chunk, jobs, seeds, template) {
   work <- lapply(chunk, function(j) {
     list(source = jobs$source[[j]], name = jobs$name[[j]], input = jobs$input[[j]],
-         stem = jobs$stem[[j]], seed = seeds[[j]])
+         stem = jobs$stem[[j]], seed = seeds[[j]], written = jobs$written[[j]])
   })
   globals <- template$globals
   globals$work <- work
@@ -556,21 +569,51 @@ lost_job <- function(error, jobs, j, task, progress) {
   }
   row <- list(status = "error", message = message,
               seconds = NA_real_, output = NA_character_)
-  if (!is.null(task$folder)) write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row)
+  if (!is.null(task$folder)) {
+    tryCatch(write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row, jobs$written[[j]]),
+             vasko_error_file = function(e) {
+               row$message <<- paste0(row$message, "; and its record: ", conditionMessage(e))
+             })
+  }
   progress()
+  list(row = row, result = simpleError(row$message))
+}
+
+# The row of an image a worker left because the run was stopped under it.
+cancelled_job <- function() {
+  row <- list(status = "error", message = paste(
+    "not processed: the run's lock in the output folder's .records was removed while it ran"),
+    seconds = NA_real_, output = NA_character_)
   list(row = row, result = simpleError(row$message))
 }
 
 # Work (in the workers) -----------------------------------------------------
 
+# Between images, a worker stops if the run was stopped (the call ended or
+# was interrupted) and keeps the lock fresh for runs on other machines.
 process_chunk <- function(work, fun, args, task, progress) {
-  lapply(work, process_image, fun = fun, args = args, task = task, progress = progress)
+  out <- vector("list", length(work))
+  touched <- proc.time()[["elapsed"]]
+  for (k in seq_along(work)) {
+    if (run_cancelled(task$lock)) break
+    if (proc.time()[["elapsed"]] - touched > 60) {
+      touch_lock(task$lock)
+      touched <- proc.time()[["elapsed"]]
+    }
+    out[[k]] <- process_image(work[[k]], fun, args, task, progress)
+    if (isTRUE(out[[k]]$cancelled)) break
+  }
+  cancelled <- vapply(out, is.null, logical(1))
+  out[cancelled] <- list(list(cancelled = TRUE))
+  out
 }
 
 process_image <- function(job, fun, args, task, progress) {
   started <- proc.time()[["elapsed"]]
   assign(".Random.seed", job$seed, envir = globalenv())
   result <- NULL
+  staged <- NULL
+  cancelled <- FALSE
   row <- withCallingHandlers(
     tryCatch({
       image <- load_image(job$source, task$threshold, task$invert)
@@ -578,10 +621,14 @@ process_image <- function(job, fun, args, task, progress) {
       measures <- if (is.null(task$measure)) list() else check_measures(task$measure(result, image))
       file <- NA_character_
       if (!is.null(task$folder)) {
-        file <- write_result(result, task$folder, job$stem)
+        staged <- stage_result(result, task$folder, job$stem, task$lock)
+        file <- basename(staged$target)
         result <- NULL
       }
       c(list(status = "ok", message = NA_character_), measures, list(output = file))
+    }, vasko_cancelled = function(e) {
+      cancelled <<- TRUE
+      NULL
     }, error = function(e) {
       result <<- e
       list(status = "error", message = conditionMessage(e), output = NA_character_)
@@ -593,12 +640,50 @@ process_image <- function(job, fun, args, task, progress) {
       invokeRestart("muffleWarning")
     }
   )
+  if (cancelled || run_cancelled(task$lock)) {
+    discard_file(staged)
+    return(list(cancelled = TRUE))
+  }
   row$seconds <- proc.time()[["elapsed"]] - started
-  if (!is.null(task$folder)) write_record(task$folder, job$stem, job$input, row)
+  if (!is.null(task$folder)) {
+    row <- file_result(row, job, staged, task$folder)
+    result <- NULL
+  }
   progress()
-  if (!is.null(task$folder)) result <- NULL
   if (isTRUE(task$compact)) result <- compact_mask(result)
   list(row = row, result = result)
+}
+
+# Writes the record, then renames the staged result into place: a result
+# file is never there without a record that names it as vasko's. A result
+# or record that cannot be written whole makes the image's row an error.
+file_result <- function(row, job, staged, folder) {
+  files <- job$written
+  bytes <- NA_real_
+  if (!is.null(staged)) {
+    files <- c(files, row$output)
+    bytes <- staged$bytes
+  }
+  failed <- function(e) {
+    discard_file(staged)
+    staged <<- NULL
+    row$message <<- if (identical(row$status, "error")) {
+      paste0(row$message, "; and its record: ", conditionMessage(e))
+    } else {
+      conditionMessage(e)
+    }
+    row$status <<- "error"
+    row$output <<- NA_character_
+  }
+  tryCatch(write_record(folder, job$stem, job$input, row, files, bytes), error = failed)
+  if (!is.null(staged)) {
+    tryCatch(commit_file(staged), error = function(e) {
+      failed(e)
+      # Not to be trusted by a rerun: the record said "ok".
+      try(write_record(folder, job$stem, job$input, row, files), silent = TRUE)
+    })
+  }
+  row
 }
 
 # A 0/1 integer or logical matrix with no attributes but its dimensions and
@@ -675,80 +760,9 @@ skeleton_measures <- function(skeleton) {
        junctions = as.numeric(sum(types == "junction")),
        branches = as.numeric(nrow(graph$branches)),
        branch_length = sum(graph$branches$length),
-       components = graph_components(nrow(graph$nodes), graph$branches$from, graph$branches$to))
-}
-
-# The number of connected components of a graph with nodes 1 ... n: every
-# skeleton pixel lies on a node or a branch, so these are the skeleton's
-# pieces. Labels take the smallest label across each edge, then follow
-# labels to their own labels, until nothing changes.
-graph_components <- function(n, from, to) {
-  label <- seq_len(n)
-  repeat {
-    smaller <- pmin(label[from], label[to])
-    # Assigned largest first, so that where a node has several edges the
-    # smallest label is the one that stays.
-    down <- order(smaller, decreasing = TRUE)
-    next_label <- label
-    next_label[from[down]] <- pmin(next_label[from[down]], smaller[down])
-    next_label[to[down]] <- pmin(next_label[to[down]], smaller[down])
-    repeat {
-      jumped <- next_label[next_label]
-      if (identical(jumped, next_label)) break
-      next_label <- jumped
-    }
-    if (identical(next_label, label)) break
-    label <- next_label
-  }
-  as.numeric(length(unique(label)))
-}
-
-# Files ---------------------------------------------------------------------
-
-write_result <- function(result, folder, stem) {
-  if (is_mask(result)) {
-    if (!requireNamespace("png", quietly = TRUE)) {
-      stop("Writing a skeleton or mask as PNG needs the package png: install.packages(\"png\").",
-           call. = FALSE)
-    }
-    file <- paste0(stem, ".png")
-    write_atomically(file.path(folder, file), function(path) {
-      png::writePNG(matrix(as.numeric(result), nrow(result), ncol(result)), path)
-    })
-  } else {
-    file <- paste0(stem, ".rds")
-    write_atomically(file.path(folder, file), function(path) saveRDS(result, path))
-  }
-  file
-}
-
-# Writes through `write(path)` to a temporary file in the same folder and
-# renames it, so that the target is either the old file or the whole new one.
-write_atomically <- function(target, write) {
-  partial <- tempfile(paste0(".", basename(target), "-"), tmpdir = dirname(target))
-  on.exit(if (file.exists(partial)) unlink(partial))
-  write(partial)
-  if (!file.rename(partial, target)) stop(sprintf("Could not write %s.", target), call. = FALSE)
-  invisible(target)
-}
-
-record_path <- function(folder, stem) file.path(folder, ".records", paste0(stem, ".rds"))
-
-write_record <- function(folder, stem, input, row) {
-  write_atomically(record_path(folder, stem),
-                   function(path) saveRDS(list(input = input, row = row), path))
-}
-
-# The row of an image finished by an earlier run, or NULL: its record says
-# "ok" for the same input and its result file is still there.
-finished_record <- function(folder, stem, input) {
-  path <- record_path(folder, stem)
-  if (!file.exists(path)) return(NULL)
-  record <- tryCatch(readRDS(path), error = function(e) NULL)
-  row <- record$row
-  ok <- identical(record$input, input) && identical(row$status, "ok") &&
-    is.character(row$output) && file.exists(file.path(folder, row$output))
-  if (ok) row else NULL
+       # Every piece of a skeleton has a node (a cycle without ends or
+       # junctions gets one), numbered by its piece.
+       components = as.numeric(length(unique(graph$nodes$skeleton))))
 }
 
 # The summary --------------------------------------------------------------
