@@ -42,8 +42,7 @@ folder_writable <- function(folder) {
   on.exit(unlink(probe))
   written <- tryCatch(suppressWarnings({
     con <- file(probe, "wb")
-    writeBin(as.raw(1:8), con)
-    close(con)
+    tryCatch(writeBin(as.raw(1:8), con), finally = close(con))
     TRUE
   }), error = function(e) FALSE)
   written && identical(file.size(probe), 8)
@@ -94,18 +93,18 @@ stage_file <- function(target, bytes, compress = FALSE, lock = NULL) {
   partial <- tempfile(paste0(".", basename(target), "-"), tmpdir = dirname(target))
   staged <- FALSE
   on.exit(if (!staged && file.exists(partial)) unlink(partial))
-  con <- NULL
-  tryCatch(withCallingHandlers({
+  # Warnings are kept, not raised, so that the connection is always closed.
+  problems <- character(0)
+  failure <- tryCatch(withCallingHandlers({
     con <- if (compress) gzfile(partial, "wb") else file(partial, "wb")
-    writeBin(bytes, con)
-    open <- con
-    con <- NULL
-    close(open)
-  }, warning = function(w) stop(conditionMessage(w), call. = FALSE)),
-  error = function(e) {
-    if (!is.null(con)) try(suppressWarnings(close(con)), silent = TRUE)
-    write_failed(target, conditionMessage(e))
-  })
+    tryCatch(writeBin(bytes, con), finally = close(con))
+    NULL
+  }, warning = function(w) {
+    problems <<- c(problems, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  }), error = function(e) conditionMessage(e))
+  causes <- c(failure, problems)
+  if (length(causes) > 0L) write_failed(target, causes[[1]])
   if (!holds_bytes(partial, length(bytes), compress)) {
     write_failed(target, "the file on disk is incomplete (is the disk full?)")
   }
@@ -193,7 +192,8 @@ write_summary <- function(summary, folder) {
 
 # The size of the summary.csv vasko last wrote to `folder`, or NA.
 summary_size <- function(folder) {
-  record <- tryCatch(readRDS(file.path(folder, ".records", ".summary.rds")), error = function(e) NULL)
+  path <- file.path(folder, ".records", ".summary.rds")
+  record <- if (file.exists(path)) tryCatch(suppressWarnings(readRDS(path)), error = function(e) NULL)
   if (is.numeric(record$bytes) && length(record$bytes) == 1L) record$bytes else NA_real_
 }
 
@@ -215,8 +215,10 @@ write_record <- function(folder, stem, input, row, files = character(0), bytes =
 read_record <- function(folder, stem) {
   path <- record_path(folder, stem)
   if (!file.exists(path)) return(NULL)
-  record <- tryCatch(readRDS(path), error = function(e) NULL)
-  if (!is.list(record)) return(NULL)
+  record <- tryCatch(suppressWarnings(readRDS(path)), error = function(e) NULL)
+  # A damaged record vouches for nothing but that the files of its name
+  # were written by vasko, in whose folder it is.
+  if (!is.list(record)) return(list(files = paste0(stem, c(".png", ".rds"))))
   # Records of earlier versions list no files: their result file is theirs.
   if (is.null(record$files)) {
     output <- record$row$output
