@@ -38,7 +38,15 @@
 #' Progress is reported through progressr, one step per image; how it shows
 #' is the user's choice of handlers. For example, for a progress bar on
 #' every call, `progressr::handlers(global = TRUE)` once per session, or
-#' for one call `progressr::with_progress(process_images(...))`.
+#' for one call `progressr::with_progress(process_images(...))`. Outside
+#' an interactive session (under `Rscript`, in a scheduler's job) progressr
+#' stays silent unless told otherwise: set
+#' `options(progressr.enable = TRUE)` first, for example
+#' ```
+#' options(progressr.enable = TRUE)
+#' progressr::handlers(global = TRUE)
+#' summary <- process_images("scans/", output = "skeletons/")
+#' ```
 #'
 #' @section Results on disk:
 #' With `output`, the result of each image is written to that folder as soon
@@ -48,9 +56,9 @@
 #'   greyscale PNG (`png::writePNG()`), white for 1: `read_binary()` reads it
 #'   back as it was.
 #' * Anything else, such as a distance map or the list of [medial_axis()],
-#'   is saved as an `.rds` file ([saveRDS()]), which keeps doubles exactly;
-#'   read it with [readRDS()]. For Fiji, `tiff::writeTIFF(d / max(d), ...)`
-#'   writes a distance map `d` as a TIFF.
+#'   is saved as an `.rds` file (as by [saveRDS()]), which keeps doubles
+#'   exactly; read it with [readRDS()]. For Fiji,
+#'   `tiff::writeTIFF(d / max(d), ...)` writes a distance map `d` as a TIFF.
 #'
 #' A file is named after its input (`scan_01.png` gives `scan_01.png` or
 #' `scan_01.rds`); where two inputs would get the same name, the names are
@@ -58,21 +66,50 @@
 #' `summary.csv`, and a small record per image is kept in the subfolder
 #' `.records`.
 #'
+#' Every file is checked to hold all that was written before it is renamed
+#' into place: a result or record that cannot be written whole (a full
+#' disk, a folder that became read-only) makes the image's row an
+#' `"error"` that names the file and the cause, and a `summary.csv` that
+#' cannot be written stops the call with an error of class
+#' `"vasko_error_file"`, whose element `summary` holds the table.
+#'
 #' Running again with the same `output` resumes: images whose record says
-#' `"ok"` and whose result file is still there are not processed again, and
-#' their rows come from the records; failed images are tried again. Images
-#' are recognised by their input: a file by its full path, an image given in
-#' memory by its position and name in the list. Nothing checks that the
-#' files, `fun` or its arguments are those of the first run: after changing
-#' them, use `overwrite = TRUE`, which processes every image anew.
+#' `"ok"` and whose result file is still there, whole (of the size
+#' recorded), are not processed again, and their rows come from the
+#' records; failed images are tried again. Images are recognised by their
+#' input: a file by its full path, an image given in memory by its position
+#' and name in the list. Nothing checks that the files, `fun` or its
+#' arguments are those of the first run: after changing them, use
+#' `overwrite = TRUE`, which processes every image anew.
+#'
+#' Before any work, the folder is checked: it must be writable (else an
+#' error of class `"vasko_error_file"`), and files there that vasko did not
+#' write (such as a `summary.csv` or an `scan_01.png` of your own) are
+#' never replaced: the call stops with an error of class
+#' `"vasko_error_overwrite"` that lists them, unless `overwrite = TRUE`.
+#'
+#' @section One run per folder, and interruptions:
+#' While it runs, a call holds a lock in `output` (the folder
+#' `.records/.lock`, naming the R process and machine). A second call on
+#' the same folder stops at once with an error of class
+#' `"vasko_error_busy"`; a lock left by a process that no longer runs on
+#' this machine, or untouched for 15 minutes by one on another machine, is
+#' taken over. When the call ends, also by an interrupt (Ctrl-C, SIGINT) or
+#' an error, the lock is removed, and the workers, which check it between
+#' images and before renaming each file into place, stop: once the call
+#' has returned nothing more is written to the folder, and a rerun can
+#' start at once. A worker finishes computing the image it is on but
+#' writes nothing of it. The future plan is left as it was.
 #'
 #' @section Failures:
 #' An image that fails, or a worker process that dies while working on it,
 #' does not stop the others: its row in the summary has the status
 #' `"error"` and the error message, and a warning at the end names the
 #' images that failed. Warnings raised while processing an image reach this
-#' session, prefixed with the image's name. Inputs that cannot be images
-#' stop the call with an error before any work starts.
+#' session, prefixed with the image's name. Inputs that cannot be images,
+#' and arguments that are not valid (`fun` that is not a function or the
+#' name of one, for example), stop the call with an error of class
+#' `"vasko_error_input"` or `"vasko_error_argument"` before any work starts.
 #'
 #' @param images What to process: a list of images (matrices, or anything
 #'   [as_binary()] takes, such as rasters and the arrays of
@@ -82,7 +119,7 @@
 #'   the workers with [read_binary()], which decides which formats it
 #'   reads; other files of a folder are skipped, with a message that lists
 #'   them. Folders are not searched recursively.
-#' @param fun The function to apply; its first argument is the image.
+#' @param fun The function to apply, or its name; its first argument is the image.
 #'   [thin()], [distance_transform()], [medial_axis()] or one of your own.
 #'   It runs in other R processes under most plans: packages it needs other
 #'   than vasko should be called with `pkg::name()`.
@@ -90,7 +127,8 @@
 #' @param output `NULL` to return the results in a list, or the path of a
 #'   folder (created if needed) to write them to; see "Results on disk".
 #' @param overwrite With `output`: `TRUE` processes every image again, even
-#'   those done by an earlier run.
+#'   those done by an earlier run, and replaces files in the folder that
+#'   vasko did not write where results or `summary.csv` go.
 #' @param threshold,invert How files and images that are not numeric or
 #'   logical matrices are turned into binary images, as in [as_binary()].
 #'   Numeric and logical matrices are given to `fun` as they are.
