@@ -321,7 +321,7 @@ lock_stale <- function(holder, stale_after) {
 # Marks the lock as in use now: a run on another machine sees a lock that
 # is touched as alive.
 touch_lock <- function(lock) {
-  if (!is.null(lock)) Sys.setFileTime(lock$token_file, Sys.time())
+  if (!is.null(lock)) suppressWarnings(Sys.setFileTime(lock$token_file, Sys.time()))
   invisible()
 }
 
