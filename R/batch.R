@@ -783,11 +783,18 @@ measure_result <- function(result, image) {
 }
 
 # A double count, which stays exact past 2^31 pixels where sum() of a
-# logical matrix would overflow.
-count_foreground <- function(image) as.numeric(length(which(image != 0)))
+# logical matrix would overflow. A 0/1 matrix is summed, without the
+# comparison's copy.
+count_foreground <- function(image) {
+  if (length(image) <= .Machine$integer.max && is_mask(image)) return(as.numeric(sum(image)))
+  as.numeric(length(which(image != 0)))
+}
 
+# A 0/1 integer or logical matrix without NA, checked in one compiled pass.
 is_mask <- function(x) {
-  is.matrix(x) && (is.integer(x) || is.logical(x)) && !anyNA(x) && all(x == 0 | x == 1)
+  if (!is.matrix(x) || !(is.integer(x) || is.logical(x))) return(FALSE)
+  values <- pixel_values_cpp(x)
+  values[["missing"]] == 0 && values[["zero_one"]] == 1
 }
 
 skeleton_measures <- function(skeleton) {

@@ -161,7 +161,9 @@ stage_result <- function(result, folder, stem, lock = NULL) {
       stop("Writing a skeleton or mask as PNG needs the package png: install.packages(\"png\").",
            call. = FALSE)
     }
-    bytes <- png::writePNG(matrix(as.numeric(result), nrow(result), ncol(result)))
+    grey <- as.numeric(result)
+    dim(grey) <- dim(result)
+    bytes <- png::writePNG(grey)
     return(stage_file(file.path(folder, paste0(stem, ".png")), bytes, lock = lock))
   }
   stage_file(file.path(folder, paste0(stem, ".rds")), rds_bytes(result), compress = TRUE, lock = lock)

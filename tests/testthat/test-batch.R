@@ -315,3 +315,19 @@ test_that("process_images() reports progress, one step per image, and warns abou
   expect_identical(without_summary(results), lapply(batch_shapes(), thin))
   expect_identical(without_summary(process_images(list())), list())
 })
+
+test_that("process_images()'s mask test and pixel count agree with their literal definitions", {
+  literal_mask <- function(x) {
+    is.matrix(x) && (is.integer(x) || is.logical(x)) && !anyNA(x) && all(x == 0 | x == 1)
+  }
+  cases <- list(
+    matrix(c(0L, 1L, 1L, 0L), 2), matrix(c(TRUE, FALSE), 1), matrix(c(0L, 2L), 1),
+    matrix(c(0L, NA), 1), matrix(c(TRUE, NA), 1), matrix(c(0L, -1L), 1), matrix(c(1L, 255L), 1),
+    matrix(c(0, 1), 1), matrix(integer(0), 0, 3), 1:3, structure(matrix(1L, 2, 2), class = "tagged"),
+    thin(word), thin(word) == 1L, matrix(c(0, 255, 0.5, NA), 2)
+  )
+  for (x in cases) {
+    expect_identical(is_mask(x), literal_mask(x))
+    expect_identical(count_foreground(x), as.numeric(length(which(x != 0))))
+  }
+})
