@@ -183,7 +183,7 @@
 process_images <- function(images, fun = thin, ..., output = NULL, overwrite = FALSE,
                            threshold = 0.5, invert = FALSE, measure = TRUE,
                            chunk_size = NULL, cores = NULL) {
-  fun <- as_batch_fun(fun, parent.frame())
+  fun <- as_batch_fun(fun, parent.frame(), substitute(fun))
   args <- list(...)
   check_threshold(threshold)
   check_flag(invert, "invert")
@@ -257,16 +257,43 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
 }
 
 # `fun` as a function: a function, or the name of one seen from the caller.
-as_batch_fun <- function(fun, envir) {
-  if (is.function(fun)) return(fun)
+# A function of a package given by its name (`thin`, `vasko::thin`,
+# `"thin"`) travels to the workers as that name (see function_reference()).
+as_batch_fun <- function(fun, envir, expression = NULL) {
+  name <- NULL
   if (is.character(fun) && length(fun) == 1L && !is.na(fun) && nzchar(fun)) {
-    found <- get0(fun, envir = envir, mode = "function")
-    if (is.null(found)) batch_abort(sprintf("`fun` names no function that can be found: \"%s\".", fun),
-                                    "argument")
-    return(found)
+    name <- fun
+    fun <- get0(fun, envir = envir, mode = "function")
+    if (is.null(fun)) batch_abort(sprintf("`fun` names no function that can be found: \"%s\".", name),
+                                  "argument")
+  } else if (!is.function(fun)) {
+    batch_abort(sprintf("`fun` must be a function or the name of one, not %s.", describe_object(fun)),
+                "argument")
+  } else if (is.name(expression)) {
+    name <- as.character(expression)
+  } else if (is.call(expression) && length(expression) == 3L &&
+             as.character(expression[[1]]) %in% c("::", ":::") && is.name(expression[[3]])) {
+    name <- as.character(expression[[3]])
   }
-  batch_abort(sprintf("`fun` must be a function or the name of one, not %s.", describe_object(fun)),
-              "argument")
+  function_reference(fun, name)
+}
+
+# A function of a package namespace as its package and name, which the
+# workers look up in their own copy of the package: sending the function
+# itself sends its body and, as globals, the package's functions it calls,
+# each a message to every worker (and under future 1.31's multisession,
+# each message may wait 40 ms for the socket).
+function_reference <- function(fun, name) {
+  where <- environment(fun)
+  if (is.null(name) || is.null(where) || !isNamespace(where)) return(fun)
+  package <- getNamespaceName(where)
+  if (!identical(get0(name, envir = where, inherits = FALSE), fun)) return(fun)
+  structure(list(package = package, name = name), class = "vasko_function_reference")
+}
+
+resolve_function <- function(fun) {
+  if (!inherits(fun, "vasko_function_reference")) return(fun)
+  get(fun$name, envir = asNamespace(fun$package), inherits = FALSE)
 }
 
 # Conditions ----------------------------------------------------------------
@@ -446,7 +473,8 @@ basename_chain <- function(folder) {
 
 as_measure <- function(measure) {
   if (is.function(measure)) return(measure)
-  if (isTRUE(measure)) return(measure_result)
+  # The standard measurements by name: the workers have the function.
+  if (isTRUE(measure)) return("standard")
   if (isFALSE(measure)) return(NULL)
   batch_abort("`measure` must be TRUE, FALSE or a function of (result, image).", "argument")
 }
@@ -573,8 +601,13 @@ chunk_resolved <- function(f) {
 # the globals it needs takes longer than a small image.
 chunk_template <- function(fun, args, task, progress) {
   work <- list()
-  future::getGlobalsAndPackages(quote(process_chunk(work, fun, args, task, progress)),
-                                envir = environment())
+  template <- future::getGlobalsAndPackages(
+    quote(utils::getFromNamespace("process_chunk", "vasko")(work, fun, args, task, progress)),
+    envir = environment())
+  if (inherits(fun, "vasko_function_reference")) {
+    template$packages <- unique(c(template$packages, fun$package))
+  }
+  template
 }
 
 launch_chunk <- function(chunk, jobs, seeds, template) {
@@ -630,6 +663,8 @@ cancelled_job <- function() {
 # Between images, a worker stops if the run was stopped (the call ended or
 # was interrupted) and keeps the lock fresh for runs on other machines.
 process_chunk <- function(work, fun, args, task, progress) {
+  fun <- resolve_function(fun)
+  if (identical(task$measure, "standard")) task$measure <- measure_result
   out <- vector("list", length(work))
   touched <- proc.time()[["elapsed"]]
   for (k in seq_along(work)) {
