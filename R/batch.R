@@ -546,7 +546,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
         touch_lock(task$lock)
         touched <- proc.time()[["elapsed"]]
       }
-      Sys.sleep(0.01)
+      Sys.sleep(0.005)
       next
     }
     for (r in running[finished]) {

@@ -251,7 +251,10 @@ finished_record <- function(folder, stem, input) {
 
 # The lock --------------------------------------------------------------------
 
-this_host <- function() Sys.info()[["nodename"]]
+this_host <- function() {
+  if (is.null(batch_state$host)) batch_state$host <- Sys.info()[["nodename"]]
+  batch_state$host
+}
 
 # The start time of a process (Linux: clock ticks since boot), which tells a
 # live process from a later one that got the same id; NA elsewhere.
@@ -334,9 +337,20 @@ release_lock <- function(lock) {
 
 # Whether the run that owns `lock` was stopped (its lock removed) or its
 # session died: checked by the workers between images and before renaming
-# each file into place.
+# each file into place. The session's process is looked up at most once a
+# second; the lock, which an interrupted call removes, every time.
 run_cancelled <- function(lock) {
   if (is.null(lock)) return(FALSE)
   if (!file.exists(lock$token_file)) return(TRUE)
-  identical(lock$host, this_host()) && !process_alive(lock$pid, lock$start)
+  if (!identical(lock$host, this_host())) return(FALSE)
+  now <- proc.time()[["elapsed"]]
+  if (identical(batch_state$alive_pid, lock$pid) && now - batch_state$alive_at < 1) return(FALSE)
+  alive <- process_alive(lock$pid, lock$start)
+  if (alive) {
+    batch_state$alive_pid <- lock$pid
+    batch_state$alive_at <- now
+  }
+  !alive
 }
+
+batch_state <- new.env(parent = emptyenv())
