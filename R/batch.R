@@ -27,6 +27,12 @@
 #' ```
 #' `future::plan(future::sequential)` goes back to working in this session.
 #'
+#' On Linux, the sockets between this session and `multisession` workers
+#' may hold a short message back for up to 40 ms (Nagle's algorithm),
+#' which adds up over many chunks of small images. Setting
+#' `options(socketOptions = "no-delay")` before `future::plan()` starts the
+#' workers avoids that wait.
+#'
 #' Images given in memory are copied to every worker that works on them,
 #' and under `multisession` that copy costs about as much as thinning them
 #' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the

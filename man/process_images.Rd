@@ -109,6 +109,12 @@ summary <- process_images("scans/", method = "k3m", invert = TRUE,
 
 \code{future::plan(future::sequential)} goes back to working in this session.
 
+On Linux, the sockets between this session and \code{multisession} workers
+may hold a short message back for up to 40 ms (Nagle's algorithm),
+which adds up over many chunks of small images. Setting
+\code{options(socketOptions = "no-delay")} before \code{future::plan()} starts the
+workers avoids that wait.
+
 Images given in memory are copied to every worker that works on them,
 and under \code{multisession} that copy costs about as much as thinning them
 (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
