@@ -331,3 +331,24 @@ test_that("process_images()'s mask test and pixel count agree with their literal
     expect_identical(count_foreground(x), as.numeric(length(which(x != 0))))
   }
 })
+
+test_that("process_images() sends a package's function by name only where the name is that function", {
+  local_thin <- function(image, ...) thin(image, ...)
+  cases <- list(
+    list(fun = thin, name = "thin", reference = TRUE),
+    list(fun = stats::median, name = "median", reference = TRUE),
+    list(fun = thin, name = "medial_axis", reference = FALSE),
+    list(fun = local_thin, name = "local_thin", reference = FALSE),
+    list(fun = sum, name = "sum", reference = FALSE),
+    list(fun = thin, name = NULL, reference = FALSE)
+  )
+  for (case in cases) {
+    sent <- function_reference(case$fun, case$name)
+    expect_identical(inherits(sent, "vasko_function_reference"), case$reference)
+    expect_identical(resolve_function(sent), case$fun)
+  }
+  # What the call names decides: a symbol, pkg::name, or a string.
+  expect_s3_class(as_batch_fun(vasko::thin, globalenv(), quote(vasko::thin)), "vasko_function_reference")
+  expect_s3_class(as_batch_fun("thin", asNamespace("vasko")), "vasko_function_reference")
+  expect_identical(as_batch_fun(local_thin, environment(), quote(local_thin)), local_thin)
+})
