@@ -59,7 +59,7 @@ files_in_the_way <- function(folder, stems, records) {
     }
   }
   summary <- file.path(folder, "summary.csv")
-  if (file.exists(summary) && !identical(file.size(summary), summary_size(folder))) {
+  if (file.exists(summary) && !summary_is_ours(folder)) {
     in_the_way <- c(in_the_way, "summary.csv")
   }
   in_the_way
@@ -190,6 +190,18 @@ write_summary <- function(summary, folder) {
              stop(e)
            })
   invisible(commit_file(staged))
+}
+
+# Whether the folder's summary.csv is the one vasko last wrote there: of
+# the size recorded, or, from versions that recorded none, with vasko's
+# header in a folder of records.
+summary_is_ours <- function(folder) {
+  path <- file.path(folder, "summary.csv")
+  size <- summary_size(folder)
+  if (!is.na(size)) return(identical(file.size(path), size))
+  header <- tryCatch(readLines(path, n = 1L, warn = FALSE), error = function(e) "")
+  length(list.files(file.path(folder, ".records"), pattern = "[.]rds$")) > 0L && length(header) == 1L &&
+    startsWith(header, paste0('"', summary_columns, '"', collapse = ","))
 }
 
 # The size of the summary.csv vasko last wrote to `folder`, or NA.

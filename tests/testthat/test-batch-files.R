@@ -185,6 +185,22 @@ test_that("process_images() stops before any work where it would replace files i
   expect_identical(summary$status, rep("ok", 3))
   cat("a note\n", file = file.path(out, "summary.csv"), append = TRUE)
   expect_error(process_images(images, output = out), "summary.csv", class = "vasko_error_overwrite")
+
+  # A folder of an earlier version: records of input and row only, no mark
+  # of the summary's size. Its files are vasko's, and it resumes.
+  out <- fresh()
+  process_images(images, output = out)
+  unlink(file.path(out, ".records", ".summary.rds"))
+  for (stem in names(images)) {
+    path <- file.path(out, ".records", paste0(stem, ".rds"))
+    record <- readRDS(path)
+    saveRDS(record[c("input", "row")], path)
+  }
+  unlink(file.path(out, "img_03.png"))
+  counter <- counting()
+  summary <- process_images(images, counter$fun, output = out)
+  expect_identical(counter$calls, 1)
+  expect_identical(summary$status, rep("ok", 3))
 })
 
 test_that("process_images() checks that the output folder can be written before any work", {
