@@ -284,6 +284,13 @@ process_alive <- function(pid, start = NA_character_) {
     now <- process_start(pid)
     return(!is.na(now) && (is.na(start) || identical(now, start)))
   }
+  if (.Platform$OS.type == "windows") {
+    # tools::pskill() would end the process there, whatever the signal.
+    listed <- tryCatch(system2("tasklist", c("/NH", "/FI", sprintf("\"PID eq %d\"", as.integer(pid))),
+                               stdout = TRUE, stderr = FALSE), error = function(e) NULL)
+    return(is.null(listed) || any(grepl(sprintf("\\b%d\\b", as.integer(pid)), listed)))
+  }
+  # Signal 0 only asks whether the process exists.
   isTRUE(tools::pskill(pid, 0L))
 }
 

@@ -26,9 +26,9 @@ random_images <- function(count, size, seed = 1) {
   images
 }
 
-# A tmpfs of `size` mounted for the test, or a skip where mounting is not
-# allowed (not root, not Linux).
-local_tmpfs <- function(size, env = parent.frame()) {
+# A tmpfs of `size` mounted for the test (unmount() it on exit), or a skip
+# where mounting is not allowed (not root, not Linux).
+mount_tmpfs <- function(size) {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))
   skip_if(Sys.which("mount") == "", "no mount command")
@@ -40,11 +40,12 @@ local_tmpfs <- function(size, env = parent.frame()) {
     unlink(folder, recursive = TRUE)
     skip("a tmpfs cannot be mounted here")
   }
-  withr::defer({
-    system2("umount", folder, stdout = FALSE, stderr = FALSE)
-    unlink(folder, recursive = TRUE)
-  }, envir = env)
   folder
+}
+
+unmount <- function(folder) {
+  system2("umount", folder, stdout = FALSE, stderr = FALSE)
+  unlink(folder, recursive = TRUE)
 }
 
 remount <- function(folder, mode) {
@@ -68,7 +69,8 @@ summary_of <- function(...) {
 }
 
 test_that("process_images() on a full disk reports each result it could not write, and a rerun redoes those", {
-  folder <- local_tmpfs("160k")
+  folder <- mount_tmpfs("160k")
+  on.exit(unmount(folder), add = TRUE)
   out <- file.path(folder, "out")
   images <- random_images(12, 200)
   # About 14 kB per distance map: the disk fills after some images.
@@ -204,7 +206,8 @@ test_that("process_images() stops before any work where it would replace files i
 })
 
 test_that("process_images() checks that the output folder can be written before any work", {
-  folder <- local_tmpfs("1m")
+  folder <- mount_tmpfs("1m")
+  on.exit(unmount(folder), add = TRUE)
   out <- file.path(folder, "out")
   images <- random_images(2, 20)
   process_images(images, output = out)
