@@ -361,7 +361,8 @@ release_lock <- function(lock) {
 run_cancelled <- function(lock) {
   if (is.null(lock)) return(FALSE)
   if (!file.exists(lock$token_file)) return(TRUE)
-  if (!identical(lock$host, this_host())) return(FALSE)
+  # Looking a process up costs a program's start on Windows: there only the lock counts.
+  if (!identical(lock$host, this_host()) || .Platform$OS.type == "windows") return(FALSE)
   now <- proc.time()[["elapsed"]]
   if (identical(batch_state$alive_pid, lock$pid) && now - batch_state$alive_at < 1) return(FALSE)
   alive <- process_alive(lock$pid, lock$start)
