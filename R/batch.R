@@ -27,6 +27,12 @@
 #' ```
 #' `future::plan(future::sequential)` goes back to working in this session.
 #'
+#' On Linux, the sockets between this session and `multisession` workers
+#' may hold a short message back for up to 40 ms (Nagle's algorithm),
+#' which adds up over many chunks of small images. Setting
+#' `options(socketOptions = "no-delay")` before `future::plan()` starts the
+#' workers avoids that wait.
+#'
 #' Images given in memory are copied to every worker that works on them,
 #' and under `multisession` that copy costs about as much as thinning them
 #' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
@@ -38,7 +44,15 @@
 #' Progress is reported through progressr, one step per image; how it shows
 #' is the user's choice of handlers. For example, for a progress bar on
 #' every call, `progressr::handlers(global = TRUE)` once per session, or
-#' for one call `progressr::with_progress(process_images(...))`.
+#' for one call `progressr::with_progress(process_images(...))`. Outside
+#' an interactive session (under `Rscript`, in a scheduler's job) progressr
+#' stays silent unless told otherwise: set
+#' `options(progressr.enable = TRUE)` first, for example
+#' ```
+#' options(progressr.enable = TRUE)
+#' progressr::handlers(global = TRUE)
+#' summary <- process_images("scans/", output = "skeletons/")
+#' ```
 #'
 #' @section Results on disk:
 #' With `output`, the result of each image is written to that folder as soon
@@ -48,9 +62,9 @@
 #'   greyscale PNG (`png::writePNG()`), white for 1: `read_binary()` reads it
 #'   back as it was.
 #' * Anything else, such as a distance map or the list of [medial_axis()],
-#'   is saved as an `.rds` file ([saveRDS()]), which keeps doubles exactly;
-#'   read it with [readRDS()]. For Fiji, `tiff::writeTIFF(d / max(d), ...)`
-#'   writes a distance map `d` as a TIFF.
+#'   is saved as an `.rds` file (as by [saveRDS()]), which keeps doubles
+#'   exactly; read it with [readRDS()]. For Fiji,
+#'   `tiff::writeTIFF(d / max(d), ...)` writes a distance map `d` as a TIFF.
 #'
 #' A file is named after its input (`scan_01.png` gives `scan_01.png` or
 #' `scan_01.rds`); where two inputs would get the same name, the names are
@@ -58,21 +72,50 @@
 #' `summary.csv`, and a small record per image is kept in the subfolder
 #' `.records`.
 #'
+#' Every file is checked to hold all that was written before it is renamed
+#' into place: a result or record that cannot be written whole (a full
+#' disk, a folder that became read-only) makes the image's row an
+#' `"error"` that names the file and the cause, and a `summary.csv` that
+#' cannot be written stops the call with an error of class
+#' `"vasko_error_file"`, whose element `summary` holds the table.
+#'
 #' Running again with the same `output` resumes: images whose record says
-#' `"ok"` and whose result file is still there are not processed again, and
-#' their rows come from the records; failed images are tried again. Images
-#' are recognised by their input: a file by its full path, an image given in
-#' memory by its position and name in the list. Nothing checks that the
-#' files, `fun` or its arguments are those of the first run: after changing
-#' them, use `overwrite = TRUE`, which processes every image anew.
+#' `"ok"` and whose result file is still there, whole (of the size
+#' recorded), are not processed again, and their rows come from the
+#' records; failed images are tried again. Images are recognised by their
+#' input: a file by its full path, an image given in memory by its position
+#' and name in the list. Nothing checks that the files, `fun` or its
+#' arguments are those of the first run: after changing them, use
+#' `overwrite = TRUE`, which processes every image anew.
+#'
+#' Before any work, the folder is checked: it must be writable (else an
+#' error of class `"vasko_error_file"`), and files there that vasko did not
+#' write (such as a `summary.csv` or an `scan_01.png` of your own) are
+#' never replaced: the call stops with an error of class
+#' `"vasko_error_overwrite"` that lists them, unless `overwrite = TRUE`.
+#'
+#' @section One run per folder, and interruptions:
+#' While it runs, a call holds a lock in `output` (the folder
+#' `.records/.lock`, naming the R process and machine). A second call on
+#' the same folder stops at once with an error of class
+#' `"vasko_error_busy"`; a lock left by a process that no longer runs on
+#' this machine, or untouched for 15 minutes by one on another machine, is
+#' taken over. When the call ends, also by an interrupt (Ctrl-C, SIGINT) or
+#' an error, the lock is removed, and the workers, which check it between
+#' images and before renaming each file into place, stop: once the call
+#' has returned nothing more is written to the folder, and a rerun can
+#' start at once. A worker finishes computing the image it is on but
+#' writes nothing of it. The future plan is left as it was.
 #'
 #' @section Failures:
 #' An image that fails, or a worker process that dies while working on it,
 #' does not stop the others: its row in the summary has the status
 #' `"error"` and the error message, and a warning at the end names the
 #' images that failed. Warnings raised while processing an image reach this
-#' session, prefixed with the image's name. Inputs that cannot be images
-#' stop the call with an error before any work starts.
+#' session, prefixed with the image's name. Inputs that cannot be images,
+#' and arguments that are not valid (`fun` that is not a function or the
+#' name of one, for example), stop the call with an error of class
+#' `"vasko_error_input"` or `"vasko_error_argument"` before any work starts.
 #'
 #' @param images What to process: a list of images (matrices, or anything
 #'   [as_binary()] takes, such as rasters and the arrays of
@@ -82,7 +125,7 @@
 #'   the workers with [read_binary()], which decides which formats it
 #'   reads; other files of a folder are skipped, with a message that lists
 #'   them. Folders are not searched recursively.
-#' @param fun The function to apply; its first argument is the image.
+#' @param fun The function to apply, or its name; its first argument is the image.
 #'   [thin()], [distance_transform()], [medial_axis()] or one of your own.
 #'   It runs in other R processes under most plans: packages it needs other
 #'   than vasko should be called with `pkg::name()`.
@@ -90,7 +133,8 @@
 #' @param output `NULL` to return the results in a list, or the path of a
 #'   folder (created if needed) to write them to; see "Results on disk".
 #' @param overwrite With `output`: `TRUE` processes every image again, even
-#'   those done by an earlier run.
+#'   those done by an earlier run, and replaces files in the folder that
+#'   vasko did not write where results or `summary.csv` go.
 #' @param threshold,invert How files and images that are not numeric or
 #'   logical matrices are turned into binary images, as in [as_binary()].
 #'   Numeric and logical matrices are given to `fun` as they are.
@@ -145,7 +189,7 @@
 process_images <- function(images, fun = thin, ..., output = NULL, overwrite = FALSE,
                            threshold = 0.5, invert = FALSE, measure = TRUE,
                            chunk_size = NULL, cores = NULL) {
-  fun <- match.fun(fun)
+  fun <- as_batch_fun(fun, parent.frame(), substitute(fun))
   args <- list(...)
   check_threshold(threshold)
   check_flag(invert, "invert")
@@ -162,21 +206,32 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
   folder <- if (is.null(output)) NULL else output_folder(output, jobs)
   # The output folder may sit inside the folder of images.
   jobs$skipped <- jobs$skipped[!jobs$skipped$input %in% folder, ]
-  tell_skipped(jobs$skipped, images)
   chunk_size <- as_chunk_size(chunk_size, count)
 
   rows <- vector("list", count)
   results <- if (is.null(folder)) vector("list", count) else NULL
   todo <- seq_len(count)
-  if (!is.null(folder) && !overwrite) {
-    rows <- lapply(seq_len(count), function(k) finished_record(folder, jobs$stem[[k]], jobs$input[[k]]))
-    todo <- which(vapply(rows, is.null, logical(1)))
+  lock <- NULL
+  if (!is.null(folder)) {
+    # Released however the call ends: the workers stop once it is gone.
+    lock <- take_lock(folder)
+    on.exit(release_lock(lock), add = TRUE)
+    records <- lapply(jobs$stem, read_record, folder = folder)
+    jobs$written <- lapply(records, function(record) record$files)
+    if (!overwrite) {
+      rows <- lapply(seq_len(count), function(k) {
+        if (is.null(records[[k]])) NULL else finished_row(folder, records[[k]], jobs$input[[k]])
+      })
+      todo <- which(vapply(rows, is.null, logical(1)))
+      check_in_the_way(folder, jobs$stem[todo], records[todo])
+    }
   }
+  tell_skipped(jobs$skipped, images)
   # Skeletons travel back from other processes as the positions of their
   # pixels: a few kilobytes in place of 4 bytes per pixel.
   compact <- is.null(folder) && !inherits(future::plan("next"), "sequential")
   task <- list(threshold = threshold, invert = invert, measure = measure, folder = folder,
-               compact = compact)
+               compact = compact, lock = lock)
   seeds <- image_seeds(count)
   progress <- progressr::progressor(steps = length(todo))
   done <- run_jobs(todo, jobs, seeds, fun, args, task, chunk_size, progress)
@@ -194,13 +249,57 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
       c("vasko_warning_failed", "vasko_warning", "warning")))
   }
   if (!is.null(folder)) {
-    write_atomically(file.path(folder, "summary.csv"),
-                     function(path) utils::write.csv(summary, path, row.names = FALSE))
+    tryCatch(write_summary(summary, folder), vasko_error_file = function(e) {
+      e$message <- paste0(conditionMessage(e), ". The results and records of the images are in ",
+                          "the folder; this error's `summary` holds the summary table.")
+      e$summary <- summary
+      stop(e)
+    })
     return(summary)
   }
   names(results) <- jobs$result_name
   attr(results, "summary") <- summary
   results
+}
+
+# `fun` as a function: a function, or the name of one seen from the caller.
+# A function of a package given by its name (`thin`, `vasko::thin`,
+# `"thin"`) travels to the workers as that name (see function_reference()).
+as_batch_fun <- function(fun, envir, expression = NULL) {
+  name <- NULL
+  if (is.character(fun) && length(fun) == 1L && !is.na(fun) && nzchar(fun)) {
+    name <- fun
+    fun <- get0(fun, envir = envir, mode = "function")
+    if (is.null(fun)) batch_abort(sprintf("`fun` names no function that can be found: \"%s\".", name),
+                                  "argument")
+  } else if (!is.function(fun)) {
+    batch_abort(sprintf("`fun` must be a function or the name of one, not %s.", describe_object(fun)),
+                "argument")
+  } else if (is.name(expression)) {
+    name <- as.character(expression)
+  } else if (is.call(expression) && length(expression) == 3L &&
+             as.character(expression[[1]]) %in% c("::", ":::") && is.name(expression[[3]])) {
+    name <- as.character(expression[[3]])
+  }
+  function_reference(fun, name)
+}
+
+# A function of a package namespace as its package and name, which the
+# workers look up in their own copy of the package: sending the function
+# itself sends its body and, as globals, the package's functions it calls,
+# each a message to every worker (and under future 1.31's multisession,
+# each message may wait 40 ms for the socket).
+function_reference <- function(fun, name) {
+  where <- environment(fun)
+  if (is.null(name) || is.null(where) || !isNamespace(where)) return(fun)
+  package <- getNamespaceName(where)
+  if (!identical(get0(name, envir = where, inherits = FALSE), fun)) return(fun)
+  structure(list(package = package, name = name), class = "vasko_function_reference")
+}
+
+resolve_function <- function(fun) {
+  if (!inherits(fun, "vasko_function_reference")) return(fun)
+  get(fun$name, envir = asNamespace(fun$package), inherits = FALSE)
 }
 
 # Conditions ----------------------------------------------------------------
@@ -380,7 +479,8 @@ basename_chain <- function(folder) {
 
 as_measure <- function(measure) {
   if (is.function(measure)) return(measure)
-  if (isTRUE(measure)) return(measure_result)
+  # The standard measurements by name: the workers have the function.
+  if (isTRUE(measure)) return("standard")
   if (isFALSE(measure)) return(NULL)
   batch_abort("`measure` must be TRUE, FALSE or a function of (result, image).", "argument")
 }
@@ -398,28 +498,6 @@ as_chunk_size <- function(chunk_size, count) {
     chunk_size >= 1 && chunk_size == trunc(chunk_size)
   if (!ok) batch_abort("`chunk_size` must be NULL or a single whole number of at least 1.", "argument")
   as.integer(min(chunk_size, .Machine$integer.max))
-}
-
-output_folder <- function(output, jobs) {
-  if (!is.character(output) || length(output) != 1L || is.na(output) || !nzchar(output)) {
-    batch_abort("`output` must be NULL or the path of a folder.", "argument")
-  }
-  if (file.exists(output) && !dir.exists(output)) {
-    batch_abort(sprintf("`output` is a file, not a folder: %s", output), "argument")
-  }
-  dir.create(file.path(output, ".records"), recursive = TRUE, showWarnings = FALSE)
-  if (!dir.exists(file.path(output, ".records"))) {
-    batch_abort(sprintf("`output` could not be created: %s", output), "argument")
-  }
-  folder <- normalizePath(output, mustWork = TRUE)
-  targets <- file.path(folder, c(paste0(jobs$stem, ".png"), paste0(jobs$stem, ".rds"), "summary.csv"))
-  inputs <- jobs$input[!startsWith(jobs$input, "images[[")]
-  overwritten <- intersect(tolower(targets), tolower(inputs))
-  if (length(overwritten) > 0L) {
-    batch_abort(sprintf("`output` would overwrite input files: %s. Choose another folder.",
-                        paste(overwritten, collapse = ", ")), "argument")
-  }
-  folder
 }
 
 # Random numbers: one L'Ecuyer-CMRG stream per image, drawn from the
@@ -460,6 +538,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
   template <- chunk_template(fun, args, task, progress)
   running <- list()
   dead_worker <- FALSE
+  touched <- proc.time()[["elapsed"]]
   while (length(queue) > 0L || length(running) > 0L) {
     while (length(queue) > 0L && length(running) < limit && !dead_worker) {
       chunk <- queue[[1]]
@@ -469,12 +548,18 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
     }
     finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
     if (length(finished) == 0L) {
-      Sys.sleep(0.01)
+      if (proc.time()[["elapsed"]] - touched > 60) {
+        touch_lock(task$lock)
+        touched <- proc.time()[["elapsed"]]
+      }
+      Sys.sleep(0.005)
       next
     }
     for (r in running[finished]) {
       outcome <- chunk_value(r$future)
       if (!inherits(outcome, "error")) {
+        stopped <- vapply(outcome, function(o) isTRUE(o$cancelled), logical(1))
+        outcome[stopped] <- rep(list(cancelled_job()), sum(stopped))
         done[r$chunk] <- outcome
         next
       }
@@ -522,14 +607,19 @@ chunk_resolved <- function(f) {
 # the globals it needs takes longer than a small image.
 chunk_template <- function(fun, args, task, progress) {
   work <- list()
-  future::getGlobalsAndPackages(quote(process_chunk(work, fun, args, task, progress)),
-                                envir = environment())
+  template <- future::getGlobalsAndPackages(
+    quote(utils::getFromNamespace("process_chunk", "vasko")(work, fun, args, task, progress)),
+    envir = environment())
+  if (inherits(fun, "vasko_function_reference")) {
+    template$packages <- unique(c(template$packages, fun$package))
+  }
+  template
 }
 
 launch_chunk <- function(chunk, jobs, seeds, template) {
   work <- lapply(chunk, function(j) {
     list(source = jobs$source[[j]], name = jobs$name[[j]], input = jobs$input[[j]],
-         stem = jobs$stem[[j]], seed = seeds[[j]])
+         stem = jobs$stem[[j]], seed = seeds[[j]], written = jobs$written[[j]])
   })
   globals <- template$globals
   globals$work <- work
@@ -556,21 +646,53 @@ lost_job <- function(error, jobs, j, task, progress) {
   }
   row <- list(status = "error", message = message,
               seconds = NA_real_, output = NA_character_)
-  if (!is.null(task$folder)) write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row)
+  if (!is.null(task$folder)) {
+    tryCatch(write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row, jobs$written[[j]]),
+             vasko_error_file = function(e) {
+               row$message <<- paste0(row$message, "; and its record: ", conditionMessage(e))
+             })
+  }
   progress()
+  list(row = row, result = simpleError(row$message))
+}
+
+# The row of an image a worker left because the run was stopped under it.
+cancelled_job <- function() {
+  row <- list(status = "error", message = paste(
+    "not processed: the run's lock in the output folder's .records was removed while it ran"),
+    seconds = NA_real_, output = NA_character_)
   list(row = row, result = simpleError(row$message))
 }
 
 # Work (in the workers) -----------------------------------------------------
 
+# Between images, a worker stops if the run was stopped (the call ended or
+# was interrupted) and keeps the lock fresh for runs on other machines.
 process_chunk <- function(work, fun, args, task, progress) {
-  lapply(work, process_image, fun = fun, args = args, task = task, progress = progress)
+  fun <- resolve_function(fun)
+  if (identical(task$measure, "standard")) task$measure <- measure_result
+  out <- vector("list", length(work))
+  touched <- proc.time()[["elapsed"]]
+  for (k in seq_along(work)) {
+    if (run_cancelled(task$lock)) break
+    if (proc.time()[["elapsed"]] - touched > 60) {
+      touch_lock(task$lock)
+      touched <- proc.time()[["elapsed"]]
+    }
+    out[[k]] <- process_image(work[[k]], fun, args, task, progress)
+    if (isTRUE(out[[k]]$cancelled)) break
+  }
+  cancelled <- vapply(out, is.null, logical(1))
+  out[cancelled] <- list(list(cancelled = TRUE))
+  out
 }
 
 process_image <- function(job, fun, args, task, progress) {
   started <- proc.time()[["elapsed"]]
   assign(".Random.seed", job$seed, envir = globalenv())
   result <- NULL
+  staged <- NULL
+  cancelled <- FALSE
   row <- withCallingHandlers(
     tryCatch({
       image <- load_image(job$source, task$threshold, task$invert)
@@ -578,10 +700,14 @@ process_image <- function(job, fun, args, task, progress) {
       measures <- if (is.null(task$measure)) list() else check_measures(task$measure(result, image))
       file <- NA_character_
       if (!is.null(task$folder)) {
-        file <- write_result(result, task$folder, job$stem)
+        staged <- stage_result(result, task$folder, job$stem, task$lock)
+        file <- basename(staged$target)
         result <- NULL
       }
       c(list(status = "ok", message = NA_character_), measures, list(output = file))
+    }, vasko_cancelled = function(e) {
+      cancelled <<- TRUE
+      NULL
     }, error = function(e) {
       result <<- e
       list(status = "error", message = conditionMessage(e), output = NA_character_)
@@ -593,12 +719,50 @@ process_image <- function(job, fun, args, task, progress) {
       invokeRestart("muffleWarning")
     }
   )
+  if (cancelled || run_cancelled(task$lock)) {
+    discard_file(staged)
+    return(list(cancelled = TRUE))
+  }
   row$seconds <- proc.time()[["elapsed"]] - started
-  if (!is.null(task$folder)) write_record(task$folder, job$stem, job$input, row)
+  if (!is.null(task$folder)) {
+    row <- file_result(row, job, staged, task$folder)
+    result <- NULL
+  }
   progress()
-  if (!is.null(task$folder)) result <- NULL
   if (isTRUE(task$compact)) result <- compact_mask(result)
   list(row = row, result = result)
+}
+
+# Writes the record, then renames the staged result into place: a result
+# file is never there without a record that names it as vasko's. A result
+# or record that cannot be written whole makes the image's row an error.
+file_result <- function(row, job, staged, folder) {
+  files <- job$written
+  bytes <- NA_real_
+  if (!is.null(staged)) {
+    files <- c(files, row$output)
+    bytes <- staged$bytes
+  }
+  failed <- function(e) {
+    discard_file(staged)
+    staged <<- NULL
+    row$message <<- if (identical(row$status, "error")) {
+      paste0(row$message, "; and its record: ", conditionMessage(e))
+    } else {
+      conditionMessage(e)
+    }
+    row$status <<- "error"
+    row$output <<- NA_character_
+  }
+  tryCatch(write_record(folder, job$stem, job$input, row, files, bytes), error = failed)
+  if (!is.null(staged)) {
+    tryCatch(commit_file(staged), error = function(e) {
+      failed(e)
+      # Not to be trusted by a rerun: the record said "ok".
+      try(write_record(folder, job$stem, job$input, row, files), silent = TRUE)
+    })
+  }
+  row
 }
 
 # A 0/1 integer or logical matrix with no attributes but its dimensions and
@@ -660,11 +824,18 @@ measure_result <- function(result, image) {
 }
 
 # A double count, which stays exact past 2^31 pixels where sum() of a
-# logical matrix would overflow.
-count_foreground <- function(image) as.numeric(length(which(image != 0)))
+# logical matrix would overflow. A 0/1 matrix is summed, without the
+# comparison's copy.
+count_foreground <- function(image) {
+  if (length(image) <= .Machine$integer.max && is_mask(image)) return(as.numeric(sum(image)))
+  as.numeric(length(which(image != 0)))
+}
 
+# A 0/1 integer or logical matrix without NA, checked in one compiled pass.
 is_mask <- function(x) {
-  is.matrix(x) && (is.integer(x) || is.logical(x)) && !anyNA(x) && all(x == 0 | x == 1)
+  if (!is.matrix(x) || !(is.integer(x) || is.logical(x))) return(FALSE)
+  values <- pixel_values_cpp(x)
+  values[["missing"]] == 0 && values[["zero_one"]] == 1
 }
 
 skeleton_measures <- function(skeleton) {
@@ -675,80 +846,9 @@ skeleton_measures <- function(skeleton) {
        junctions = as.numeric(sum(types == "junction")),
        branches = as.numeric(nrow(graph$branches)),
        branch_length = sum(graph$branches$length),
-       components = graph_components(nrow(graph$nodes), graph$branches$from, graph$branches$to))
-}
-
-# The number of connected components of a graph with nodes 1 ... n: every
-# skeleton pixel lies on a node or a branch, so these are the skeleton's
-# pieces. Labels take the smallest label across each edge, then follow
-# labels to their own labels, until nothing changes.
-graph_components <- function(n, from, to) {
-  label <- seq_len(n)
-  repeat {
-    smaller <- pmin(label[from], label[to])
-    # Assigned largest first, so that where a node has several edges the
-    # smallest label is the one that stays.
-    down <- order(smaller, decreasing = TRUE)
-    next_label <- label
-    next_label[from[down]] <- pmin(next_label[from[down]], smaller[down])
-    next_label[to[down]] <- pmin(next_label[to[down]], smaller[down])
-    repeat {
-      jumped <- next_label[next_label]
-      if (identical(jumped, next_label)) break
-      next_label <- jumped
-    }
-    if (identical(next_label, label)) break
-    label <- next_label
-  }
-  as.numeric(length(unique(label)))
-}
-
-# Files ---------------------------------------------------------------------
-
-write_result <- function(result, folder, stem) {
-  if (is_mask(result)) {
-    if (!requireNamespace("png", quietly = TRUE)) {
-      stop("Writing a skeleton or mask as PNG needs the package png: install.packages(\"png\").",
-           call. = FALSE)
-    }
-    file <- paste0(stem, ".png")
-    write_atomically(file.path(folder, file), function(path) {
-      png::writePNG(matrix(as.numeric(result), nrow(result), ncol(result)), path)
-    })
-  } else {
-    file <- paste0(stem, ".rds")
-    write_atomically(file.path(folder, file), function(path) saveRDS(result, path))
-  }
-  file
-}
-
-# Writes through `write(path)` to a temporary file in the same folder and
-# renames it, so that the target is either the old file or the whole new one.
-write_atomically <- function(target, write) {
-  partial <- tempfile(paste0(".", basename(target), "-"), tmpdir = dirname(target))
-  on.exit(if (file.exists(partial)) unlink(partial))
-  write(partial)
-  if (!file.rename(partial, target)) stop(sprintf("Could not write %s.", target), call. = FALSE)
-  invisible(target)
-}
-
-record_path <- function(folder, stem) file.path(folder, ".records", paste0(stem, ".rds"))
-
-write_record <- function(folder, stem, input, row) {
-  write_atomically(record_path(folder, stem),
-                   function(path) saveRDS(list(input = input, row = row), path))
-}
-
-# The row of an image finished by an earlier run, or NULL: its record says
-# "ok" for the same input and its result file is still there.
-finished_record <- function(folder, stem, input) {
-  path <- record_path(folder, stem)
-  if (!file.exists(path)) return(NULL)
-  record <- tryCatch(readRDS(path), error = function(e) NULL)
-  row <- record$row
-  ok <- identical(record$input, input) && identical(row$status, "ok") &&
-    is.character(row$output) && file.exists(file.path(folder, row$output))
-  if (ok) row else NULL
+       # Every piece of a skeleton has a node (a cycle without ends or
+       # junctions gets one), numbered by its piece.
+       components = as.numeric(length(unique(graph$nodes$skeleton))))
 }
 
 # The summary --------------------------------------------------------------

@@ -1,21 +1,25 @@
 # How process_images() scales with the workers of a multisession plan, and
 # what it costs per image against a plain lapply().
 #
-# 64 images of 1024 x 1024 (smooth random blobs, a different one each),
-# thinned with Guo-Hall, in two set-ups:
+# 48 images of 1024 x 1024 (smooth random blobs, a different one each),
+# thinned with Guo-Hall, in three set-ups:
 # * memory: a list of matrices, results returned in a list, no measuring;
 # * files: a folder of PNG files read in the workers, results written to an
-#   output folder with the summary table (measuring is timed apart).
+#   output folder with the summary table, no measuring;
+# * measured: files, with the standard measurements.
 # Each timing is the median of `runs` runs, after one warm-up run that starts
-# the workers. Writes a Markdown table to bench/results/batch.md.
+# the workers. Writes a Markdown table to bench/results/batch.md (or the
+# file given as second argument).
 #
 # Run by hand from the repository root with vasko installed:
-#   Rscript bench/bench_batch.R [runs]
+#   Rscript bench/bench_batch.R [runs] [result file]
 library(vasko)
 
-runs <- if (length(commandArgs(TRUE)) > 0) as.integer(commandArgs(TRUE)[[1]]) else 3L
-workers <- c(1L, 2L, 4L, 8L)
-count <- 64L
+arguments <- commandArgs(TRUE)
+runs <- if (length(arguments) > 0) as.integer(arguments[[1]]) else 3L
+result_file <- if (length(arguments) > 1) arguments[[2]] else "bench/results/batch.md"
+workers <- c(1L, 2L, 4L)
+count <- 48L
 size <- 1024L
 
 # Bilinear upsampling of a coarse random field, cut at its median: blobs of
@@ -57,33 +61,48 @@ files_run <- function(measure = FALSE) {
   output <- tempfile("bench-out")
   on.exit(unlink(output, recursive = TRUE))
   summary <- process_images(folder, method = "guo_hall", output = output, measure = measure)
+  stopifnot(all(summary$status == "ok"))
   image_seconds <<- sum(summary$seconds)
 }
+measured_run <- function() files_run(measure = TRUE)
 
 plain_memory <- median_seconds(function() lapply(images, thin, method = "guo_hall"))
-plain_files <- median_seconds(function() {
+plain_loop <- function(measure) {
   output <- tempfile("bench-plain")
   dir.create(output)
   on.exit(unlink(output, recursive = TRUE))
   for (file in files) {
     skeleton <- thin(read_binary(file), method = "guo_hall")
+    if (measure) skeleton_graph(skeleton)
     png::writePNG(skeleton + 0, file.path(output, basename(file)))
   }
-})
+}
+plain_files <- median_seconds(function() plain_loop(FALSE))
+plain_measured <- median_seconds(function() plain_loop(TRUE))
 
 future::plan(future::sequential)
 sequential <- c(memory = median_seconds(memory_run), files = median_seconds(files_run))
 sequential_image_ms <- 1000 * image_seconds / count
-sequential[["measured"]] <- median_seconds(function() files_run(measure = TRUE))
-timings <- data.frame(workers = workers, memory = NA_real_, files = NA_real_, image_ms = NA_real_)
-for (k in seq_along(workers)) {
-  future::plan(future::multisession, workers = workers[[k]])
+sequential[["measured"]] <- median_seconds(measured_run)
+# Multisession workers as future 1.31 starts them talk over sockets that wait
+# for the other side's acknowledgement before sending a short message (some
+# 40 ms per future on Linux) unless `options(socketOptions = "no-delay")` is
+# set before the plan: both are timed.
+timings <- expand.grid(workers = workers, sockets = c("default", "no-delay"),
+                       stringsAsFactors = FALSE)
+timings[c("memory", "files", "measured", "image_ms")] <- NA_real_
+for (k in seq_len(nrow(timings))) {
+  options(socketOptions = if (timings$sockets[[k]] == "no-delay") "no-delay" else NULL)
+  future::plan(future::multisession, workers = timings$workers[[k]])
   timings$memory[[k]] <- median_seconds(memory_run)
   timings$files[[k]] <- median_seconds(files_run)
   timings$image_ms[[k]] <- 1000 * image_seconds / count
-  cat(sprintf("%d workers: memory %.2f s, files %.2f s\n", workers[[k]], timings$memory[[k]],
-              timings$files[[k]]))
+  timings$measured[[k]] <- median_seconds(measured_run)
+  cat(sprintf("%d workers, %s sockets: memory %.2f s, files %.2f s, measured %.2f s\n",
+              timings$workers[[k]], timings$sockets[[k]], timings$memory[[k]], timings$files[[k]],
+              timings$measured[[k]]))
 }
+options(socketOptions = NULL)
 future::plan(future::sequential)
 
 commit <- tryCatch(system("git rev-parse --short HEAD", intern = TRUE), error = function(e) "unknown")
@@ -91,6 +110,12 @@ cpu <- tryCatch(sub(".*: ", "", grep("model name", readLines("/proc/cpuinfo"), v
                 error = function(e) "unknown")
 load <- tryCatch(system("uptime", intern = TRUE), error = function(e) "unknown")
 ms_per_image <- function(seconds) sprintf("%.1f", 1000 * seconds / count)
+# Against 1 worker with the same sockets.
+speed_up <- function(x) {
+  sprintf("%.2f", ave(x, timings$sockets, FUN = function(v) v[[1]]) / x)
+}
+label <- sprintf("multisession, %d worker%s, %s sockets", timings$workers,
+                 ifelse(timings$workers == 1, "", "s"), timings$sockets)
 lines <- c(
   "# process_images() on a multisession plan",
   "",
@@ -102,43 +127,47 @@ lines <- c(
   sprintf("- %d images of %d x %d (random blobs), thinned with Guo-Hall; median of %d runs", count,
           size, size, runs),
   "",
-  "*memory*: a list of matrices, results returned. *files*: PNG files read in the workers,",
-  "skeletons written to an output folder as PNG, with summary.csv. Neither measures the skeletons;",
-  sprintf("the standard measurements add %s ms per image (sequential plan, files).",
-          ms_per_image(sequential[["measured"]] - sequential[["files"]])),
-  "The plain loops do the same work with lapply() / for in this session.",
+  "*memory*: a list of matrices, results returned, not measured. *files*: PNG files read in the",
+  "workers, skeletons written to an output folder as PNG, with summary.csv, not measured.",
+  "*measured*: files, with the standard measurements. The plain loops do the same work with",
+  "lapply() / for in this session (measured: skeleton_graph() of each skeleton).",
   "",
-  "| run | memory (s) | speed-up | files (s) | speed-up |",
-  "|---|---|---|---|---|",
-  sprintf("| plain loop | %.2f | | %.2f | |", plain_memory, plain_files),
-  sprintf("| sequential plan | %.2f | %.2f | %.2f | %.2f |", sequential[["memory"]],
-          plain_memory / sequential[["memory"]], sequential[["files"]], plain_files / sequential[["files"]]),
-  sprintf("| multisession, %d worker%s | %.2f | %.2f | %.2f | %.2f |", timings$workers,
-          ifelse(timings$workers == 1, "", "s"), timings$memory,
-          timings$memory[[1]] / timings$memory, timings$files, timings$files[[1]] / timings$files),
+  "| run | memory (s) | speed-up | files (s) | speed-up | measured (s) | speed-up |",
+  "|---|---|---|---|---|---|---|",
+  sprintf("| plain loop | %.2f | | %.2f | | %.2f | |", plain_memory, plain_files, plain_measured),
+  sprintf("| sequential plan | %.2f | | %.2f | | %.2f | |", sequential[["memory"]],
+          sequential[["files"]], sequential[["measured"]]),
+  sprintf("| %s | %.2f | %s | %.2f | %s | %.2f | %s |", label, timings$memory, speed_up(timings$memory),
+          timings$files, speed_up(timings$files), timings$measured, speed_up(timings$measured)),
   "",
-  "Speed-ups of the multisession rows are against the same plan with 1 worker.",
+  "Speed-ups of the multisession rows are against the same plan with 1 worker and the same sockets.",
+  "",
+  "The package's own time per image (ms), against the plain loop doing the same work:",
+  "",
+  "| run | memory | files | measured |",
+  "|---|---|---|---|",
+  sprintf("| sequential plan | %s | %s | %s |", ms_per_image(sequential[["memory"]] - plain_memory),
+          ms_per_image(sequential[["files"]] - plain_files),
+          ms_per_image(sequential[["measured"]] - plain_measured)),
+  sprintf("| %s | %s | %s | %s |", label[timings$workers == 1],
+          ms_per_image(timings$memory[timings$workers == 1] - plain_memory),
+          ms_per_image(timings$files[timings$workers == 1] - plain_files),
+          ms_per_image(timings$measured[timings$workers == 1] - plain_measured)),
+  "",
+  sprintf(paste("Measuring, per image: %s ms in process_images() (sequential, measured - files),",
+                "%s ms for skeleton_graph() alone (plain loops)."),
+          ms_per_image(sequential[["measured"]] - sequential[["files"]]),
+          ms_per_image(plain_measured - plain_files)),
   "",
   "Files, inside the workers (last run): the mean time per image, and how busy the workers were",
-  "(the images' summed seconds over elapsed time x workers). A busy worker whose images take",
-  "longer is slowed by the machine's load; an idle one by overhead.",
+  "(the images' summed seconds over elapsed time x workers).",
   "",
   "| run | ms per image | workers busy |",
   "|---|---|---|",
   sprintf("| sequential plan | %.0f | |", sequential_image_ms),
-  sprintf("| multisession, %d worker%s | %.0f | %.0f %% |", timings$workers,
-          ifelse(timings$workers == 1, "", "s"), timings$image_ms,
-          100 * timings$image_ms * count / 1000 / (timings$files * timings$workers)),
-  "",
-  "Overhead per image (ms) against the plain loop:",
-  "",
-  "| run | memory | files |",
-  "|---|---|---|",
-  sprintf("| sequential plan | %s | %s |", ms_per_image(sequential[["memory"]] - plain_memory),
-          ms_per_image(sequential[["files"]] - plain_files)),
-  sprintf("| multisession, 1 worker | %s | %s |", ms_per_image(timings$memory[[1]] - plain_memory),
-          ms_per_image(timings$files[[1]] - plain_files))
+  sprintf("| %s | %.0f | %.0f %% |", label, timings$image_ms,
+          100 * timings$image_ms * count / 1000 / (timings$files * timings$workers))
 )
-dir.create("bench/results", showWarnings = FALSE, recursive = TRUE)
-writeLines(lines, "bench/results/batch.md")
+dir.create(dirname(result_file), showWarnings = FALSE, recursive = TRUE)
+writeLines(lines, result_file)
 cat(lines, sep = "\n")

@@ -27,7 +27,7 @@ the workers with \code{\link[=read_binary]{read_binary()}}, which decides which 
 reads; other files of a folder are skipped, with a message that lists
 them. Folders are not searched recursively.}
 
-\item{fun}{The function to apply; its first argument is the image.
+\item{fun}{The function to apply, or its name; its first argument is the image.
 \code{\link[=thin]{thin()}}, \code{\link[=distance_transform]{distance_transform()}}, \code{\link[=medial_axis]{medial_axis()}} or one of your own.
 It runs in other R processes under most plans: packages it needs other
 than vasko should be called with \code{pkg::name()}.}
@@ -38,7 +38,8 @@ than vasko should be called with \code{pkg::name()}.}
 folder (created if needed) to write them to; see "Results on disk".}
 
 \item{overwrite}{With \code{output}: \code{TRUE} processes every image again, even
-those done by an earlier run.}
+those done by an earlier run, and replaces files in the folder that
+vasko did not write where results or \code{summary.csv} go.}
 
 \item{threshold, invert}{How files and images that are not numeric or
 logical matrices are turned into binary images, as in \code{\link[=as_binary]{as_binary()}}.
@@ -108,6 +109,12 @@ summary <- process_images("scans/", method = "k3m", invert = TRUE,
 
 \code{future::plan(future::sequential)} goes back to working in this session.
 
+On Linux, the sockets between this session and \code{multisession} workers
+may hold a short message back for up to 40 ms (Nagle's algorithm),
+which adds up over many chunks of small images. Setting
+\code{options(socketOptions = "no-delay")} before \code{future::plan()} starts the
+workers avoids that wait.
+
 Images given in memory are copied to every worker that works on them,
 and under \code{multisession} that copy costs about as much as thinning them
 (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
@@ -121,7 +128,15 @@ the positions of their pixels, which costs little.
 Progress is reported through progressr, one step per image; how it shows
 is the user's choice of handlers. For example, for a progress bar on
 every call, \code{progressr::handlers(global = TRUE)} once per session, or
-for one call \code{progressr::with_progress(process_images(...))}.
+for one call \code{progressr::with_progress(process_images(...))}. Outside
+an interactive session (under \code{Rscript}, in a scheduler's job) progressr
+stays silent unless told otherwise: set
+\code{options(progressr.enable = TRUE)} first, for example
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{options(progressr.enable = TRUE)
+progressr::handlers(global = TRUE)
+summary <- process_images("scans/", output = "skeletons/")
+}\if{html}{\out{</div>}}
 }
 
 \section{Results on disk}{
@@ -134,9 +149,9 @@ interrupted run never leaves half a file; nothing is kept in memory.
 greyscale PNG (\code{png::writePNG()}), white for 1: \code{read_binary()} reads it
 back as it was.
 \item Anything else, such as a distance map or the list of \code{\link[=medial_axis]{medial_axis()}},
-is saved as an \code{.rds} file (\code{\link[=saveRDS]{saveRDS()}}), which keeps doubles exactly;
-read it with \code{\link[=readRDS]{readRDS()}}. For Fiji, \code{tiff::writeTIFF(d / max(d), ...)}
-writes a distance map \code{d} as a TIFF.
+is saved as an \code{.rds} file (as by \code{\link[=saveRDS]{saveRDS()}}), which keeps doubles
+exactly; read it with \code{\link[=readRDS]{readRDS()}}. For Fiji,
+\code{tiff::writeTIFF(d / max(d), ...)} writes a distance map \code{d} as a TIFF.
 }
 
 A file is named after its input (\code{scan_01.png} gives \code{scan_01.png} or
@@ -145,13 +160,42 @@ made from their full paths. The summary table is written as
 \code{summary.csv}, and a small record per image is kept in the subfolder
 \code{.records}.
 
+Every file is checked to hold all that was written before it is renamed
+into place: a result or record that cannot be written whole (a full
+disk, a folder that became read-only) makes the image's row an
+\code{"error"} that names the file and the cause, and a \code{summary.csv} that
+cannot be written stops the call with an error of class
+\code{"vasko_error_file"}, whose element \code{summary} holds the table.
+
 Running again with the same \code{output} resumes: images whose record says
-\code{"ok"} and whose result file is still there are not processed again, and
-their rows come from the records; failed images are tried again. Images
-are recognised by their input: a file by its full path, an image given in
-memory by its position and name in the list. Nothing checks that the
-files, \code{fun} or its arguments are those of the first run: after changing
-them, use \code{overwrite = TRUE}, which processes every image anew.
+\code{"ok"} and whose result file is still there, whole (of the size
+recorded), are not processed again, and their rows come from the
+records; failed images are tried again. Images are recognised by their
+input: a file by its full path, an image given in memory by its position
+and name in the list. Nothing checks that the files, \code{fun} or its
+arguments are those of the first run: after changing them, use
+\code{overwrite = TRUE}, which processes every image anew.
+
+Before any work, the folder is checked: it must be writable (else an
+error of class \code{"vasko_error_file"}), and files there that vasko did not
+write (such as a \code{summary.csv} or an \code{scan_01.png} of your own) are
+never replaced: the call stops with an error of class
+\code{"vasko_error_overwrite"} that lists them, unless \code{overwrite = TRUE}.
+}
+
+\section{One run per folder, and interruptions}{
+
+While it runs, a call holds a lock in \code{output} (the folder
+\code{.records/.lock}, naming the R process and machine). A second call on
+the same folder stops at once with an error of class
+\code{"vasko_error_busy"}; a lock left by a process that no longer runs on
+this machine, or untouched for 15 minutes by one on another machine, is
+taken over. When the call ends, also by an interrupt (Ctrl-C, SIGINT) or
+an error, the lock is removed, and the workers, which check it between
+images and before renaming each file into place, stop: once the call
+has returned nothing more is written to the folder, and a rerun can
+start at once. A worker finishes computing the image it is on but
+writes nothing of it. The future plan is left as it was.
 }
 
 \section{Failures}{
@@ -160,8 +204,10 @@ An image that fails, or a worker process that dies while working on it,
 does not stop the others: its row in the summary has the status
 \code{"error"} and the error message, and a warning at the end names the
 images that failed. Warnings raised while processing an image reach this
-session, prefixed with the image's name. Inputs that cannot be images
-stop the call with an error before any work starts.
+session, prefixed with the image's name. Inputs that cannot be images,
+and arguments that are not valid (\code{fun} that is not a function or the
+name of one, for example), stop the call with an error of class
+\code{"vasko_error_input"} or \code{"vasko_error_argument"} before any work starts.
 }
 
 \examples{

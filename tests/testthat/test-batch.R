@@ -104,22 +104,25 @@ test_that("process_images() resumes an interrupted run to the summary of an unin
   complete <- process_images(shapes, method = "k3m", output = complete_folder)
 
   # The user's function stops the run (as Ctrl-C would) after two images.
-  calls <- 0
+  # The count is kept in an environment, which a future's copy of the
+  # function shares.
+  count <- new.env()
   interrupting <- function(image, limit, ...) {
-    calls <<- calls + 1
-    if (calls > limit) stop(structure(class = c("batch_interrupt", "condition"),
-                                      list(message = "interrupted", call = NULL)))
+    count$calls <- count$calls + 1
+    if (count$calls > limit) stop(structure(class = c("batch_interrupt", "condition"),
+                                            list(message = "interrupted", call = NULL)))
     thin(image, ...)
   }
+  count$calls <- 0
   folder <- tempfile("resumed")
   stopped <- tryCatch(process_images(shapes, interrupting, limit = 2, method = "k3m", output = folder),
                       batch_interrupt = function(e) "stopped")
   expect_identical(stopped, "stopped")
   expect_setequal(list.files(folder), c("word.png", "holes.png"))
 
-  calls <- 0
+  count$calls <- 0
   resumed <- process_images(shapes, interrupting, limit = Inf, method = "k3m", output = folder)
-  expect_identical(calls, 2)
+  expect_identical(count$calls, 2)
   expect_identical(untimed(resumed), untimed(complete))
   read_summary <- function(folder) untimed(utils::read.csv(file.path(folder, "summary.csv")))
   expect_identical(read_summary(folder), read_summary(complete_folder))
@@ -129,13 +132,13 @@ test_that("process_images() resumes an interrupted run to the summary of an unin
 
   # A result file that is gone is made again; overwrite = TRUE redoes all.
   unlink(file.path(folder, "bar.png"))
-  calls <- 0
+  count$calls <- 0
   again <- process_images(shapes, interrupting, limit = Inf, method = "k3m", output = folder)
-  expect_identical(calls, 1)
+  expect_identical(count$calls, 1)
   expect_identical(untimed(again), untimed(complete))
-  calls <- 0
+  count$calls <- 0
   process_images(shapes, interrupting, limit = Inf, method = "k3m", output = folder, overwrite = TRUE)
-  expect_identical(calls, 4)
+  expect_identical(count$calls, 4)
 })
 
 test_that("process_images() keeps going past an image that fails, and relays warnings", {
@@ -245,9 +248,10 @@ test_that("process_images() refuses what cannot be images before any work", {
   empty <- tempfile("empty")
   dir.create(empty)
   writeLines("x", file.path(empty, "notes.txt"))
-  calls <- 0
+  count <- new.env()
+  count$calls <- 0
   counting <- function(image) {
-    calls <<- calls + 1
+    count$calls <- count$calls + 1
     thin(image)
   }
   input_cases <- list(
@@ -273,15 +277,24 @@ test_that("process_images() refuses what cannot be images before any work", {
     list(list(output = file), "`output` is a file, not a folder"),
     list(list(output = c("a", "b")), "`output` must be NULL or the path of a folder."),
     list(list(chunk_size = 0), "`chunk_size` must be NULL or a single whole number of at least 1."),
-    list(list(measure = "yes"), "`measure` must be TRUE, FALSE or a function")
+    list(list(measure = "yes"), "`measure` must be TRUE, FALSE or a function"),
+    list(list(fun = "no_such_function"), "`fun` names no function that can be found: \"no_such_function\"."),
+    list(list(fun = NULL), "`fun` must be a function or the name of one, not NULL."),
+    list(list(fun = 1), "`fun` must be a function or the name of one, not a double vector of length 1.")
   )
   for (case in argument_cases) {
-    expect_error(do.call(process_images, c(list(list(word), counting), case[[1]])), case[[2]],
-                 fixed = TRUE, class = "vasko_error_argument")
+    arguments <- c(list(images = list(word)), case[[1]])
+    if (!"fun" %in% names(arguments)) arguments$fun <- counting
+    expect_error(do.call(process_images, arguments), case[[2]], fixed = TRUE,
+                 class = "vasko_error_argument")
   }
   expect_error(process_images(list(word), threshold = "x"), "`threshold` must be")
   expect_error(process_images(list(word), overwrite = NA), "`overwrite` must be TRUE or FALSE.")
-  expect_identical(calls, 0)
+  expect_identical(count$calls, 0)
+  # A function's name is looked up from the caller.
+  local_thin <- function(image) thin(image, method = "holt")
+  expect_identical(without_summary(process_images(list(word), "local_thin")),
+                   list(thin(word, method = "holt")))
 
   # Results must not overwrite their inputs.
   skip_if_not_installed("png")
@@ -301,4 +314,41 @@ test_that("process_images() reports progress, one step per image, and warns abou
                  class = "vasko_warning_deprecated")
   expect_identical(without_summary(results), lapply(batch_shapes(), thin))
   expect_identical(without_summary(process_images(list())), list())
+})
+
+test_that("process_images()'s mask test and pixel count agree with their literal definitions", {
+  literal_mask <- function(x) {
+    is.matrix(x) && (is.integer(x) || is.logical(x)) && !anyNA(x) && all(x == 0 | x == 1)
+  }
+  cases <- list(
+    matrix(c(0L, 1L, 1L, 0L), 2), matrix(c(TRUE, FALSE), 1), matrix(c(0L, 2L), 1),
+    matrix(c(0L, NA), 1), matrix(c(TRUE, NA), 1), matrix(c(0L, -1L), 1), matrix(c(1L, 255L), 1),
+    matrix(c(0, 1), 1), matrix(integer(0), 0, 3), 1:3, structure(matrix(1L, 2, 2), class = "tagged"),
+    thin(word), thin(word) == 1L, matrix(c(0, 255, 0.5, NA), 2)
+  )
+  for (x in cases) {
+    expect_identical(is_mask(x), literal_mask(x))
+    expect_identical(count_foreground(x), as.numeric(length(which(x != 0))))
+  }
+})
+
+test_that("process_images() sends a package's function by name only where the name is that function", {
+  local_thin <- function(image, ...) thin(image, ...)
+  cases <- list(
+    list(fun = thin, name = "thin", reference = TRUE),
+    list(fun = stats::median, name = "median", reference = TRUE),
+    list(fun = thin, name = "medial_axis", reference = FALSE),
+    list(fun = local_thin, name = "local_thin", reference = FALSE),
+    list(fun = sum, name = "sum", reference = FALSE),
+    list(fun = thin, name = NULL, reference = FALSE)
+  )
+  for (case in cases) {
+    sent <- function_reference(case$fun, case$name)
+    expect_identical(inherits(sent, "vasko_function_reference"), case$reference)
+    expect_identical(resolve_function(sent), case$fun)
+  }
+  # What the call names decides: a symbol, pkg::name, or a string.
+  expect_s3_class(as_batch_fun(vasko::thin, globalenv(), quote(vasko::thin)), "vasko_function_reference")
+  expect_s3_class(as_batch_fun("thin", asNamespace("vasko")), "vasko_function_reference")
+  expect_identical(as_batch_fun(local_thin, environment(), quote(local_thin)), local_thin)
 })
