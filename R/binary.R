@@ -92,84 +92,115 @@
 #' rgb <- array(1, c(4, 4, 3))
 #' rgb[2:3, 2:3, 2:3] <- 0
 #' as_binary(rgb, invert = TRUE)
-as_binary <- function(x, threshold = 0.5, invert = FALSE) {
+as_binary <- function(x, threshold = 0.5, invert = FALSE, ...) {
   check_threshold(threshold)
   check_flag(invert, "invert")
+  local <- check_local_settings(threshold, list(...))
   values <- image_values(x)
-  if (anyNA(values)) {
-    vasko_abort(sprintf(paste(
-      "`x` has %s NA pixel%s; decide what they are before binarising,",
-      "e.g. `x[is.na(x)] <- 0`."), format(sum(is.na(values)), big.mark = ","),
-      if (sum(is.na(values)) == 1) "" else "s"), "image")
-  }
-  if (is.logical(values)) {
-    threshold <- 0.5
-  } else if (identical(threshold, "otsu")) {
-    threshold <- otsu_threshold_cpp(values)
-    # No finite value to choose from: Inf is foreground, -Inf is not.
-    if (is.na(threshold)) threshold <- 0
-  }
-  result <- threshold_cpp(values, threshold, invert)
+  result <- binarise(values, threshold, invert, local, "`x`")
   if (is.matrix(x) && !is.object(x) && !is.null(dimnames(x))) dimnames(result) <- dimnames(x)
   result
 }
 
-#' @rdname as_binary
-#' @param file Path of a PNG, JPEG or TIFF file. Needs the package png, jpeg
-#'   or tiff, whichever the file calls for.
-#' @param page For a TIFF file, the page to read (1 for the first); must be 1
-#'   for PNG and JPEG files.
-#' @export
-#' @examples
-#'
-#' if (requireNamespace("png", quietly = TRUE)) {
-#'   file <- tempfile(fileext = ".png")
-#'   png::writePNG(1 - word, file)  # black letters on white
-#'   back <- read_binary(file, invert = TRUE)
-#'   identical(back, word)
-#' }
-#'
-#' coins <- system.file("extdata", "coins.png", package = "vasko")
-#' if (requireNamespace("png", quietly = TRUE)) {
-#'   dim(read_binary(coins, threshold = "otsu"))
-#' }
-read_binary <- function(file, threshold = 0.5, invert = FALSE, page = 1) {
-  check_threshold(threshold)
-  check_flag(invert, "invert")
-  check_number(page, "page", lower = 1, whole = TRUE)
-  pixels <- read_pixels(file, page)
-  as_binary(pixels, threshold = threshold, invert = invert)
-}
-
-#' Count the pages of an image file
-#'
-#' A TIFF file can hold several images (pages), such as the planes of a
-#' microscope stack; PNG and JPEG files hold one. Read page `k` with
-#' `read_binary(file, page = k)`.
-#'
-#' @inheritParams read_binary
-#' @return The number of pages, a single integer.
-#' @export
-#' @examples
-#' if (requireNamespace("png", quietly = TRUE)) {
-#'   file <- tempfile(fileext = ".png")
-#'   png::writePNG(word * 1, file)
-#'   count_pages(file)
-#' }
-count_pages <- function(file) {
-  length(image_header(file)$pages)
-}
-
 check_threshold <- function(threshold) {
-  ok <- identical(threshold, "otsu") ||
+  ok <- (is.character(threshold) && length(threshold) == 1L && !is.na(threshold) &&
+           threshold %in% threshold_methods) ||
     (is.numeric(threshold) && !is.object(threshold) && length(threshold) == 1L &&
        is.finite(threshold))
-  if (!ok) vasko_abort("`threshold` must be a single finite number or \"otsu\".", "number")
+  if (!ok) {
+    vasko_abort(paste("`threshold` must be a single finite number or one of",
+                      "\"otsu\", \"sauvola\" and \"mean\"."), "number")
+  }
   invisible(threshold)
 }
 
-# The file extensions of the formats read_binary() reads, for folders.
-image_file_pattern <- function() "\\.(png|jpe?g|tiff?)$"
+threshold_methods <- c("otsu", "sauvola", "mean")
+
+# The settings of a local threshold passed through `...`, which only a local
+# threshold takes.
+check_local_settings <- function(threshold, settings) {
+  if (length(settings) == 0L) return(settings)
+  named <- names(settings)
+  if (is.null(named) || any(!nzchar(named))) {
+    vasko_abort("The arguments after `page` or `invert` must be named (`window`, `k`, `r`, `offset`).",
+                "argument")
+  }
+  if (!identical(threshold, "sauvola") && !identical(threshold, "mean")) {
+    vasko_abort(sprintf(paste("%s only work with a local threshold (`threshold = \"sauvola\"` or",
+                              "\"mean\"), not with %s."),
+                        paste0("`", named, "`", collapse = ", "), describe_value(threshold)), "argument")
+  }
+  unknown <- setdiff(named, c("window", "k", "r", "offset"))
+  if (length(unknown) > 0L) {
+    vasko_abort(sprintf("%s %s not a setting of the local threshold; it takes `window`, `k`, `r` and `offset`.",
+                        paste0("`", unknown, "`", collapse = ", "),
+                        if (length(unknown) == 1L) "is" else "are"), "argument")
+  }
+  if (identical(threshold, "mean") && any(c("k", "r") %in% named)) {
+    vasko_abort("`k` and `r` are settings of `threshold = \"sauvola\"`, not of \"mean\".", "argument")
+  }
+  settings
+}
+
+# Grey values to 0/1 by the threshold asked for. `what` names the image in
+# messages (`x`, or the file).
+binarise <- function(values, threshold, invert, local, what) {
+  missing <- sum(is.na(values))
+  if (missing > 0) {
+    vasko_abort(sprintf(paste(
+      "%s has %s NA pixel%s; decide what they are before binarising,",
+      "e.g. `x[is.na(x)] <- 0`."), what, format_count(missing),
+      if (missing == 1) "" else "s"), "image")
+  }
+  chosen <- NULL
+  if (is.logical(values)) {
+    result <- threshold_cpp(values, 0.5, invert)
+  } else if (identical(threshold, "sauvola") || identical(threshold, "mean")) {
+    cuts <- do.call(threshold_local, c(list(values, method = threshold), local))
+    result <- if (invert) values <= cuts else values > cuts
+    storage.mode(result) <- "integer"
+    attributes(result) <- list(dim = dim(values))
+    chosen <- threshold
+  } else {
+    if (identical(threshold, "otsu")) {
+      threshold <- otsu_threshold_cpp(values)
+      # No finite value to choose from: Inf is foreground, -Inf is not.
+      if (is.na(threshold)) threshold <- 0
+      chosen <- threshold
+    }
+    result <- threshold_cpp(values, threshold, invert)
+  }
+  if (!is.logical(values)) warn_one_sided(values, result, threshold, what)
+  if (!is.null(chosen)) attr(result, "threshold") <- chosen
+  result
+}
+
+# A threshold that puts every pixel of an image with contrast on one side is
+# almost always the wrong one: say so, with the values' range.
+warn_one_sided <- function(values, result, threshold, what) {
+  n <- length(result)
+  if (n == 0L) return(invisible())
+  foreground <- sum(result)
+  if (foreground != 0 && foreground != n) return(invisible())
+  finite <- values[is.finite(values)]
+  if (length(finite) == 0L) return(invisible())
+  lowest <- min(finite)
+  highest <- max(finite)
+  if (lowest == highest) return(invisible())
+  how <- if (is.character(threshold)) sprintf("the %s threshold", threshold) else
+    sprintf("threshold %s", format(threshold, digits = 4))
+  hint <- if (lowest >= 0 && highest <= 255 / 65535 + 1e-12) {
+    " (at most 255 in 16 bits: an 8-bit image saved with 16 bits?)"
+  } else ""
+  warning(structure(
+    class = c("vasko_warning_threshold", "vasko_warning", "warning", "condition"),
+    list(message = sprintf(paste(
+      "Binarising %s with %s left no %s: every pixel is %s, but its values run from %s to %s%s.",
+      "Try `threshold = \"otsu\"`, or a threshold within that range."),
+      what, how, if (foreground == 0) "foreground" else "background",
+      if (foreground == 0) "background" else "foreground",
+      format(lowest, digits = 4), format(highest, digits = 4), hint), call = NULL)))
+}
 
 # ---- Pixel values --------------------------------------------------------
 
@@ -180,7 +211,7 @@ image_values <- function(x) {
   if (inherits(x, "bitmap") && is.raw(x)) return(bitmap_values(x))
   if (inherits(x, "cimg")) return(cimg_values(x))
   if (isS4(x) && inherits(x, "Image")) return(ebimage_values(x))
-  if (inherits(x, "nativeRaster")) return(native_luminance(x))
+  if (inherits(x, "nativeRaster")) return(native_luminance_cpp(x))
   if (inherits(x, "raster")) return(colour_luminance(as.matrix(x)))
   if (is.matrix(x) && (is.numeric(x) || is.logical(x))) {
     return(if (is.object(x)) unclass(x) else x)
@@ -209,16 +240,6 @@ colour_luminance <- function(colours) {
   rgba <- grDevices::col2rgb(colours, alpha = TRUE) / 255
   grey <- rgb_luminance(rgba[1, ], rgba[2, ], rgba[3, ])
   matrix(over_white(grey, rgba[4, ]), nrow(colours), ncol(colours))
-}
-
-# A nativeRaster packs each pixel into one integer as bytes R, G, B, A from
-# the lowest byte up; stored row by row.
-native_luminance <- function(x) {
-  size <- attr(x, "dim")
-  packed <- as.numeric(unclass(x)) %% 2^32
-  byte <- function(k) (packed %/% 256^k) %% 256 / 255
-  grey <- over_white(rgb_luminance(byte(0), byte(1), byte(2)), byte(3))
-  matrix(grey, size[[1]], size[[2]], byrow = TRUE)
 }
 
 # magick's bitmaps are raw arrays of channels x width x height.
@@ -256,197 +277,4 @@ ebimage_values <- function(x) {
     return(channel_luminance(values))
   }
   t(data[, , 1L])
-}
-
-# ---- Files ---------------------------------------------------------------
-
-read_pixels <- function(file, page = 1) {
-  header <- image_header(file)
-  if (page > length(header$pages)) {
-    vasko_abort(sprintf("`page` is %d, but %s has %d page%s.", as.integer(page),
-                        header$name, length(header$pages),
-                        if (length(header$pages) == 1L) "" else "s"), "file")
-  }
-  size <- header$pages[[page]]
-  limit <- getOption("vasko.max_pixels", 2^28)
-  if (prod(as.numeric(size)) > limit) {
-    vasko_abort(sprintf(paste(
-      "%s is %s x %s pixels, more than the limit of %s pixels (option `vasko.max_pixels`).",
-      "Reading it takes about %s GB; if you have the memory, raise the limit with",
-      "`options(vasko.max_pixels = %s)`."),
-      header$name, format(size[[1]], big.mark = ","), format(size[[2]], big.mark = ","),
-      format(limit, big.mark = ",", scientific = FALSE),
-      format(signif(prod(as.numeric(size)) * 12 / 1e9, 2)),
-      format(ceiling(prod(as.numeric(size)) / 1e8) * 1e8, scientific = FALSE)), "size")
-  }
-  package <- switch(header$format, png = "png", jpeg = "jpeg", tiff = "tiff")
-  if (!requireNamespace(package, quietly = TRUE)) {
-    vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
-                        header$name, toupper(header$format), package, package), "package")
-  }
-  pixels <- decode_file(header, function() {
-    switch(header$format,
-      png = png::readPNG(file),
-      jpeg = jpeg::readJPEG(file),
-      tiff = tiff::readTIFF(file, all = page)[[1]]
-    )
-  })
-  if (!identical(dim(pixels)[1:2], as.integer(rev(size)))) {
-    vasko_abort(sprintf("%s declares %d x %d pixels but decodes to %s; the file is damaged.",
-                        header$name, size[[1]], size[[2]],
-                        paste(dim(pixels), collapse = " x ")), "file")
-  }
-  if (isFALSE(header$complete)) {
-    warning(structure(class = c("vasko_warning_file", "warning", "condition"), list(
-      message = sprintf(paste("%s does not end with the JPEG end-of-image marker: it is probably",
-                              "truncated, and its missing part reads as grey."), header$name),
-      call = NULL)))
-  }
-  if (isTRUE(header$cmyk)) pixels <- cmyk_to_rgb(pixels, header$adobe)
-  pixels
-}
-
-# Runs a decoder, turning its errors into errors that name the file and its
-# warnings into warnings that do.
-decode_file <- function(header, decode) {
-  withCallingHandlers(
-    tryCatch(decode(), error = function(e) {
-      vasko_abort(sprintf("Cannot read %s: the %s decoder failed (%s). The file is probably truncated or damaged.",
-                          header$name, toupper(header$format), trimws(conditionMessage(e))), "file")
-    }),
-    warning = function(w) {
-      warning(structure(class = c("vasko_warning_file", "warning", "condition"),
-                        list(message = sprintf("While reading %s: %s", header$name,
-                                               trimws(conditionMessage(w))), call = NULL)))
-      invokeRestart("muffleWarning")
-    }
-  )
-}
-
-# CMYK as libjpeg hands it over. Files with an Adobe marker (Photoshop and
-# most other writers) store the channels inverted, 1 meaning no ink.
-cmyk_to_rgb <- function(pixels, inverted) {
-  ink <- function(k) if (inverted) 1 - pixels[, , k] else pixels[, , k]
-  white <- 1 - ink(4L)
-  array(c((1 - ink(1L)) * white, (1 - ink(2L)) * white, (1 - ink(3L)) * white),
-        c(dim(pixels)[1:2], 3L))
-}
-
-# The format, and the width and height of each page, read from the file's
-# first bytes without decoding the pixels.
-image_header <- function(file) {
-  if (!is.character(file) || length(file) != 1L || is.na(file)) {
-    vasko_abort("`file` must be a single file path.", "file")
-  }
-  if (!nzchar(file)) vasko_abort("`file` is \"\", not a file path.", "file")
-  name <- sprintf("\"%s\"", file)
-  if (dir.exists(file)) vasko_abort(sprintf("%s is a folder, not an image file.", name), "file")
-  if (!file.exists(file)) vasko_abort(sprintf("`file` does not exist: %s.", name), "file")
-  size <- file.size(file)
-  if (is.na(size)) vasko_abort(sprintf("%s cannot be read.", name), "file")
-  if (size == 0) vasko_abort(sprintf("%s is empty (0 bytes).", name), "file")
-  connection <- file(file, "rb")
-  on.exit(close(connection))
-  start <- readBin(connection, "raw", 16L)
-  format <- sniff_format(start)
-  if (is.na(format)) {
-    extension <- tolower(sub(".*\\.", "", basename(file)))
-    looks <- if (grepl("^(png|jpe?g|tiff?)$", extension)) {
-      sprintf("its extension says %s but it does not start like one: damaged, or another kind of file",
-              toupper(sub("jpg", "jpeg", sub("tif$", "tiff", extension))))
-    } else {
-      "it is not a PNG, JPEG or TIFF file"
-    }
-    vasko_abort(sprintf("Cannot read %s: %s (it starts with %s).", name, looks,
-                        paste(as.character(start[seq_len(min(8L, length(start)))]), collapse = " ")), "file")
-  }
-  header <- switch(format,
-    png = png_header(connection, start, size),
-    jpeg = jpeg_header(connection, size),
-    tiff = tiff_header(file, name)
-  )
-  if (is.null(header)) {
-    vasko_abort(sprintf("Cannot read %s: its %s header is cut short or damaged (the file is %s bytes).",
-                        name, toupper(format), format(size, big.mark = ",")), "file")
-  }
-  c(list(format = format, name = name), header)
-}
-
-sniff_format <- function(start) {
-  begins <- function(bytes) length(start) >= length(bytes) && all(start[seq_along(bytes)] == bytes)
-  if (begins(as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)))) return("png")
-  if (begins(as.raw(c(0xff, 0xd8, 0xff)))) return("jpeg")
-  if (begins(as.raw(c(0x49, 0x49, 0x2a, 0x00))) || begins(as.raw(c(0x4d, 0x4d, 0x00, 0x2a))) ||
-      begins(as.raw(c(0x49, 0x49, 0x2b, 0x00))) || begins(as.raw(c(0x4d, 0x4d, 0x00, 0x2b)))) {
-    return("tiff")
-  }
-  NA_character_
-}
-
-big_endian <- function(bytes) sum(as.numeric(bytes) * 256^rev(seq_along(bytes) - 1))
-
-# PNG: the IHDR chunk comes first, width and height as 4-byte big-endian.
-png_header <- function(connection, start, size) {
-  if (size < 33 || length(start) < 16L || rawToChar(start[13:16]) != "IHDR") return(NULL)
-  fields <- readBin(connection, "raw", 8L)
-  if (length(fields) < 8L) return(NULL)
-  width <- big_endian(fields[1:4])
-  height <- big_endian(fields[5:8])
-  if (width == 0 || height == 0) return(NULL)
-  list(pages = list(c(width, height)))
-}
-
-# JPEG: walk the marker segments to the first start-of-frame, which holds
-# the height, the width and the number of components; an Adobe APP14
-# segment before it says how CMYK is stored.
-jpeg_header <- function(connection, size) {
-  seek(connection, 2)
-  adobe <- FALSE
-  repeat {
-    marker <- readBin(connection, "raw", 2L)
-    if (length(marker) < 2L || marker[[1]] != as.raw(0xff)) return(NULL)
-    code <- as.integer(marker[[2]])
-    if (code == 0xff) {
-      seek(connection, seek(connection) - 1)
-      next
-    }
-    if (code == 0xd8 || code == 0x01 || (code >= 0xd0 && code <= 0xd7)) next
-    if (code == 0xd9 || code == 0xda) return(NULL)
-    length_bytes <- readBin(connection, "raw", 2L)
-    if (length(length_bytes) < 2L) return(NULL)
-    segment <- big_endian(length_bytes) - 2
-    if (segment < 0) return(NULL)
-    is_frame <- code >= 0xc0 && code <= 0xcf && !code %in% c(0xc4, 0xc8, 0xcc)
-    if (is_frame) {
-      fields <- readBin(connection, "raw", 6L)
-      if (length(fields) < 6L) return(NULL)
-      height <- big_endian(fields[2:3])
-      width <- big_endian(fields[4:5])
-      if (width == 0 || height == 0) return(NULL)
-      # libjpeg fills a truncated scan with grey and only prints a note.
-      seek(connection, size - 2)
-      complete <- identical(readBin(connection, "raw", 2L), as.raw(c(0xff, 0xd9)))
-      return(list(pages = list(c(width, height)), cmyk = as.integer(fields[[6]]) == 4L,
-                  adobe = adobe, complete = complete))
-    }
-    if (code == 0xee && segment >= 5) {
-      adobe <- identical(rawToChar(readBin(connection, "raw", 5L)), "Adobe")
-      segment <- segment - 5
-    }
-    if (seek(connection) + segment >= size) return(NULL)
-    seek(connection, seek(connection) + segment)
-  }
-}
-
-# TIFF: libtiff reads the directories without the pixels.
-tiff_header <- function(file, name) {
-  if (!requireNamespace("tiff", quietly = TRUE)) {
-    vasko_abort(sprintf("Reading %s (a TIFF file) needs the package tiff: install.packages(\"tiff\").",
-                        name), "package")
-  }
-  pages <- decode_file(list(name = name, format = "tiff"), function() {
-    tiff::readTIFF(file, payload = FALSE, all = TRUE)
-  })
-  if (!is.data.frame(pages) || nrow(pages) == 0L) return(NULL)
-  list(pages = Map(c, as.numeric(pages$width), as.numeric(pages$length)))
 }

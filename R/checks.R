@@ -90,12 +90,18 @@ check_image <- function(image, arg = "image", raw = FALSE) {
     storage.mode(mask) <- "integer"
     return(mask)
   }
+  # A range of 0 to 1 does not show what is wrong: name a value that is.
+  other <- values[["first_other"]]
+  include <- if (values[["lowest"]] == 0 && values[["highest"]] == 1 && !is.na(other)) {
+    sprintf(" and include %s (row %s, column %s)", format(image[[other]], digits = 4),
+            format_count((other - 1) %% nrow(image) + 1), format_count((other - 1) %/% nrow(image) + 1))
+  } else ""
   vasko_abort(sprintf(paste(
-    "`%s` must be a binary image (0/1 or logical), but its values run from %s to %s.",
+    "`%s` must be a binary image (0/1 or logical), but its values run from %s to %s%s.",
     "Binarise it first, e.g. `as_binary(%s)` (foreground above 0.5),",
     "`as_binary(%s, threshold = \"otsu\")` or `as_binary(%s, invert = TRUE)` for dark shapes;",
     "see ?binary_images."),
-    arg, format(values[["lowest"]], digits = 4), format(values[["highest"]], digits = 4),
+    arg, format(values[["lowest"]], digits = 4), format(values[["highest"]], digits = 4), include,
     arg, arg, arg), "image")
 }
 
