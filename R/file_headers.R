@@ -277,7 +277,7 @@ tiff_header <- function(connection, size, name, pages = Inf) {
       }
       fields[[tag_name]] <- unsigned(raw_values, tiff_type_sizes[[type]])
     }
-    result[[page]] <- tiff_page(fields, size, page, bad)
+    result[[page]] <- tiff_page(fields, size, page, bad, name)
     offset <- link
   }
   if (length(result) == 0L) bad("it has no image directory")
@@ -286,7 +286,7 @@ tiff_header <- function(connection, size, name, pages = Inf) {
 
 # One directory's fields checked as an image: what it declares, and whether
 # its strips or tiles lie inside the file and can hold it.
-tiff_page <- function(fields, size, page, bad) {
+tiff_page <- function(fields, size, page, bad, name) {
   one <- function(tag, default = NULL) {
     value <- fields[[tag]]
     if (is.null(value)) {
@@ -311,6 +311,11 @@ tiff_page <- function(fields, size, page, bad) {
   bits <- bits[seq_len(min(length(bits), samples))]
   if (any(bits == 0 | bits > 64)) bad(sprintf("it declares %s bits per sample", format_count(max(bits))), page)
   compression <- one("Compression", 1)
+  if (!compression %in% tiff_compressions) {
+    vasko_abort(sprintf(paste("Cannot read %s: its page %d uses TIFF compression scheme %s, which",
+                              "libtiff does not decode here; convert it to an uncompressed or LZW TIFF, or PNG."),
+                        name, page, format_count(compression)), "file")
+  }
   photometric <- one("PhotometricInterpretation", if (samples >= 3) 2 else 1)
   planar <- one("PlanarConfiguration", 1)
   if (!planar %in% 1:2) bad(sprintf("its PlanarConfiguration is %s, not 1 or 2", format_count(planar)), page)

@@ -332,7 +332,12 @@ read_tiff_page <- function(file, info) {
       }
     }
   }
-  if (info$format == 2) out <- out / (2^(bits - 1) - 1) else if (info$format != 3) out <- out / (2^bits - 1)
+  # As the tiff package scales: by the largest value, but 32-bit by 2^32.
+  if (info$format == 2) {
+    out <- out / (2^(bits - 1) - 1)
+  } else if (info$format != 3) {
+    out <- out / (if (bits == 32) 2^32 else 2^bits - 1)
+  }
   if (info$photometric == 0) out <- 1 - out
   if (info$samples == 1) out[, , 1] else out
 }
