@@ -175,8 +175,10 @@ jpeg_header <- function(connection, size, name) {
 tiff_type_sizes <- c(1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8)
 
 # The tags the readers use or libtiff reads into its directory, and the
-# types each may have: integers of any width, or as given.
-tiff_integer_types <- c(1L, 3L, 4L, 13L, 16L, 18L)
+# types each may have: integers (BYTE, SHORT, LONG, and LONG8 in BigTIFF),
+# text, or rationals.
+tiff_ascii_tags <- c(269, 270, 271, 272, 305, 306, 315)
+tiff_rational_tags <- c(282, 283)
 tiff_known_tags <- c(
   NewSubfileType = 254, ImageWidth = 256, ImageLength = 257, BitsPerSample = 258,
   Compression = 259, PhotometricInterpretation = 262, FillOrder = 266,
@@ -188,6 +190,9 @@ tiff_known_tags <- c(
   ExtraSamples = 338, SampleFormat = 339)
 tiff_integer_tags <- c(254, 256, 257, 258, 259, 262, 266, 273, 274, 277, 278, 279, 284, 296,
                        317, 320, 322, 323, 324, 325, 338, 339)
+
+# Tags that hold one value; libtiff refuses any other count.
+tiff_single_tags <- c(254, 256, 257, 259, 262, 266, 274, 277, 278, 282, 283, 284, 296, 317, 322, 323)
 
 # Compression schemes libtiff decodes in the usual builds: none, CCITT
 # (2, 3, 4), LZW, old and new JPEG, Deflate, PackBits, LZMA, Zstandard, WebP.
@@ -254,12 +259,17 @@ tiff_header <- function(connection, size, name, pages = Inf) {
       if (!tag %in% tiff_known_tags) next
       tag_name <- names(tiff_known_tags)[match(tag, tiff_known_tags)]
       type <- types[[k]]
-      if (type < 1 || type > 18 || tiff_type_sizes[[type]] == 0 ||
-          (tag %in% tiff_integer_tags && !type %in% tiff_integer_types)) {
+      allowed <- if (tag %in% tiff_integer_tags) {
+        c(1, 3, 4, if (bigtiff) 16)
+      } else if (tag %in% tiff_ascii_tags) 2 else if (tag %in% tiff_rational_tags) 5 else 1:18
+      if (type < 1 || type > 18 || tiff_type_sizes[[type]] == 0 || !type %in% allowed) {
         bad(sprintf("the %s entry has type %s, not one a %s can have", tag_name, format_count(type), tag_name), page)
       }
       count <- counts[[k]]
       if (count == 0) bad(sprintf("the %s entry holds no values (count 0)", tag_name), page)
+      if (tag %in% tiff_single_tags && count != 1) {
+        bad(sprintf("the %s entry holds %s values, not 1", tag_name, format_count(count)), page)
+      }
       length <- count * tiff_type_sizes[[type]]
       field <- bytes[field_rows, k]
       if (length > field_width) {
@@ -302,7 +312,7 @@ tiff_page <- function(fields, size, page, bad, name) {
     bad(sprintf("it declares %s x %s pixels, more than a matrix can hold", format_count(width), format_count(height)), page)
   }
   samples <- one("SamplesPerPixel", 1)
-  if (samples > 64) bad(sprintf("it declares %s samples per pixel", format_count(samples)), page)
+  if (samples == 0 || samples > 64) bad(sprintf("it declares %s samples per pixel", format_count(samples)), page)
   bits <- fields[["BitsPerSample"]]
   if (is.null(bits)) bits <- 1
   if (length(bits) != 1L && length(bits) < samples) {
@@ -321,6 +331,7 @@ tiff_page <- function(fields, size, page, bad, name) {
   if (!planar %in% 1:2) bad(sprintf("its PlanarConfiguration is %s, not 1 or 2", format_count(planar)), page)
   format <- fields[["SampleFormat"]]
   format <- if (is.null(format)) 1 else format[[1]]
+  if (!format %in% 1:6) bad(sprintf("its SampleFormat is %s, not 1 to 6", format_count(format)), page)
   tiled <- !is.null(fields[["TileWidth"]]) || !is.null(fields[["TileOffsets"]])
   planes <- if (planar == 2) samples else 1
   if (tiled) {
@@ -378,7 +389,21 @@ tiff_page <- function(fields, size, page, bad, name) {
   }
   if (photometric == 3) {
     colours <- fields[["ColorMap"]]
-    if (is.null(colours) || length(colours) < 3 * 2^bits[[1]]) bad("its colour map is missing or short", page)
+    if (is.null(colours) || length(colours) != 3 * 2^bits[[1]]) bad("its colour map is missing or of the wrong size", page)
+  }
+  # Values libtiff refuses while reading the directory.
+  ranges <- list(Orientation = 1:8, FillOrder = 1:2, ResolutionUnit = 1:3, Predictor = 1:3)
+  for (tag in names(ranges)) {
+    value <- fields[[tag]]
+    if (!is.null(value) && !value[[1]] %in% ranges[[tag]]) {
+      bad(sprintf("its %s is %s", tag, format_count(value[[1]])), page)
+    }
+  }
+  extra <- fields[["ExtraSamples"]]
+  if (!is.null(extra) && (length(extra) > samples || any(extra > 2))) bad("its ExtraSamples entry is damaged", page)
+  if (length(unique(bits)) > 1L) {
+    vasko_abort(sprintf(paste("Cannot read %s: its page %d has samples of different depths (%s bits),",
+                              "which libtiff does not read."), name, page, paste(bits, collapse = "/")), "file")
   }
   page_info(width, height, samples, bits, format = format, compression = compression,
             photometric = photometric, planar = planar, tiled = tiled, offsets = offsets, counts = counts,

@@ -73,9 +73,10 @@ image_file_pattern <- function() "\\.(png|jpe?g|tiff?)$"
 # width x channels array), after the header has been checked and the memory
 # estimated.
 read_pixels <- function(file, page = 1) {
-  header <- image_header(file, pages = page)
+  # The tiff package has libtiff read every directory, whichever page is
+  # asked for, so all of them are checked.
+  header <- image_header(file)
   if (page > length(header$pages)) {
-    header <- image_header(file)
     vasko_abort(sprintf("`page` is %d, but %s has %d page%s.", as.integer(page),
                         header$name, length(header$pages),
                         if (length(header$pages) == 1L) "" else "s"), "file")
@@ -84,13 +85,12 @@ read_pixels <- function(file, page = 1) {
   route <- decode_route(header$format, info)
   if (identical(route, "unsupported")) {
     vasko_abort(sprintf(paste("Cannot read %s: it is a TIFF image of %s, which neither the tiff",
-                              "package nor vasko decodes%s; convert it to 8- or 16-bit PNG or TIFF first."),
-                        header$name, tiff_layout(info),
-                        if (requireNamespace("magick", quietly = TRUE)) "" else
-                          " (the package magick might: install.packages(\"magick\"))"), "file")
+                              "package nor vasko decodes; convert it to an 8- or 16-bit PNG or TIFF first",
+                              "(magick may read it: `as_binary(magick::image_read(file))`)."),
+                        header$name, tiff_layout(info)), "file")
   }
   check_memory(header, info, route)
-  package <- switch(route, png = "png", jpeg = "jpeg", own = NULL, magick = "magick", "tiff")
+  package <- switch(route, png = "png", jpeg = "jpeg", own = NULL, "tiff")
   if (!is.null(package) && !requireNamespace(package, quietly = TRUE)) {
     vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
                         header$name, toupper(header$format), package, package), "package")
@@ -101,8 +101,7 @@ read_pixels <- function(file, page = 1) {
       jpeg = jpeg::readJPEG(file),
       tiff = tiff::readTIFF(file, all = page)[[1]],
       rgba = tiff::readTIFF(file, all = page, native = TRUE)[[1]],
-      own = read_tiff_page(file, info),
-      magick = magick_page(file, page)
+      own = read_tiff_page(file, info)
     )
   })
   size <- c(info$width, info$height)
@@ -133,8 +132,7 @@ file_warning <- function(message) {
 # (8-, 16- and 32-bit integers and 32-bit floats, grey or RGB(A), one
 # plane), vasko's own reader for other uncompressed layouts (1- to 4-bit,
 # 64-bit floats, signed integers, separate planes), libtiff's RGBA
-# interface for the compressed ones up to 16 bits (palettes, CMYK, YCbCr),
-# and magick for what is left, if it is installed.
+# interface for the compressed ones up to 16 bits (palettes, CMYK, YCbCr).
 decode_route <- function(format, info) {
   if (format != "tiff") return(format)
   bits <- info$bits[[1]]
@@ -149,15 +147,21 @@ decode_route <- function(format, info) {
     ((info$format %in% c(1, 4) && bits %in% c(1, 2, 4, 8, 16, 32)) ||
        (info$format == 2 && bits %in% c(8, 16, 32)) || (info$format == 3 && bits %in% c(32, 64)))
   if (own) return("own")
-  if (info$format %in% c(1, 4) && bits <= 16 && !info$tiled && info$samples <= 4) return("rgba")
-  if (requireNamespace("magick", quietly = TRUE) && info$format %in% 1:3) return("magick")
+  # What libtiff's RGBA interface converts.
+  rgba <- switch(as.character(info$photometric),
+    `0` = , `1` = info$samples <= 2, `2` = info$samples %in% 3:4, `3` = info$samples == 1 && bits <= 8,
+    `5` = info$samples == 4, `6` = info$samples == 3 && bits == 8, FALSE)
+  if (rgba && info$format %in% c(1, 4) && bits <= 16 && !info$tiled) return("rgba")
+  # Not magick: once ImageMagick has read a TIFF, libtiff's errors go to its
+  # handlers, which abort R when the tiff package meets a damaged file.
   "unsupported"
 }
 
 # A TIFF page's layout in words, for messages.
 tiff_layout <- function(info) {
-  kind <- c("unsigned integer", "signed integer", "floating-point", "untyped")[info$format]
-  if (is.na(kind)) kind <- sprintf("sample format %s", format_count(info$format))
+  kinds <- c("unsigned integer", "signed integer", "floating-point", "untyped", "complex integer",
+             "complex floating-point")
+  kind <- if (info$format %in% 1:6) kinds[[info$format]] else sprintf("sample format %s", format_count(info$format))
   sprintf("%s %s-bit %s sample%s per pixel (photometric %s, compression %s%s)",
           format_count(info$samples), paste(unique(info$bits), collapse = "/"), kind,
           if (info$samples == 1) "" else "s", format_count(info$photometric),
@@ -176,8 +180,7 @@ bytes_per_pixel <- function(route, info, cmyk = FALSE) {
     jpeg = if (cmyk) s + 8 * s + 6 * 8 + 4 else s + 8 * s + grey + 4,
     tiff = s * depth + 8 * s + grey + 4 + (if (info$photometric == 0) 8 else 0),
     rgba = 4 + 4 + 8 + 4,
-    own = 2 * s * depth + 12 * s + grey + 4,
-    magick = 4 * 8 + 8 * 4 + grey + 4
+    own = 2 * s * depth + 12 * s + grey + 4
   )
 }
 
@@ -256,15 +259,6 @@ cmyk_to_rgb <- function(pixels, inverted) {
   white <- 1 - ink(4L)
   array(c((1 - ink(1L)) * white, (1 - ink(2L)) * white, (1 - ink(3L)) * white),
         c(dim(pixels)[1:2], 3L))
-}
-
-# One page through magick: 8-bit RGBA, as 0 to 1.
-magick_page <- function(file, page) {
-  image <- magick::image_read(file)
-  if (length(image) < page) stop(sprintf("magick finds %d pages", length(image)))
-  bitmap <- magick::image_data(image[page], channels = "rgba")
-  size <- dim(bitmap)
-  aperm(array(as.integer(bitmap) / 255, size), c(3L, 2L, 1L))
 }
 
 # ---- Uncompressed TIFF ---------------------------------------------------
