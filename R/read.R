@@ -122,6 +122,14 @@ read_pixels <- function(file, page = 1) {
   pixels
 }
 
+# Bytes in the unit that suits them: "3.1 GB", "12 MB", "4 kB".
+format_bytes <- function(bytes) {
+  units <- c(GB = 1e9, MB = 1e6, kB = 1e3, bytes = 1)
+  unit <- units[which(bytes >= units)[1]]
+  if (is.na(unit)) unit <- units[4]
+  sprintf("%s %s", format(signif(bytes / unit, 2), scientific = FALSE), names(unit))
+}
+
 file_warning <- function(message) {
   structure(class = c("vasko_warning_file", "vasko_warning", "warning", "condition"),
             list(message = message, call = NULL))
@@ -190,24 +198,23 @@ check_memory <- function(header, info, route) {
   pixels <- info$width * info$height
   limit <- getOption("vasko.max_pixels", 2^28)
   estimate <- pixels * bytes_per_pixel(route, info, isTRUE(header$cmyk))
-  gb <- function(bytes) format(signif(bytes / 1e9, 2), scientific = FALSE)
   dims <- sprintf("%s x %s pixels", format_count(info$width), format_count(info$height))
   if (pixels > limit) {
     vasko_abort(sprintf(paste(
       "%s is %s, more than the limit of %s pixels (option `vasko.max_pixels`).",
-      "Reading it takes about %s GB; if you have the memory, raise the limit with",
+      "Reading it takes about %s; if you have the memory, raise the limit with",
       "`options(vasko.max_pixels = %s)`."),
-      header$name, dims, format_count(limit), gb(estimate),
-      format_count(ceiling(pixels / 1e8) * 1e8)), "size")
+      header$name, dims, format_count(limit), format_bytes(estimate),
+      sprintf("%se8", format(ceiling(pixels / 1e8), scientific = FALSE))), "size")
   }
   memory <- getOption("vasko.max_memory", 4e9)
   if (estimate > memory) {
     vasko_abort(sprintf(paste(
-      "%s is %s with %d channel%s: reading it takes about %s GB, more than the limit of %s GB",
+      "%s is %s with %d channel%s: reading it takes about %s, more than the limit of %s",
       "(option `vasko.max_memory`). If you have the memory, raise the limit with",
       "`options(vasko.max_memory = %s)`."),
       header$name, dims, as.integer(info$samples), if (info$samples == 1) "" else "s",
-      gb(estimate), gb(memory), format_count(ceiling(estimate / 1e9) * 1e9)), "size")
+      format_bytes(estimate), format_bytes(memory), sprintf("%se9", format(ceiling(estimate / 1e9), scientific = FALSE))), "size")
   }
   invisible(estimate)
 }

@@ -80,7 +80,7 @@ test_that("read_binary() refuses damaged TIFF directories with an error naming t
     list(write(tags = list(`270` = list(2, rep(65, 10), 1e6))), "the ImageDescription values (1,000,000 bytes"),
     list(write(tags = list(`322` = list(3, 10), `323` = list(3, 16), `324` = list(4, 8), `325` = list(4, 35))),
          "its tiles are 10 x 16 pixels"),
-    list(write(tags = list(`262` = list(3, 3))), "its colour map is missing or short"),
+    list(write(tags = list(`262` = list(3, 3))), "its colour map is missing or of the wrong size"),
     list(write(tags = list(`259` = list(3, 34712))), "compression scheme 34,712"),
     {
       f <- tempfile(fileext = ".tif")
