@@ -180,3 +180,23 @@ test_that("as_binary() names the argument that is wrong", {
     expect_error(do.call(as_binary, args), case$message, fixed = TRUE, class = "vasko_error")
   }
 })
+
+test_that("as_binary() warns when a threshold leaves an image with contrast all on one side", {
+  grey <- matrix(c(0.1, 0.2, 0.3, 0.4), 2)
+  cases <- list(
+    list(threshold = 0.5, invert = FALSE, side = "no foreground: every pixel is background"),
+    list(threshold = 0.05, invert = FALSE, side = "no background: every pixel is foreground"),
+    list(threshold = 0.5, invert = TRUE, side = "no background")
+  )
+  for (case in cases) {
+    w <- expect_warning(as_binary(grey, case$threshold, case$invert), class = "vasko_warning_threshold")
+    expect_match(conditionMessage(w), case$side, fixed = TRUE)
+    expect_match(conditionMessage(w), "`x` with threshold", fixed = TRUE)
+    expect_match(conditionMessage(w), "values run from 0.1 to 0.4", fixed = TRUE)
+  }
+  # Flat images, logical images and splits say nothing.
+  expect_silent(as_binary(matrix(0.3, 2, 2)))
+  expect_silent(as_binary(matrix(TRUE, 2, 2)))
+  expect_silent(as_binary(grey, 0.25))
+  expect_silent(as_binary(matrix(c(0, 1, Inf), 1), 2))
+})

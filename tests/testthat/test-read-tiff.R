@@ -85,7 +85,7 @@ test_that("read_binary() refuses damaged TIFF directories with an error naming t
     {
       f <- tempfile(fileext = ".tif")
       write_test_tiff(f, sample_values(8, 1, 3), tags = list(`258` = list(3, c(8, 8, 16))))
-      list(f, "3 8/16-bit unsigned integer samples per pixel (photometric 2", header_only = FALSE)
+      list(f, "has samples of different depths (8/8/16 bits), which libtiff does not read")
     },
     {
       loop <- bytes
@@ -146,4 +146,15 @@ test_that("read_grey() names the file when a float TIFF holds NaN", {
   write_test_tiff(file, values, bits = 64, format = 3)
   expect_error(read_binary(file), "decodes to 1 NA or NaN pixel", class = "vasko_error_file")
   expect_error(read_grey(file), basename(file), fixed = TRUE, class = "vasko_error_file")
+})
+
+test_that("read_binary() says plainly which TIFF layouts it does not read", {
+  skip_if_not_installed("tiff")
+  file <- tempfile(fileext = ".tif")
+  # 16-bit floats: neither libtiff's interfaces nor vasko's reader take them.
+  write_test_tiff(file, sample_values(16), bits = 16, tags = list(`339` = list(3, 3)))
+  expect_identical(count_pages(file), 1L)
+  expect_error(read_binary(file), "1 16-bit floating-point sample per pixel (photometric 1, compression 1)",
+               fixed = TRUE, class = "vasko_error_file")
+  expect_error(read_grey(file), "neither the tiff package nor vasko decodes", class = "vasko_error_file")
 })
