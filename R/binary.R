@@ -145,8 +145,8 @@ check_local_settings <- function(threshold, settings) {
 # Grey values to 0/1 by the threshold asked for. `what` names the image in
 # messages (`x`, or the file).
 binarise <- function(values, threshold, invert, local, what) {
-  missing <- sum(is.na(values))
-  if (missing > 0) {
+  if (anyNA(values)) {
+    missing <- sum(is.na(values))
     vasko_abort(sprintf(paste(
       "%s has %s NA pixel%s; decide what they are before binarising,",
       "e.g. `x[is.na(x)] <- 0`."), what, format_count(missing),

@@ -93,7 +93,7 @@ png_header <- function(connection, start, size, name) {
     vasko_abort(sprintf("Cannot read %s: its PNG header declares %s x %s pixels, more than PNG allows; the file is damaged.",
                         name, format_count(width), format_count(height)), "file")
   }
-  list(pages = list(page_info(width, height, unname(samples), depth)))
+  list(pages = list(page_info(width, height, unname(samples), depth, colour = colour)))
 }
 
 # JPEG: walk the marker segments to the first start-of-frame, which holds

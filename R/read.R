@@ -35,8 +35,9 @@ read_grey <- function(file, page = 1) {
   check_number(page, "page", lower = 1, whole = TRUE)
   pixels <- read_pixels(file, page)
   values <- image_values(pixels)
-  missing <- sum(is.na(values))
-  if (missing > 0) {
+  rm(pixels)
+  if (anyNA(values)) {
+    missing <- sum(is.na(values))
     vasko_abort(sprintf(paste(
       "Cannot read \"%s\": it decodes to %s NA or NaN pixel%s (a floating-point image with",
       "missing values, or a damaged file)."), file, format_count(missing),
@@ -95,10 +96,14 @@ read_pixels <- function(file, page = 1) {
     vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
                         header$name, toupper(header$format), package, package), "package")
   }
+  # 8-bit colour as packed integers, 4 bytes a pixel instead of 8 a channel;
+  # their luminance is the same to the last bit (grey with alpha is not).
+  native <- (header$format == "png" && info$bits <= 8 && info$colour %in% c(2L, 3L, 6L)) ||
+    (header$format == "jpeg" && info$samples == 3L)
   pixels <- decode_file(header, function() {
     switch(route,
-      png = png::readPNG(file),
-      jpeg = jpeg::readJPEG(file),
+      png = png::readPNG(file, native = native),
+      jpeg = jpeg::readJPEG(file, native = native),
       tiff = tiff::readTIFF(file, all = page)[[1]],
       rgba = tiff::readTIFF(file, all = page, native = TRUE)[[1]],
       own = read_tiff_page(file, info)
@@ -115,10 +120,10 @@ read_pixels <- function(file, page = 1) {
     warning(file_warning(sprintf(paste("%s does not end with the JPEG end-of-image marker: it is probably",
                                        "truncated, and its missing part reads as grey."), header$name)))
   }
-  if (isTRUE(header$cmyk)) pixels <- cmyk_to_rgb(pixels, header$adobe)
+  if (isTRUE(header$cmyk)) pixels <- cmyk_luminance(pixels, header$adobe)
   # libtiff's WhiteIsZero: 0 is white.
   if (route == "tiff" && info$photometric == 0) pixels <- 1 - pixels
-  if (route == "rgba") pixels <- native_luminance_cpp(pixels)
+  if (inherits(pixels, "nativeRaster")) pixels <- native_luminance_cpp(pixels)
   pixels
 }
 
@@ -177,18 +182,21 @@ tiff_layout <- function(info) {
 }
 
 # The peak memory of reading a page, in bytes per pixel, as measured on
-# 16 to 64 megapixel images (bench/read_binary_memory.sh): what the decoder
-# allocates, the doubles it returns, the grey values and the 0/1 result.
+# 9-megapixel images (bench/read_memory.R): the doubles a decoder returns
+# (8 a channel; 4 a pixel for 8-bit colour, read packed), the grey values
+# (8) and the 0/1 result (4).
 bytes_per_pixel <- function(route, info, cmyk = FALSE) {
   s <- info$samples
-  depth <- max(1, ceiling(info$bits[[1]] / 8))
   grey <- if (s > 1) 8 else 0
+  packed <- (route == "png" && info$bits[[1]] <= 8 && isTRUE(info$colour %in% c(2L, 3L, 6L))) ||
+    (route == "jpeg" && s == 3)
+  if (packed || route == "rgba") return(4 + 8 + 4)
+  if (cmyk) return(8 * 4 + 5 * 8)
   switch(route,
-    png = s * depth + 8 * s + grey + 4,
-    jpeg = if (cmyk) s + 8 * s + 6 * 8 + 4 else s + 8 * s + grey + 4,
-    tiff = s * depth + 8 * s + grey + 4 + (if (info$photometric == 0) 8 else 0),
-    rgba = 4 + 4 + 8 + 4,
-    own = 2 * s * depth + 12 * s + grey + 4
+    png = , jpeg = 8 * s + grey + 4,
+    tiff = 8 * s + grey + 4 + (if (info$photometric == 0) 8 else 0),
+    # vasko's TIFF reader holds the raw values and their scaled copy.
+    own = 16 * s + grey + 6
   )
 }
 
@@ -259,13 +267,16 @@ decode_file <- function(header, decode) {
   pixels
 }
 
-# CMYK as libjpeg hands it over. Files with an Adobe marker (Photoshop and
-# most other writers) store the channels inverted, 1 meaning no ink.
-cmyk_to_rgb <- function(pixels, inverted) {
+# The luminance of CMYK as libjpeg hands it over. Files with an Adobe marker
+# (Photoshop and most other writers) store the channels inverted, 1 meaning
+# no ink. Channel by channel, in the order of operations of luminance_cpp()
+# on the RGB array, so that the doubles are the same without the array.
+cmyk_luminance <- function(pixels, inverted) {
   ink <- function(k) if (inverted) 1 - pixels[, , k] else pixels[, , k]
   white <- 1 - ink(4L)
-  array(c((1 - ink(1L)) * white, (1 - ink(2L)) * white, (1 - ink(3L)) * white),
-        c(dim(pixels)[1:2], 3L))
+  grey <- 0.2126 * ((1 - ink(1L)) * white)
+  grey <- grey + 0.7152 * ((1 - ink(2L)) * white)
+  grey + 0.0722 * ((1 - ink(3L)) * white)
 }
 
 # ---- Uncompressed TIFF ---------------------------------------------------

@@ -322,3 +322,22 @@ test_that("read_grey() reads compressed TIFF layouts through libtiff's RGBA inte
   expect_identical(read_grey(fixture("bilevel-g4.tif")), (g >= 128) * 1)
   expect_identical(count_pages(fixture("bilevel-g4.tif")), 1L)
 })
+
+test_that("read_grey() of 8-bit colour read packed is the luminance of the decoders' arrays", {
+  skip_if_not_installed("png")
+  skip_if_not_installed("jpeg")
+  set.seed(12)
+  for (trial in 1:3) {
+    size <- c(sample(20:40, 2))
+    rgb <- array(runif(prod(size) * 3), c(size, 3))
+    rgba <- array(c(rgb, runif(prod(size))), c(size, 4))
+    files <- c(png3 = tempfile(fileext = ".png"), png4 = tempfile(fileext = ".png"),
+               jpeg = tempfile(fileext = ".jpg"))
+    png::writePNG(rgb, files[["png3"]])
+    png::writePNG(rgba, files[["png4"]])
+    jpeg::writeJPEG(rgb, files[["jpeg"]])
+    expect_identical(read_grey(files[["png3"]]), vasko:::luminance_cpp(png::readPNG(files[["png3"]])))
+    expect_identical(read_grey(files[["png4"]]), vasko:::luminance_cpp(png::readPNG(files[["png4"]])))
+    expect_identical(read_grey(files[["jpeg"]]), vasko:::luminance_cpp(jpeg::readJPEG(files[["jpeg"]])))
+  }
+})
