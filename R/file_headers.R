@@ -35,7 +35,7 @@ image_header <- function(file, pages = Inf) {
   header <- switch(format,
     png = png_header(connection, start, size, name),
     jpeg = jpeg_header(connection, size, name),
-    tiff = tiff_header(connection, size, name, pages)
+    tiff = cached_tiff_header(file, connection, size, name, pages)
   )
   if (is.null(header)) {
     vasko_abort(sprintf("Cannot read %s: its %s header is cut short or damaged (the file is %s bytes).",
@@ -197,6 +197,22 @@ tiff_single_tags <- c(254, 256, 257, 259, 262, 266, 274, 277, 278, 282, 283, 284
 # Compression schemes libtiff decodes in the usual builds: none, CCITT
 # (2, 3, 4), LZW, old and new JPEG, Deflate, PackBits, LZMA, Zstandard, WebP.
 tiff_compressions <- c(1, 2, 3, 4, 5, 6, 7, 8, 32773, 32946, 34925, 50000, 50001)
+
+# The directories of the last TIFF files read, by path, size and time of
+# change: reading the pages of a stack one by one walks them once.
+tiff_cache <- new.env(parent = emptyenv())
+
+cached_tiff_header <- function(file, connection, size, name, pages) {
+  info <- file.info(file, extra_cols = FALSE)
+  key <- paste(normalizePath(file), size, as.numeric(info$mtime))
+  if (!is.finite(pages) && identical(tiff_cache$key, key)) return(tiff_cache$header)
+  header <- tiff_header(connection, size, name, pages)
+  if (!is.finite(pages)) {
+    tiff_cache$key <- key
+    tiff_cache$header <- header
+  }
+  header
+}
 
 # Walks the image file directories (IFDs) of a TIFF or BigTIFF file and
 # checks each one before libtiff sees it: entries, types and counts, the

@@ -215,7 +215,7 @@ check_memory <- function(header, info, route) {
       header$name, dims, format_count(limit), format_bytes(estimate),
       sprintf("%se8", format(ceiling(pixels / 1e8), scientific = FALSE))), "size")
   }
-  memory <- getOption("vasko.max_memory", 4e9)
+  memory <- getOption("vasko.max_memory", 5e9)
   if (estimate > memory) {
     vasko_abort(sprintf(paste(
       "%s is %s with %d channel%s: reading it takes about %s, more than the limit of %s",
