@@ -3,7 +3,9 @@
 #' `as_binary()` turns what R holds as an image into the integer 0/1 matrix
 #' that [thin()], [distance_transform()] and [medial_axis()] expect: 1 for
 #' foreground, 0 for background, row 1 at the top. `read_binary()` reads a
-#' PNG, JPEG or TIFF file and does the same.
+#' PNG, JPEG or TIFF file and does the same; `read_grey()` reads the file's
+#' grey values (luminance) as a double matrix, with the same checks, for
+#' thresholds of your own.
 #'
 #' @section What is accepted:
 #' * A logical matrix: `TRUE` is foreground; `threshold` is not used.
@@ -41,45 +43,92 @@
 #' foreground (an all-infinite image: `Inf` is foreground). For 8-bit
 #' images this is the cut that `skimage.filters.threshold_otsu()` finds.
 #'
+#' @section Local thresholds:
+#' `threshold = "sauvola"` or `"mean"` compares each pixel with a threshold
+#' of its own, computed by [threshold_local()] from the window around it:
+#' for pages and photos whose lighting changes across the picture. Its
+#' settings `window`, `k`, `r` and `offset` are passed through `...`, e.g.
+#' `read_binary(file, threshold = "sauvola", window = 25, invert = TRUE)`
+#' for dark writing on unevenly lit paper.
+#'
+#' @section The threshold used:
+#' A threshold chosen from the image is kept on the result as the attribute
+#' `"threshold"`: the cut of `"otsu"` (pixels above it are foreground), or
+#' the name of the local method. A threshold given as a number is not
+#' stored. A threshold that leaves an image with contrast all background or
+#' all foreground gives a warning of class `"vasko_warning_threshold"` that
+#' shows the image's range of values (a 16-bit file holding 8-bit values
+#' reads as 0 to 0.0039, all below the default 0.5).
+#'
 #' @section Reading files:
-#' `read_binary()` finds the format from the file's first bytes, not its
-#' extension, and reads the image's size from its header before decoding
-#' it: an image of more pixels than the option `vasko.max_pixels` (by
-#' default 2^28, about 268 million, e.g. 16384 x 16384) is refused before
-#' any memory is spent on it. Reading a grey image takes about 12 bytes per
-#' pixel at its peak (the decoded grey values and the 0/1 result); raise
-#' the limit with `options(vasko.max_pixels = 5e8)` if you have the memory.
+#' `read_binary()` and `read_grey()` find the format from the file's first
+#' bytes, not its extension, and read the header before any decoder sees
+#' the file: a header a decoder would crash on or misread (a TIFF directory
+#' entry without values, strips beyond the end of the file, a JPEG too
+#' short for the size it declares) gives an error naming the file. From
+#' the declared size, channels and depth they estimate the memory that
+#' decoding takes and refuse, before any is spent, an image of more pixels
+#' than the option `vasko.max_pixels` (by default 2^28, about 268 million,
+#' e.g. 16384 x 16384) or one that would take more than the option
+#' `vasko.max_memory` bytes (by default 5e9, 5 GB). At its peak reading
+#' takes about 12 bytes per pixel for 8-bit grey and 16 for 8-bit colour
+#' (decoded, grey values, 0/1 result), 8 more per channel for 16-bit
+#' colour and 72 for CMYK JPEGs; raise the limits with
+#' `options(vasko.max_pixels = 5e8, vasko.max_memory = 10e9)` if you have
+#' the memory.
 #'
 #' * PNG needs the package png; 16-bit images are read at full depth.
-#' * JPEG needs the package jpeg. CMYK JPEGs (as printers' and some
-#'   scanners' software writes them) are converted to RGB first, with the
-#'   inverted channels that an Adobe marker declares.
-#' * TIFF needs the package tiff; 8-, 16- and 32-bit images, one image per
-#'   call: `page` chooses the page of a multi-page file (a stack from a
-#'   microscope), and [count_pages()] says how many there are.
+#' * JPEG needs the package jpeg; 8-bit JPEGs (12-bit and lossless ones are
+#'   refused with an error). CMYK JPEGs (as printers' and some scanners'
+#'   software writes them) are converted to RGB first, with the inverted
+#'   channels that an Adobe marker declares.
+#' * TIFF needs the package tiff, which reads 8-, 16- and 32-bit grey and
+#'   RGB(A) images in one plane, any compression. Uncompressed files of
+#'   other layouts are read by vasko itself: 1-, 2- and 4-bit images,
+#'   separate planes, signed integers (scaled to -1 to 1), 32- and 64-bit
+#'   floats (as they are) and WhiteIsZero grey. Compressed ones go through
+#'   libtiff's colour interface, at 8 bits: palettes, CMYK, YCbCr, 1-bit
+#'   fax files, separate planes. What none of these reads (compressed
+#'   floats, tiled files of those layouts) is refused with an error that
+#'   says which layout it is. Integers are scaled to 0 to 1 by their
+#'   largest value (32-bit ones by 2^32, as the tiff package does). One
+#'   image per call: `page` chooses the page of a multi-page file (a stack
+#'   from a microscope), and [count_pages()] says how many there are.
 #'
 #' A file that cannot be read gives an error of class `"vasko_error_file"`
 #' that names the file and the likely cause (a folder, an empty or
-#' truncated file, a file that is not an image of a known format). A
-#' decoder's warning (a JPEG that ends early) is passed on as a warning
-#' that names the file.
+#' truncated file, a damaged header, a file that is not an image of a
+#' known format, a layout that is not supported); running out of memory
+#' while decoding gives one of class `"vasko_error_memory"`. A decoder's
+#' warnings, and libjpeg's notes on corrupt or missing data (which it only
+#' prints), are passed on as warnings of class `"vasko_warning_file"` that
+#' name the file: a truncated JPEG, whose missing part reads as grey, never
+#' comes back without one.
 #'
 #' @param x The image: a numeric or logical matrix, a raster, a 3-D array of
 #'   height x width x 1 to 4 channels, or an image of magick, imager or
 #'   EBImage. See "What is accepted".
 #' @param threshold Pixels whose value (or luminance) is above `threshold`
-#'   are foreground: a single number, or `"otsu"` to choose it from the
-#'   image's histogram with Otsu's method.
+#'   are foreground: a single number; `"otsu"` to choose it from the
+#'   image's histogram with Otsu's method; or `"sauvola"` or `"mean"` for a
+#'   local threshold of each pixel (see "Local thresholds").
 #' @param invert If `TRUE`, pixels at or below the threshold are foreground
 #'   instead.
-#' @return An integer matrix of 0 and 1 with the height and width of the
-#'   image (and, for a matrix, its dimnames).
+#' @param ... The settings of a local threshold, passed to
+#'   [threshold_local()]: `window`, `k`, `r` (`"sauvola"` only) and
+#'   `offset`. Only for `threshold = "sauvola"` or `"mean"`.
+#' @return `as_binary()` and `read_binary()`: an integer matrix of 0 and 1
+#'   with the height and width of the image (and, for a matrix, its
+#'   dimnames), with the attribute `"threshold"` when the threshold was
+#'   chosen from the image. `read_grey()`: a double matrix of the image's
+#'   grey values, 0 to 1 for integer files.
 #' @references
 #' Otsu, N. (1979). A threshold selection method from gray-level
 #' histograms. *IEEE Transactions on Systems, Man, and Cybernetics*, 9(1),
 #' 62–66. \doi{10.1109/TSMC.1979.4310076}
 #' @seealso [plot_binary()] to look at the result, [binary_images] for what
-#'   the other functions take.
+#'   the other functions take, [threshold_local()] for the local thresholds
+#'   themselves.
 #' @export
 #' @examples
 #' grey <- matrix(c(0.1, 0.9, 0.4,
@@ -87,6 +136,7 @@
 #' as_binary(grey)
 #' as_binary(grey, threshold = 0.3, invert = TRUE)
 #' as_binary(grey, threshold = "otsu")
+#' as_binary(grey, threshold = "sauvola", window = 3)
 #'
 #' # An RGB array as png::readPNG() returns it: a red square on white.
 #' rgb <- array(1, c(4, 4, 3))
@@ -126,9 +176,10 @@ check_local_settings <- function(threshold, settings) {
                 "argument")
   }
   if (!identical(threshold, "sauvola") && !identical(threshold, "mean")) {
-    vasko_abort(sprintf(paste("%s only work with a local threshold (`threshold = \"sauvola\"` or",
-                              "\"mean\"), not with %s."),
-                        paste0("`", named, "`", collapse = ", "), describe_value(threshold)), "argument")
+    vasko_abort(sprintf(paste("%s %s only to a local threshold (`threshold = \"sauvola\"` or",
+                              "\"mean\"), not to %s."),
+                        paste0("`", named, "`", collapse = ", "),
+                        if (length(named) == 1L) "applies" else "apply", describe_value(threshold)), "argument")
   }
   unknown <- setdiff(named, c("window", "k", "r", "offset"))
   if (length(unknown) > 0L) {

@@ -47,14 +47,23 @@ vasko_abort <- function(message, class = "argument", call = NULL, ...) {
 #' distance map, a binary matrix) returns a plain matrix with the input's
 #' dimensions and its dimnames, and no other attribute: a class or other
 #' attributes of the input are not carried over, since the result is no
-#' longer the kind of object the input was.
+#' longer the kind of object the input was. One exception: [as_binary()]
+#' and [read_binary()] keep a threshold they chose from the image as the
+#' attribute `"threshold"` (the cut of `threshold = "otsu"`, or the name of
+#' a local method), so that it can be reported and used again, e.g.
+#' `attr(read_binary(file, threshold = "otsu"), "threshold")`.
 #'
 #' @section Errors:
 #' Errors are conditions of class `"vasko_error"` and a subclass naming the
 #' kind of problem: `"vasko_error_image"`, `"vasko_error_number"`,
-#' `"vasko_error_flag"`, `"vasko_error_choice"`, `"vasko_error_file"`,
-#' `"vasko_error_size"` and `"vasko_error_package"`. Catch one with
-#' `tryCatch(..., vasko_error_file = function(e) ...)`.
+#' `"vasko_error_flag"`, `"vasko_error_choice"`, `"vasko_error_argument"`,
+#' `"vasko_error_file"`, `"vasko_error_size"`, `"vasko_error_memory"` and
+#' `"vasko_error_package"`. Catch one with
+#' `tryCatch(..., vasko_error_file = function(e) ...)`. Warnings are
+#' classed the same way (`"vasko_warning"` and a subclass, such as
+#' `"vasko_warning_file"` for a damaged file read with a decoder's warning
+#' and `"vasko_warning_threshold"` for a threshold that leaves no
+#' foreground or no background).
 #'
 #' @name binary_images
 #' @examples

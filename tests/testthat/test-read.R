@@ -303,7 +303,7 @@ test_that("read_binary() takes local thresholds and keeps the threshold it chose
   expect_identical(attr(otsu, "threshold"), vasko:::otsu_threshold_cpp(grey))
   # A threshold given as a number is not kept: the caller knows it.
   expect_null(attributes(read_binary(file, 0.4))[["threshold"]])
-  expect_error(read_binary(file, 0.4, window = 5), "only work with a local threshold",
+  expect_error(read_binary(file, 0.4, window = 5), "applies only to a local threshold",
                class = "vasko_error_argument")
 })
 
