@@ -262,7 +262,7 @@ image_values <- function(x) {
   if (inherits(x, "bitmap") && is.raw(x)) return(bitmap_values(x))
   if (inherits(x, "cimg")) return(cimg_values(x))
   if (isS4(x) && inherits(x, "Image")) return(ebimage_values(x))
-  if (inherits(x, "nativeRaster")) return(native_luminance_cpp(x))
+  if (inherits(x, "nativeRaster")) return(luminance_cpp(x))
   if (inherits(x, "raster")) return(colour_luminance(as.matrix(x)))
   if (is.matrix(x) && (is.numeric(x) || is.logical(x))) {
     return(if (is.object(x)) unclass(x) else x)

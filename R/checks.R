@@ -100,8 +100,8 @@ check_image <- function(image, arg = "image", raw = FALSE) {
     return(mask)
   }
   # A range of 0 to 1 does not show what is wrong: name a value that is.
-  other <- values[["first_other"]]
-  include <- if (values[["lowest"]] == 0 && values[["highest"]] == 1 && !is.na(other)) {
+  include <- if (values[["lowest"]] == 0 && values[["highest"]] == 1) {
+    other <- which(image != 0 & image != 1)[[1]]
     sprintf(" and include %s (row %s, column %s)", format(image[[other]], digits = 4),
             format_count((other - 1) %% nrow(image) + 1), format_count((other - 1) %/% nrow(image) + 1))
   } else ""

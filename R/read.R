@@ -123,7 +123,7 @@ read_pixels <- function(file, page = 1) {
   if (isTRUE(header$cmyk)) pixels <- cmyk_luminance(pixels, header$adobe)
   # libtiff's WhiteIsZero: 0 is white.
   if (route == "tiff" && info$photometric == 0) pixels <- 1 - pixels
-  if (inherits(pixels, "nativeRaster")) pixels <- native_luminance_cpp(pixels)
+  if (inherits(pixels, "nativeRaster")) pixels <- luminance_cpp(pixels)
   pixels
 }
 
@@ -195,8 +195,7 @@ bytes_per_pixel <- function(route, info, cmyk = FALSE) {
   switch(route,
     png = , jpeg = 8 * s + grey + 4,
     tiff = 8 * s + grey + 4 + (if (info$photometric == 0) 8 else 0),
-    # vasko's TIFF reader holds the raw values and their scaled copy.
-    own = 16 * s + grey + 6
+    own = 12 * s + grey + 6
   )
 }
 
@@ -320,6 +319,9 @@ read_tiff_page <- function(file, info) {
     if (info$format != 2) values[values < 0] <- values[values < 0] + 2^32
     values
   }
+  # As the tiff package scales: by the largest value, but 32-bit by 2^32.
+  scale <- if (info$format == 2) 2^(bits - 1) - 1 else if (info$format == 3) 1 else
+    if (bits == 32) 2^32 else 2^bits - 1
   piece <- 0L
   for (plane in seq_len(planes)) {
     for (tile_row in seq_len(down)) {
@@ -338,18 +340,14 @@ read_tiff_page <- function(file, info) {
         keep_cols <- seq_len(min(piece_width, width - left))
         for (s in seq_len(per_plane)) {
           channel <- if (info$planar == 2) plane else s
-          block <- t(values[seq(s, by = per_plane, length.out = piece_width), , drop = FALSE])
+          block <- t(values[seq(s, by = per_plane, length.out = piece_width), , drop = FALSE]) / scale
+          # WhiteIsZero: 0 is white.
+          if (info$photometric == 0) block <- 1 - block
           out[top + keep_rows, left + keep_cols, channel] <- block[keep_rows, keep_cols]
         }
       }
     }
   }
-  # As the tiff package scales: by the largest value, but 32-bit by 2^32.
-  if (info$format == 2) {
-    out <- out / (2^(bits - 1) - 1)
-  } else if (info$format != 3) {
-    out <- out / (if (bits == 32) 2^32 else 2^bits - 1)
-  }
-  if (info$photometric == 0) out <- 1 - out
-  if (info$samples == 1) out[, , 1] else out
+  if (info$samples == 1) dim(out) <- c(height, width)
+  out
 }

@@ -85,10 +85,6 @@ luminance_cpp <- function(pixels) {
   .Call(`_vasko_luminance_cpp`, pixels)
 }
 
-native_luminance_cpp <- function(pixels) {
-  .Call(`_vasko_native_luminance_cpp`, pixels)
-}
-
 otsu_threshold_cpp <- function(values) {
   .Call(`_vasko_otsu_threshold_cpp`, values)
 }

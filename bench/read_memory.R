@@ -56,12 +56,17 @@ base <- peak("suppressPackageStartupMessages(library(vasko)); for (p in c('png',
 rows <- lapply(names(paths), function(name) {
   path <- paths[[name]]
   code <- sprintf(paste("suppressPackageStartupMessages(library(vasko)); for (p in c('png', 'jpeg', 'tiff')) loadNamespace(p);",
-                        "options(vasko.max_memory = Inf); x <- suppressWarnings(read_binary('%s'))"), path)
+                        "options(vasko.max_memory = Inf); x <- tryCatch(suppressWarnings(read_binary('%s')), error = function(e) NULL)"), path)
   bytes <- median(vapply(1:3, function(i) peak(code), numeric(1))) - base
-  header <- vasko:::image_header(path)
-  info <- header$pages[[1]]
-  route <- vasko:::decode_route(header$format, info)
-  estimate <- vasko:::bytes_per_pixel(route, info, isTRUE(header$cmyk))
+  # An older build has no estimate: its column stays empty.
+  route <- NA_character_
+  estimate <- NA_real_
+  if (exists("decode_route", asNamespace("vasko"))) {
+    header <- vasko:::image_header(path)
+    info <- header$pages[[1]]
+    route <- vasko:::decode_route(header$format, info)
+    estimate <- vasko:::bytes_per_pixel(route, info, isTRUE(header$cmyk))
+  }
   data.frame(file = name, route = route, measured = round(bytes / n^2, 1), estimate = estimate)
 })
 cat(sprintf("vasko %s, %d x %d pixels, %s, peak RSS above R with vasko loaded (median of 3)\n\n",

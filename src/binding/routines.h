@@ -56,7 +56,6 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int win
 
 Rcpp::NumericVector pixel_values_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);
-DistanceMatrix native_luminance_cpp(SEXP pixels);
 double otsu_threshold_cpp(SEXP values);
 ImageMatrix threshold_cpp(SEXP values, double cut, int invert);
 

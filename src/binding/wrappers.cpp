@@ -126,9 +126,6 @@ SEXP _vasko_longest_shortest_paths_cpp(SEXP from, SEXP to, SEXP length,
 SEXP _vasko_luminance_cpp(SEXP pixels) {
   return entry<luminance_cpp>::call(pixels);
 }
-SEXP _vasko_native_luminance_cpp(SEXP pixels) {
-  return entry<native_luminance_cpp>::call(pixels);
-}
 SEXP _vasko_medial_axis_cpp(SEXP image) {
   return entry<medial_axis_cpp>::call(image);
 }

@@ -19,13 +19,9 @@ struct ValueSummary {
   bool zero_255 = true;    // every other value is 0 or 255
   double lowest = R_PosInf;
   double highest = R_NegInf;
-  double first_other = NA_REAL;  // 1-based position of the first value not 0 or 1
 
-  void add(double value, R_xlen_t at) {
-    if (value != 0 && value != 1) {
-      if (zero_one) first_other = static_cast<double>(at) + 1;
-      zero_one = false;
-    }
+  void add(double value) {
+    if (value != 0 && value != 1) zero_one = false;
     if (value != 0 && value != 255) zero_255 = false;
     if (value < lowest) lowest = value;
     if (value > highest) highest = value;
@@ -88,7 +84,7 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
         if (value[k] == NA_INTEGER) {
           summary.missing += 1;
         } else {
-          summary.add(value[k], k);
+          summary.add(value[k]);
         }
       }
       break;
@@ -99,7 +95,7 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
         if (std::isnan(value[k])) {
           summary.missing += 1;
         } else {
-          summary.add(value[k], k);
+          summary.add(value[k]);
         }
       }
     }
@@ -110,6 +106,5 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
       Rcpp::Named("zero_one") = summary.zero_one,
       Rcpp::Named("zero_255") = summary.zero_255 && summary.highest == 255,
       Rcpp::Named("lowest") = any_value ? summary.lowest : NA_REAL,
-      Rcpp::Named("highest") = any_value ? summary.highest : NA_REAL,
-      Rcpp::Named("first_other") = summary.first_other);
+      Rcpp::Named("highest") = any_value ? summary.highest : NA_REAL);
 }
