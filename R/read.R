@@ -205,6 +205,11 @@ check_memory <- function(header, info, route) {
   pixels <- info$width * info$height
   limit <- getOption("vasko.max_pixels", 2^28)
   estimate <- pixels * bytes_per_pixel(route, info, isTRUE(header$cmyk))
+  if (route == "own") {
+    # vasko's reader unpacks one strip or tile at a time, in a few copies.
+    piece <- info$piece_rows * info$piece_width * (if (info$planar == 2) 1 else info$samples)
+    estimate <- estimate + piece * (if (info$bits[[1]] < 8) 40 else 24)
+  }
   dims <- sprintf("%s x %s pixels", format_count(info$width), format_count(info$height))
   if (pixels > limit) {
     vasko_abort(sprintf(paste(

@@ -1,6 +1,6 @@
 // Grey values of a height x width x channels array (1 grey, 2 grey and
-// alpha, 3 RGB, 4 RGBA), in one pass and one result matrix: R's channel
-// slices would copy the photo several times over.
+// alpha, 3 RGB, 4 RGBA) or of a nativeRaster, in one pass and one result
+// matrix: R's channel slices would copy the photo several times over.
 //
 // RGB becomes luminance with the Rec. 709 weights, and a transparent pixel
 // is laid over white, in the same order of operations as the R code that

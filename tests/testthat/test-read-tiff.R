@@ -94,8 +94,8 @@ test_that("read_binary() refuses damaged TIFF directories with an error naming t
       loop[at + 1:4] <- bytes[5:8]
       f <- tempfile(fileext = ".tif")
       writeBin(loop, f)
-      # Page 1 itself is sound: only walking all pages finds the loop.
-      list(f, "its directories loop back to page 1", read = FALSE)
+      # Page 1 itself is sound, but libtiff walks all directories.
+      list(f, "its directories loop back to page 1")
     },
     {
       far <- bytes
@@ -111,10 +111,8 @@ test_that("read_binary() refuses damaged TIFF directories with an error naming t
     }
   )
   for (case in cases) {
-    if (!isFALSE(case$read)) {
-      expect_error(read_binary(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error_file")
-      expect_error(read_binary(case[[1]]), basename(case[[1]]), fixed = TRUE)
-    }
+    expect_error(read_binary(case[[1]]), case[[2]], fixed = TRUE, class = "vasko_error_file")
+    expect_error(read_binary(case[[1]]), basename(case[[1]]), fixed = TRUE)
     # The directories are checked for counting pages too.
     if (!isFALSE(case$header_only)) expect_error(count_pages(case[[1]]), case[[2]], fixed = TRUE,
                                                  class = "vasko_error_file")
