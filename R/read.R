@@ -121,8 +121,10 @@ read_pixels <- function(file, page = 1) {
                                        "truncated, and its missing part reads as grey."), header$name)))
   }
   if (isTRUE(header$cmyk)) pixels <- cmyk_luminance(pixels, header$adobe)
-  # libtiff's WhiteIsZero: 0 is white.
-  if (route == "tiff" && info$photometric == 0) pixels <- 1 - pixels
+  # WhiteIsZero: 0 is white (an alpha channel stays as it is).
+  if (route == "tiff" && info$photometric == 0) {
+    if (is.matrix(pixels)) pixels <- 1 - pixels else pixels[, , 1] <- 1 - pixels[, , 1]
+  }
   if (inherits(pixels, "nativeRaster")) pixels <- luminance_cpp(pixels)
   pixels
 }
@@ -346,8 +348,8 @@ read_tiff_page <- function(file, info) {
         for (s in seq_len(per_plane)) {
           channel <- if (info$planar == 2) plane else s
           block <- t(values[seq(s, by = per_plane, length.out = piece_width), , drop = FALSE]) / scale
-          # WhiteIsZero: 0 is white.
-          if (info$photometric == 0) block <- 1 - block
+          # WhiteIsZero: 0 is white (an alpha channel stays as it is).
+          if (info$photometric == 0 && channel == 1) block <- 1 - block
           out[top + keep_rows, left + keep_cols, channel] <- block[keep_rows, keep_cols]
         }
       }

@@ -58,6 +58,8 @@ write_test_tiff <- function(path, samples, bits = 8, format = 1, planar = 1,
     `259` = list(3, 1), `262` = list(3, photometric), `273` = list(4, offsets),
     `277` = list(3, channels), `278` = list(4, rows), `279` = list(4, lengths(strips)),
     `284` = list(3, planar), `339` = list(3, rep(format, channels)))
+  # The last channel of grey and alpha, or RGBA, is unassociated alpha.
+  if (channels %in% c(2, 4)) entries[["338"]] <- list(3, 2)
   for (tag in names(tags)) entries[[tag]] <- tags[[tag]]
   entries <- entries[!vapply(entries, is.null, logical(1))]
   entries <- entries[order(as.numeric(names(entries)))]

@@ -15,13 +15,14 @@ sample_values <- function(bits, format = 1, channels = 1) {
 # What read_grey() must give for stored values: integers scaled to 0 to 1
 # (signed ones by the largest positive value; 32-bit ones by 2^32, as the
 # tiff package does), WhiteIsZero turned round,
-# colour as Rec. 709 luminance.
+# grey and alpha laid over white, colour as Rec. 709 luminance.
 expected_grey <- function(values, bits, format = 1, photometric = 1) {
   scaled <- switch(as.character(format), `1` = values / (if (bits == 32) 2^32 else 2^bits - 1),
                    `2` = values / (2^(bits - 1) - 1),
                    `3` = values)
-  if (photometric == 0) scaled <- 1 - scaled
+  if (photometric == 0) scaled[, , 1] <- 1 - scaled[, , 1]
   if (dim(values)[3] == 1L) return(scaled[, , 1])
+  if (dim(values)[3] == 2L) return(scaled[, , 1] * scaled[, , 2] + (1 - scaled[, , 2]))
   0.2126 * scaled[, , 1] + 0.7152 * scaled[, , 2] + 0.0722 * scaled[, , 3]
 }
 
@@ -32,6 +33,8 @@ test_that("read_grey() reads TIFF layouts the tiff package's direct mode misread
     list(bits = 1, rows = 2), list(bits = 4, rows = 3, endian = "big"),
     list(bits = 16, endian = "big"), list(bits = 32),
     list(bits = 8, photometric = 0), list(bits = 1, photometric = 0),
+    list(bits = 8, photometric = 0, channels = 2), list(bits = 16, photometric = 0, channels = 2, planar = 2),
+    list(bits = 8, channels = 2),
     list(bits = 8, format = 2), list(bits = 16, format = 2, rows = 2),
     list(bits = 32, format = 3), list(bits = 64, format = 3), list(bits = 64, format = 3, endian = "big"),
     list(bits = 8, channels = 3), list(bits = 8, channels = 3, planar = 2),
