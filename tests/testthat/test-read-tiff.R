@@ -159,3 +159,12 @@ test_that("read_binary() says plainly which TIFF layouts it does not read", {
                fixed = TRUE, class = "vasko_error_file")
   expect_error(read_grey(file), "neither the tiff package nor vasko decodes", class = "vasko_error_file")
 })
+
+test_that("read_grey() reads uncompressed tiles cut by the image's edges", {
+  # The reference: the PGM the tiles were made from (header, then bytes row by row).
+  pgm <- readBin(test_path("fixtures", "tiles.pgm"), "raw", 1000)
+  pixels <- as.integer(tail(pgm, 20 * 18))
+  expected <- matrix(pixels, 18, 20, byrow = TRUE) / 255
+  expect_identical(read_grey(test_path("fixtures", "tiled-bit1.tif")), expected)
+  expect_identical(read_grey(test_path("fixtures", "tiled-planar.tif")), expected)
+})
