@@ -174,25 +174,19 @@ jpeg_header <- function(connection, size, name) {
 # type does not exist).
 tiff_type_sizes <- c(1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8)
 
-# The tags the readers use or libtiff reads into its directory, and the
-# types each may have: integers (BYTE, SHORT, LONG, and LONG8 in BigTIFF),
-# text, or rationals.
-tiff_ascii_tags <- c(269, 270, 271, 272, 305, 306, 315)
-tiff_rational_tags <- c(282, 283)
-tiff_known_tags <- c(
+# The tags of the image's structure: the readers use them and libtiff
+# refuses the directory when one cannot be read. Each holds integers
+# (BYTE, SHORT, LONG, and LONG8 in BigTIFF).
+tiff_structure_tags <- c(
   NewSubfileType = 254, ImageWidth = 256, ImageLength = 257, BitsPerSample = 258,
-  Compression = 259, PhotometricInterpretation = 262, FillOrder = 266,
-  DocumentName = 269, ImageDescription = 270, Make = 271, Model = 272, StripOffsets = 273,
+  Compression = 259, PhotometricInterpretation = 262, FillOrder = 266, StripOffsets = 273,
   Orientation = 274, SamplesPerPixel = 277, RowsPerStrip = 278, StripByteCounts = 279,
-  XResolution = 282, YResolution = 283, PlanarConfiguration = 284, ResolutionUnit = 296,
-  Software = 305, DateTime = 306, Artist = 315, Predictor = 317, ColorMap = 320,
+  PlanarConfiguration = 284, ResolutionUnit = 296, Predictor = 317, ColorMap = 320,
   TileWidth = 322, TileLength = 323, TileOffsets = 324, TileByteCounts = 325,
   ExtraSamples = 338, SampleFormat = 339)
-tiff_integer_tags <- c(254, 256, 257, 258, 259, 262, 266, 273, 274, 277, 278, 279, 284, 296,
-                       317, 320, 322, 323, 324, 325, 338, 339)
 
 # Tags that hold one value; libtiff refuses any other count.
-tiff_single_tags <- c(254, 256, 257, 259, 262, 266, 274, 277, 278, 282, 283, 284, 296, 317, 322, 323)
+tiff_single_tags <- c(254, 256, 257, 259, 262, 266, 274, 277, 278, 284, 296, 317, 322, 323)
 
 # Compression schemes libtiff decodes in the usual builds: none, CCITT
 # (2, 3, 4), LZW, old and new JPEG, Deflate, PackBits, LZMA, Zstandard, WebP.
@@ -272,13 +266,12 @@ tiff_header <- function(connection, size, name, pages = Inf) {
     fields <- list()
     for (k in seq_len(entries)) {
       tag <- tags[[k]]
-      if (!tag %in% tiff_known_tags) next
-      tag_name <- names(tiff_known_tags)[match(tag, tiff_known_tags)]
+      # Text and resolutions that libtiff cannot read it skips with a
+      # warning; the image's structure it must read.
+      if (!tag %in% tiff_structure_tags) next
+      tag_name <- names(tiff_structure_tags)[match(tag, tiff_structure_tags)]
       type <- types[[k]]
-      allowed <- if (tag %in% tiff_integer_tags) {
-        c(1, 3, 4, if (bigtiff) 16)
-      } else if (tag %in% tiff_ascii_tags) 2 else if (tag %in% tiff_rational_tags) 5 else 1:18
-      if (type < 1 || type > 18 || tiff_type_sizes[[type]] == 0 || !type %in% allowed) {
+      if (type < 1 || type > 18 || tiff_type_sizes[[type]] == 0 || !type %in% c(1, 3, 4, if (bigtiff) 16)) {
         bad(sprintf("the %s entry has type %s, not one a %s can have", tag_name, format_count(type), tag_name), page)
       }
       count <- counts[[k]]
@@ -294,11 +287,9 @@ tiff_header <- function(connection, size, name, pages = Inf) {
           bad(sprintf("the %s values (%s bytes at offset %s) lie beyond the end of the file",
                       tag_name, format_count(length), format_count(at)), page)
         }
-        if (!tag %in% tiff_integer_tags) next
         seek(connection, at)
         raw_values <- readBin(connection, "raw", length)
       } else {
-        if (!tag %in% tiff_integer_tags) next
         raw_values <- field[seq_len(length)]
       }
       fields[[tag_name]] <- unsigned(raw_values, tiff_type_sizes[[type]])

@@ -8,7 +8,10 @@
 # naming the file, or that with classed warnings naming the file.
 #
 #   R CMD INSTALL -l /tmp/lib-fuzz .
-#   R_LIBS=/tmp/lib-fuzz Rscript bench/fuzz_readers.R [mutants per seed] [seed] [folder]
+#   R_LIBS=/tmp/lib-fuzz Rscript bench/fuzz_readers.R [mutants per seed] [seed] [folder] [seeds]
+#
+# `seeds` is a regular expression that picks seed files by name ("tif$"
+# for the TIFF ones only).
 #
 # Each child runs under `ulimit -v` (8 GB) so that a decoder that trusts a
 # huge header fails to allocate instead of taking the machine.
@@ -16,6 +19,7 @@ args <- commandArgs(trailingOnly = TRUE)
 per_seed <- if (length(args) >= 1) as.integer(args[[1]]) else 100L
 seed <- if (length(args) >= 2) as.integer(args[[2]]) else 20270102L
 folder <- if (length(args) >= 3) args[[3]] else file.path(tempdir(), "vasko-fuzz")
+pick <- if (length(args) >= 4) args[[4]] else "."
 set.seed(seed)
 dir.create(folder, showWarnings = FALSE, recursive = TRUE)
 script_dir <- dirname(normalizePath(sub("--file=", "", grep("--file=", commandArgs(), value = TRUE)[1])))
@@ -48,6 +52,8 @@ if (requireNamespace("magick", quietly = TRUE)) {
   add("progressive.jpg", function(p) magick::image_write(magick::image_convert(image, "jpeg", interlace = "Plane"), p))
   add("palette.tif", function(p) magick::image_write(magick::image_quantize(image, 16), p, format = "tiff"))
 }
+
+seeds <- seeds[grepl(pick, names(seeds))]
 
 # ---- Mutations -------------------------------------------------------------
 u16 <- function(b, little) if (little) as.numeric(b[1]) + 256 * as.numeric(b[2]) else 256 * as.numeric(b[1]) + as.numeric(b[2])

@@ -80,7 +80,6 @@ test_that("read_binary() refuses damaged TIFF directories with an error naming t
     list(write(tags = list(`279` = list(4, 20))), "strip 1 holds 20 bytes, not the 35 bytes"),
     list(write(tags = list(`278` = list(4, 2))), "it needs 3 strips but lists 1 offsets"),
     list(write(tags = list(`273` = NULL)), "it has no strip offsets"),
-    list(write(tags = list(`270` = list(2, rep(65, 10), 1e6))), "the ImageDescription values (1,000,000 bytes"),
     list(write(tags = list(`322` = list(3, 10), `323` = list(3, 16), `324` = list(4, 8), `325` = list(4, 35))),
          "its tiles are 10 x 16 pixels"),
     list(write(tags = list(`262` = list(3, 3))), "its colour map is missing or of the wrong size"),
@@ -121,6 +120,11 @@ test_that("read_binary() refuses damaged TIFF directories with an error naming t
                                                  class = "vasko_error_file")
   }
   expect_identical(read_grey(good), expected_grey(values, 8))
+  # A damaged text entry leaves the image whole: libtiff skips it, and says so.
+  text <- write(tags = list(`270` = list(2, rep(65, 10), 1e6)))
+  warning <- expect_warning(grey <- read_grey(text), "ImageDescription", class = "vasko_warning_file")
+  expect_match(conditionMessage(warning), basename(text), fixed = TRUE)
+  expect_identical(grey, expected_grey(values, 8))
 })
 
 test_that("read_binary() says what a 16-bit TIFF of 8-bit values needs, and Otsu finds it", {
