@@ -16,9 +16,8 @@
 #' coins <- system.file("extdata", "coins.png", package = "vasko")
 #' if (requireNamespace("png", quietly = TRUE)) {
 #'   binary <- read_binary(coins, threshold = "otsu")
-#'   attr(binary, "threshold")  # the cut Otsu's method chose
-#'   grey <- read_grey(coins)
-#'   range(grey)
+#'   print(attr(binary, "threshold"))  # the cut Otsu's method chose
+#'   range(read_grey(coins))
 #' }
 read_binary <- function(file, threshold = 0.5, invert = FALSE, page = 1, ...) {
   check_threshold(threshold)

@@ -184,9 +184,8 @@ if (requireNamespace("png", quietly = TRUE)) {
 coins <- system.file("extdata", "coins.png", package = "vasko")
 if (requireNamespace("png", quietly = TRUE)) {
   binary <- read_binary(coins, threshold = "otsu")
-  attr(binary, "threshold")  # the cut Otsu's method chose
-  grey <- read_grey(coins)
-  range(grey)
+  print(attr(binary, "threshold"))  # the cut Otsu's method chose
+  range(read_grey(coins))
 }
 }
 \references{
