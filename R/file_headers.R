@@ -279,18 +279,18 @@ tiff_header <- function(connection, size, name, pages = Inf) {
       if (tag %in% tiff_single_tags && count != 1) {
         bad(sprintf("the %s entry holds %s values, not 1", tag_name, format_count(count)), page)
       }
-      length <- count * tiff_type_sizes[[type]]
+      nbytes <- count * tiff_type_sizes[[type]]
       field <- bytes[field_rows, k]
-      if (length > field_width) {
+      if (nbytes > field_width) {
         at <- unsigned(field, field_width)
-        if (at + length > size) {
+        if (at + nbytes > size) {
           bad(sprintf("the %s values (%s bytes at offset %s) lie beyond the end of the file",
-                      tag_name, format_count(length), format_count(at)), page)
+                      tag_name, format_count(nbytes), format_count(at)), page)
         }
         seek(connection, at)
-        raw_values <- readBin(connection, "raw", length)
+        raw_values <- readBin(connection, "raw", nbytes)
       } else {
-        raw_values <- field[seq_len(length)]
+        raw_values <- field[seq_len(nbytes)]
       }
       fields[[tag_name]] <- unsigned(raw_values, tiff_type_sizes[[type]])
     }

@@ -126,10 +126,19 @@ test_that("read_binary() names the file and the likely cause when it cannot read
 # Seeded corruptions of a valid file: truncations, runs of flipped bytes
 # (often in the header, where decoders trust lengths and sizes), and the
 # file under another format's extension.
-corruptions <- function(bytes, count, extensions) {
+corruptions <- function(bytes, count, extensions, tiff = FALSE) {
   lapply(seq_len(count), function(i) {
-    kind <- sample(c("truncate", "flip", "flip_header", "rename"), 1)
+    kind <- sample(c("truncate", "flip", "flip_header", "rename", if (tiff) "tiff_entry"), 1)
     out <- bytes
+    if (kind == "tiff_entry") {
+      # An entry of the first directory (little-endian) with no values, another
+      # type or a wild count, as crashed libtiff's callers.
+      at <- sum(as.numeric(bytes[5:8]) * 256^(0:3))
+      entry <- at + 2 + 12 * sample.int(sum(as.numeric(bytes[at + 1:2]) * 256^(0:1)), 1) - 12
+      field <- sample(c("count", "type"), 1)
+      if (field == "count") out[entry + 5:8] <- as.raw(sample(list(0, c(2, 0, 0, 0), rep(255, 4)), 1)[[1]])
+      if (field == "type") out[entry + 3:4] <- as.raw(c(sample(0:20, 1), 0))
+    }
     if (kind == "truncate") out <- bytes[seq_len(sample.int(length(bytes) - 1L, 1))]
     if (kind %in% c("flip", "flip_header")) {
       span <- if (kind == "flip") length(bytes) else min(length(bytes), 64L)
@@ -162,7 +171,7 @@ test_that("read_binary() gives a clean error or a valid image for hundreds of co
   tried <- 0L
   for (format in names(sources)) {
     bytes <- readBin(sources[[format]], "raw", file.size(sources[[format]]))
-    for (case in corruptions(bytes, 120, setdiff(names(sources), format))) {
+    for (case in corruptions(bytes, 120, setdiff(names(sources), format), tiff = format == "tif" && bytes[[1]] == as.raw(0x49))) {
       tried <- tried + 1L
       extension <- if (is.na(case$extension)) format else case$extension
       file <- file.path(folder, sprintf("case-%03d.%s", tried, extension))
