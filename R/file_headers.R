@@ -90,7 +90,8 @@ png_header <- function(connection, start, size, name) {
                         name, colour, depth), "file")
   }
   if (width > 2^31 - 1 || height > 2^31 - 1) {
-    vasko_abort(sprintf("Cannot read %s: its PNG header declares %s x %s pixels, more than PNG allows; the file is damaged.",
+    vasko_abort(sprintf(paste("Cannot read %s: its PNG header declares %s x %s pixels, more than PNG",
+                              "allows; the file is damaged."),
                         name, format_count(width), format_count(height)), "file")
   }
   list(pages = list(page_info(width, height, unname(samples), depth, colour = colour)))
@@ -132,7 +133,8 @@ jpeg_header <- function(connection, size, name) {
       vertical <- sampling %% 16L
       if (any(horizontal < 1L | horizontal > 4L | vertical < 1L | vertical > 4L)) return(NULL)
       if (!components %in% c(1L, 3L, 4L)) {
-        vasko_abort(sprintf("Cannot read %s: it is a JPEG of %d colour components; grey (1), colour (3) and CMYK (4) are supported.",
+        vasko_abort(sprintf(paste("Cannot read %s: it is a JPEG of %d colour components; grey (1),",
+                                  "colour (3) and CMYK (4) are supported."),
                             name, components), "file")
       }
       if (precision != 8L || code %in% c(0xc3, 0xc7, 0xcb, 0xcf)) {
@@ -149,7 +151,8 @@ jpeg_header <- function(connection, size, name) {
                       ceiling(ceiling(height * vertical / max(vertical)) / 8))
       if (code < 0xc9 && blocks / 8 > size) {
         vasko_abort(sprintf(paste("Cannot read %s: it declares %s x %s pixels, which take at least",
-                                  "%s bytes of JPEG data, but the file has %s bytes: it is truncated or damaged."),
+                                  "%s bytes of JPEG data, but the file has %s bytes: it is truncated",
+                                  "or damaged."),
                             name, format_count(width), format_count(height),
                             format_count(ceiling(blocks / 8)), format_count(size)), "file")
       }
@@ -244,7 +247,9 @@ tiff_header <- function(connection, size, name, pages = Inf) {
   while (offset != 0 && length(result) < pages) {
     page <- length(result) + 1L
     if (offset < (if (bigtiff) 16 else 8) || offset + count_width > size) {
-      if (page == 1L) bad(sprintf("the first directory's offset %s lies outside the file", format_count(offset)))
+      if (page == 1L) {
+        bad(sprintf("the first directory's offset %s lies outside the file", format_count(offset)))
+      }
       bad(sprintf("the offset of page %d's directory (%s) lies outside the file", page, format_count(offset)))
     }
     if (offset %in% seen) bad(sprintf("its directories loop back to page %d", match(offset, seen)))
@@ -272,7 +277,8 @@ tiff_header <- function(connection, size, name, pages = Inf) {
       tag_name <- names(tiff_structure_tags)[match(tag, tiff_structure_tags)]
       type <- types[[k]]
       if (type < 1 || type > 18 || tiff_type_sizes[[type]] == 0 || !type %in% c(1, 3, 4, if (bigtiff) 16)) {
-        bad(sprintf("the %s entry has type %s, not one a %s can have", tag_name, format_count(type), tag_name), page)
+        bad(sprintf("the %s entry has type %s, not one a %s can have", tag_name, format_count(type),
+                    tag_name), page)
       }
       count <- counts[[k]]
       if (count == 0) bad(sprintf("the %s entry holds no values (count 0)", tag_name), page)
@@ -314,12 +320,13 @@ tiff_page <- function(fields, size, page, bad, name) {
   }
   width <- one("ImageWidth")
   height <- one("ImageLength")
-  if (width == 0 || height == 0) bad(sprintf("it declares %s x %s pixels", format_count(width), format_count(height)), page)
-  if (width > 2^31 - 1 || height > 2^31 - 1) {
-    bad(sprintf("it declares %s x %s pixels, more than a matrix can hold", format_count(width), format_count(height)), page)
-  }
+  dims <- sprintf("%s x %s pixels", format_count(width), format_count(height))
+  if (width == 0 || height == 0) bad(sprintf("it declares %s", dims), page)
+  if (width > 2^31 - 1 || height > 2^31 - 1) bad(sprintf("it declares %s, more than a matrix can hold", dims), page)
   samples <- one("SamplesPerPixel", 1)
-  if (samples == 0 || samples > 64) bad(sprintf("it declares %s samples per pixel", format_count(samples)), page)
+  if (samples == 0 || samples > 64) {
+    bad(sprintf("it declares %s samples per pixel", format_count(samples)), page)
+  }
   bits <- fields[["BitsPerSample"]]
   if (is.null(bits)) bits <- 1
   if (length(bits) != 1L && length(bits) < samples) {
@@ -330,7 +337,8 @@ tiff_page <- function(fields, size, page, bad, name) {
   compression <- one("Compression", 1)
   if (!compression %in% tiff_compressions) {
     vasko_abort(sprintf(paste("Cannot read %s: its page %d uses TIFF compression scheme %s, which",
-                              "libtiff does not decode here; convert it to an uncompressed or LZW TIFF, or PNG."),
+                              "libtiff does not decode here; convert it to an uncompressed or LZW",
+                              "TIFF, or PNG."),
                         name, page, format_count(compression)), "file")
   }
   photometric <- one("PhotometricInterpretation", if (samples >= 3) 2 else 1)
@@ -374,9 +382,10 @@ tiff_page <- function(fields, size, page, bad, name) {
   counts <- counts[seq_len(pieces)]
   beyond <- which(offsets + counts > size)
   if (length(beyond) > 0L) {
+    first <- beyond[[1]]
     bad(sprintf(paste("%s %s of %s (%s bytes at offset %s) lies beyond the end of the file",
-                      "(%s bytes): the file is truncated"), what, format_count(beyond[[1]]), format_count(pieces),
-                format_count(counts[[beyond[[1]]]]), format_count(offsets[[beyond[[1]]]]), format_count(size)), page)
+                      "(%s bytes): the file is truncated"), what, format_count(first), format_count(pieces),
+                format_count(counts[[first]]), format_count(offsets[[first]]), format_count(size)), page)
   }
   if (compression == 1) {
     # Uncompressed: each piece holds its rows whole (the last strip may be
@@ -396,7 +405,9 @@ tiff_page <- function(fields, size, page, bad, name) {
   }
   if (photometric == 3) {
     colours <- fields[["ColorMap"]]
-    if (is.null(colours) || length(colours) != 3 * 2^bits[[1]]) bad("its colour map is missing or of the wrong size", page)
+    if (is.null(colours) || length(colours) != 3 * 2^bits[[1]]) {
+      bad("its colour map is missing or of the wrong size", page)
+    }
   }
   # Values libtiff refuses while reading the directory.
   ranges <- list(Orientation = 1:8, FillOrder = 1:2, ResolutionUnit = 1:3, Predictor = 1:3)
@@ -407,7 +418,9 @@ tiff_page <- function(fields, size, page, bad, name) {
     }
   }
   extra <- fields[["ExtraSamples"]]
-  if (!is.null(extra) && (length(extra) > samples || any(extra > 2))) bad("its ExtraSamples entry is damaged", page)
+  if (!is.null(extra) && (length(extra) > samples || any(extra > 2))) {
+    bad("its ExtraSamples entry is damaged", page)
+  }
   if (length(unique(bits)) > 1L) {
     vasko_abort(sprintf(paste("Cannot read %s: its page %d has samples of different depths (%s bits),",
                               "which libtiff does not read."), name, page, paste(bits, collapse = "/")), "file")

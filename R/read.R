@@ -175,7 +175,8 @@ decode_route <- function(format, info) {
 tiff_layout <- function(info) {
   kinds <- c("unsigned integer", "signed integer", "floating-point", "untyped", "complex integer",
              "complex floating-point")
-  kind <- if (info$format %in% 1:6) kinds[[info$format]] else sprintf("sample format %s", format_count(info$format))
+  kind <- if (info$format %in% 1:6) kinds[[info$format]] else
+    sprintf("sample format %s", format_count(info$format))
   sprintf("%s %s-bit %s sample%s per pixel (photometric %s, compression %s%s)",
           format_count(info$samples), paste(unique(info$bits), collapse = "/"), kind,
           if (info$samples == 1) "" else "s", format_count(info$photometric),
@@ -227,7 +228,8 @@ check_memory <- function(header, info, route) {
       "(option `vasko.max_memory`). If you have the memory, raise the limit with",
       "`options(vasko.max_memory = %s)`."),
       header$name, dims, as.integer(info$samples), if (info$samples == 1) "" else "s",
-      format_bytes(estimate), format_bytes(memory), sprintf("%se9", format(ceiling(estimate / 1e9), scientific = FALSE))), "size")
+      format_bytes(estimate), format_bytes(memory),
+      sprintf("%se9", format(ceiling(estimate / 1e9), scientific = FALSE))), "size")
   }
   invisible(estimate)
 }
@@ -244,7 +246,8 @@ decode_file <- function(header, decode) {
                                 "(%s).", "Free memory, or lower the image's size first."),
                           header$name, message), "memory")
     }
-    vasko_abort(sprintf("Cannot read %s: the %s decoder failed (%s). The file is probably truncated or damaged.",
+    vasko_abort(sprintf(paste("Cannot read %s: the %s decoder failed (%s).",
+                              "The file is probably truncated or damaged."),
                         header$name, toupper(header$format), message), "file")
   }
   pixels <- withCallingHandlers(
@@ -333,14 +336,15 @@ read_tiff_page <- function(file, info) {
     for (tile_row in seq_len(down)) {
       for (tile_col in seq_len(across)) {
         piece <- piece + 1L
-        rows <- if (info$tiled) info$piece_rows else min(info$piece_rows, height - (tile_row - 1) * info$piece_rows)
+        top <- (tile_row - 1) * info$piece_rows
+        rows <- if (info$tiled) info$piece_rows else min(info$piece_rows, height - top)
         seek(connection, info$offsets[[piece]])
         bytes <- readBin(connection, "raw", row_bytes * rows)
         values <- decode(bytes, row_bytes * rows * 8 / bits)
         # Rows are padded to whole bytes; each row holds piece_width pixels.
         per_row <- row_bytes * 8 / bits
-        values <- matrix(values[seq_len(per_row * rows)], per_row)[seq_len(piece_width * per_plane), , drop = FALSE]
-        top <- (tile_row - 1) * info$piece_rows
+        values <- matrix(values[seq_len(per_row * rows)], per_row)
+        values <- values[seq_len(piece_width * per_plane), , drop = FALSE]
         left <- (tile_col - 1) * piece_width
         keep_rows <- seq_len(min(rows, height - top))
         keep_cols <- seq_len(min(piece_width, width - left))

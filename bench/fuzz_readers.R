@@ -49,14 +49,16 @@ add("planar.tif", function(p) write_test_tiff(p, round(rgb * 255), planar = 2, r
 add("float64.tif", function(p) write_test_tiff(p, grey, bits = 64, format = 3, endian = "big"))
 if (requireNamespace("magick", quietly = TRUE)) {
   image <- magick::image_read(rgb)
-  add("progressive.jpg", function(p) magick::image_write(magick::image_convert(image, "jpeg", interlace = "Plane"), p))
+  add("progressive.jpg", function(p) {
+    magick::image_write(magick::image_convert(image, "jpeg", interlace = "Plane"), p)
+  })
   add("palette.tif", function(p) magick::image_write(magick::image_quantize(image, 16), p, format = "tiff"))
 }
 
 seeds <- seeds[grepl(pick, names(seeds))]
 
 # ---- Mutations -------------------------------------------------------------
-u16 <- function(b, little) if (little) as.numeric(b[1]) + 256 * as.numeric(b[2]) else 256 * as.numeric(b[1]) + as.numeric(b[2])
+u16 <- function(b, little) sum(as.numeric(if (little) b else rev(b)) * 256^(0:1))
 u32 <- function(b, little) sum(as.numeric(if (little) b else rev(b)) * 256^(0:3))
 put32 <- function(x, little) {
   b <- as.raw((x %/% 256^(0:3)) %% 256)
@@ -97,7 +99,9 @@ mutate <- function(bytes, name) {
     if (kind == "tiff_count0") out[at + 5:8] <- put32(0, little)
     if (kind == "tiff_count") out[at + 5:8] <- put32(sample(c(2, 3, 255, 65535, 2^31, 2^32 - 1), 1), little)
     if (kind == "tiff_type") out[at + 3:4] <- (if (little) identity else rev)(as.raw(c(sample(0:20, 1), 0)))
-    if (kind == "tiff_value") out[at + 9:12] <- put32(sample(c(0, 1, 7, n - 1, n + 1, 2^31, 2^32 - 1), 1), little)
+    if (kind == "tiff_value") {
+      out[at + 9:12] <- put32(sample(c(0, 1, 7, n - 1, n + 1, 2^31, 2^32 - 1), 1), little)
+    }
   } else if (kind == "jpeg_size") {
     sof <- which(bytes[-n] == as.raw(0xff) & bytes[-1] %in% as.raw(c(0xc0, 0xc1, 0xc2)))
     if (length(sof) > 0L) out[sof[1] + 5:8] <- as.raw(c(0x3e, 0x80, 0x3e, 0x80))  # 16000 x 16000

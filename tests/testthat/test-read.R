@@ -171,7 +171,8 @@ test_that("read_binary() gives a clean error or a valid image for hundreds of co
   tried <- 0L
   for (format in names(sources)) {
     bytes <- readBin(sources[[format]], "raw", file.size(sources[[format]]))
-    for (case in corruptions(bytes, 120, setdiff(names(sources), format), tiff = format == "tif" && bytes[[1]] == as.raw(0x49))) {
+    little_tiff <- format == "tif" && bytes[[1]] == as.raw(0x49)
+    for (case in corruptions(bytes, 120, setdiff(names(sources), format), tiff = little_tiff)) {
       tried <- tried + 1L
       extension <- if (is.na(case$extension)) format else case$extension
       file <- file.path(folder, sprintf("case-%03d.%s", tried, extension))
@@ -295,7 +296,8 @@ test_that("read_binary() takes local thresholds and keeps the threshold it chose
   file <- tempfile(fileext = ".png")
   png::writePNG(grey, file)
   expect_identical(read_grey(file), grey)
-  for (case in list(list(threshold = "sauvola", window = 7), list(threshold = "sauvola", window = c(5, 9), k = 0.3),
+  for (case in list(list(threshold = "sauvola", window = 7),
+                    list(threshold = "sauvola", window = c(5, 9), k = 0.3),
                     list(threshold = "mean", window = 11, offset = 0.01))) {
     settings <- case[-1]
     cuts <- do.call(threshold_local, c(list(grey, method = case$threshold), settings))
