@@ -207,6 +207,10 @@ binarise <- function(values, threshold, invert, local, what) {
   if (is.logical(values)) {
     result <- threshold_cpp(values, 0.5, invert)
   } else if (identical(threshold, "sauvola") || identical(threshold, "mean")) {
+    if (length(values) > 0L && !all(is.finite(range(values)))) {
+      vasko_abort(sprintf(paste("%s holds infinite values; a local threshold",
+                                "(`threshold = \"%s\"`) needs finite ones."), what, threshold), "image")
+    }
     cuts <- do.call(threshold_local, c(list(values, method = threshold), local))
     result <- if (invert) values <= cuts else values > cuts
     storage.mode(result) <- "integer"

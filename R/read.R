@@ -77,7 +77,7 @@ read_pixels <- function(file, page = 1) {
   # asked for, so all of them are checked.
   header <- image_header(file)
   if (page > length(header$pages)) {
-    vasko_abort(sprintf("`page` is %d, but %s has %d page%s.", as.integer(page),
+    vasko_abort(sprintf("`page` is %s, but %s has %d page%s.", format_count(page),
                         header$name, length(header$pages),
                         if (length(header$pages) == 1L) "" else "s"), "file")
   }

@@ -170,6 +170,7 @@ test_that("as_binary() names the argument that is wrong", {
     list(x = matrix(0, 1), threshold = "sauvola", size = 5, message = "`size` is not a setting"),
     list(x = matrix(0, 1), threshold = "mean", k = 0.5, message = "not of \"mean\""),
     list(x = matrix(0, 1), threshold = "sauvola", window = 4, message = "`window` must be one or two odd"),
+    list(x = matrix(c(0, Inf), 1), threshold = "mean", message = "`x` holds infinite values; a local threshold"),
     list(x = matrix(0, 1), threshold = NA_real_, message = "`threshold` must be"),
     list(x = matrix(0, 1), threshold = c(0.2, 0.4), message = "`threshold` must be"),
     list(x = matrix(0, 1), invert = NA, message = "`invert` must be TRUE or FALSE"),

@@ -352,3 +352,14 @@ test_that("read_grey() of 8-bit colour read packed is the luminance of the decod
     expect_identical(read_grey(files[["jpeg"]]), vasko:::luminance_cpp(jpeg::readJPEG(files[["jpeg"]])))
   }
 })
+
+test_that("read_binary() reports running out of memory while decoding as its own error", {
+  header <- list(name = "\"scan.png\"", format = "png")
+  cases <- list("cannot allocate vector of size 9.8 Gb", "Insufficient memory (case 4)")
+  for (message in cases) {
+    err <- expect_error(vasko:::decode_file(header, function() stop(message)), class = "vasko_error_memory")
+    expect_match(conditionMessage(err), "\"scan.png\": the machine ran out of memory", fixed = TRUE)
+  }
+  expect_error(vasko:::decode_file(header, function() stop("bad adaptive filter value")),
+               "the PNG decoder failed (bad adaptive filter value)", fixed = TRUE, class = "vasko_error_file")
+})
