@@ -72,8 +72,8 @@
 #' e.g. 16384 x 16384) or one that would take more than the option
 #' `vasko.max_memory` bytes (by default 5e9, 5 GB). At its peak reading
 #' takes about 12 bytes per pixel for 8-bit grey and 16 for 8-bit colour
-#' (decoded, grey values, 0/1 result), 8 more per channel for 16-bit
-#' colour and 72 for CMYK JPEGs; raise the limits with
+#' (decoded, grey values, 0/1 result), 36 for 16-bit RGB and 72 for CMYK
+#' JPEGs; raise the limits with
 #' `options(vasko.max_pixels = 5e8, vasko.max_memory = 10e9)` if you have
 #' the memory.
 #'
