@@ -94,7 +94,11 @@ png_header <- function(connection, start, size, name) {
                               "allows; the file is damaged."),
                         name, format_count(width), format_count(height)), "file")
   }
-  list(pages = list(page_info(width, height, unname(samples), depth, colour = colour)))
+  # Deflate packs at most 1032 bytes into one (runs of 258 bytes in a
+  # code of 2 bits), so the rows with their filter bytes need at least this.
+  stored <- c(`0` = 1, `2` = 3, `3` = 1, `4` = 2, `6` = 4)[[as.character(colour)]]
+  least <- ceiling(height * (1 + ceiling(width * stored * depth / 8)) / 1032)
+  list(pages = list(page_info(width, height, unname(samples), depth, colour = colour)), least_bytes = least)
 }
 
 # JPEG: walk the marker segments to the first start-of-frame, which holds
@@ -144,23 +148,17 @@ jpeg_header <- function(connection, size, name) {
                               paste0(precision, "-bit")), "file")
       }
       # Every 8 x 8 block of every component takes at least one bit of
-      # Huffman-coded data, so a file too small for its declared size is cut
-      # short or damaged; libjpeg would fill the rest with grey and only
-      # print a note. Arithmetic coding (SOF9 to SOF11) can go below that.
+      # Huffman-coded data, so a file smaller than that is cut short or
+      # damaged; libjpeg would fill the rest with grey and only print a
+      # note. Arithmetic coding (SOF9 to SOF11) can go below that.
       blocks <- sum(ceiling(ceiling(width * horizontal / max(horizontal)) / 8) *
                       ceiling(ceiling(height * vertical / max(vertical)) / 8))
-      if (code < 0xc9 && blocks / 8 > size) {
-        vasko_abort(sprintf(paste("Cannot read %s: it declares %s x %s pixels, which take at least",
-                                  "%s bytes of JPEG data, but the file has %s bytes: it is truncated",
-                                  "or damaged."),
-                            name, format_count(width), format_count(height),
-                            format_count(ceiling(blocks / 8)), format_count(size)), "file")
-      }
+      least <- if (code < 0xc9) ceiling(blocks / 8) else 0
       # libjpeg fills a truncated scan with grey and only prints a note.
       seek(connection, size - 2)
       complete <- identical(readBin(connection, "raw", 2L), as.raw(c(0xff, 0xd9)))
       return(list(pages = list(page_info(width, height, components, 8L)), cmyk = components == 4L,
-                  adobe = adobe, complete = complete))
+                  adobe = adobe, complete = complete, least_bytes = least))
     }
     if (code == 0xee && segment >= 5) {
       adobe <- identical(readBin(connection, "raw", 5L), charToRaw("Adobe"))

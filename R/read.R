@@ -90,6 +90,13 @@ read_pixels <- function(file, page = 1) {
                         header$name, tiff_layout(info)), "file")
   }
   check_memory(header, info, route)
+  if (!is.null(header$least_bytes) && header$bytes < header$least_bytes) {
+    vasko_abort(sprintf(paste("Cannot read %s: it declares %s x %s pixels, which take at least %s bytes of",
+                              "%s data, but the file has %s bytes: it is truncated or damaged."),
+                        header$name, format_count(info$width), format_count(info$height),
+                        format_count(header$least_bytes), toupper(header$format),
+                        format_count(header$bytes)), "file")
+  }
   package <- switch(route, png = "png", jpeg = "jpeg", own = NULL, "tiff")
   if (!is.null(package) && !requireNamespace(package, quietly = TRUE)) {
     vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",

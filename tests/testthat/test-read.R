@@ -363,3 +363,18 @@ test_that("read_binary() reports running out of memory while decoding as its own
   expect_error(vasko:::decode_file(header, function() stop("bad adaptive filter value")),
                "the PNG decoder failed (bad adaptive filter value)", fixed = TRUE, class = "vasko_error_file")
 })
+
+test_that("read_binary() refuses a PNG too small for the size it declares, before decoding", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  png::writePNG(two_squares(), file)
+  bytes <- readBin(file, "raw", file.size(file))
+  bytes[17:24] <- as.raw(c(0x00, 0x00, 0x3e, 0x80, 0x00, 0x00, 0x3e, 0x80))  # 16000 x 16000
+  writeBin(bytes, file)
+  # 16000 rows of a filter byte and 16000 grey bytes, packed at most 1032 to 1.
+  err <- expect_error(read_binary(file), class = "vasko_error_file")
+  expect_match(conditionMessage(err), sprintf(
+    "declares 16,000 x 16,000 pixels, which take at least %s bytes of PNG data, but the file has %d bytes",
+    format(ceiling(16000 * 16001 / 1032), big.mark = ","), length(bytes)), fixed = TRUE)
+  expect_identical(count_pages(file), 1L)
+})
