@@ -118,8 +118,8 @@ reads as 0 to 0.0039, all below the default 0.5).
 \code{read_binary()} and \code{read_grey()} find the format from the file's first
 bytes, not its extension, and read the header before any decoder sees
 the file: a header a decoder would crash on or misread (a TIFF directory
-entry without values, strips beyond the end of the file, a JPEG too
-short for the size it declares) gives an error naming the file. From
+entry without values, strips beyond the end of the file, a JPEG or PNG
+too short for the size it declares) gives an error naming the file. From
 the declared size, channels and depth they estimate the memory that
 decoding takes and refuse, before any is spent, an image of more pixels
 than the option \code{vasko.max_pixels} (by default 2^28, about 268 million,
