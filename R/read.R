@@ -115,6 +115,19 @@ read_pixels <- function(file, page = 1) {
       own = read_tiff_page(file, info)
     )
   })
+  # libtiff's errors go to whichever handler was set last: once magick has
+  # read or written a TIFF in the session, a damaged strip can come back as
+  # unfilled memory instead of an error. Integers scaled to 0 to 1 show it.
+  if (route == "tiff" && info$format == 1) {
+    values <- range(pixels)
+    if (anyNA(values) || values[[1]] < 0 || values[[2]] > 1) {
+      vasko_abort(sprintf(paste("Cannot read %s: it decodes to values outside 0 to 1 (%s), which its",
+                                "%s-bit integer samples cannot hold: the file is damaged."),
+                          header$name,
+                          paste(format(values[[1]], digits = 4), "to", format(values[[2]], digits = 4)),
+                          format_count(info$bits[[1]])), "file")
+    }
+  }
   size <- c(info$width, info$height)
   decoded <- if (inherits(pixels, "nativeRaster")) attr(pixels, "dim") else dim(pixels)
   if (!identical(as.numeric(decoded[1:2]), as.numeric(rev(size)))) {
