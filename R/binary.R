@@ -175,17 +175,19 @@ check_local_settings <- function(threshold, settings) {
     vasko_abort("The arguments after `page` or `invert` must be named (`window`, `k`, `r`, `offset`).",
                 "argument")
   }
+  unknown <- setdiff(named, c("window", "k", "r", "offset"))
+  if (length(unknown) > 0L) {
+    vasko_abort(sprintf(paste("%s %s not an argument; the arguments after `invert` (and `page`) are",
+                              "the local threshold's `window`, `k`, `r` and `offset`."),
+                        paste0("`", unknown, "`", collapse = ", "),
+                        if (length(unknown) == 1L) "is" else "are"), "argument")
+  }
   if (!identical(threshold, "sauvola") && !identical(threshold, "mean")) {
     vasko_abort(sprintf(paste("%s %s only to a local threshold (`threshold = \"sauvola\"` or",
                               "\"mean\"), not to %s."),
                         paste0("`", named, "`", collapse = ", "),
-                        if (length(named) == 1L) "applies" else "apply", describe_value(threshold)), "argument")
-  }
-  unknown <- setdiff(named, c("window", "k", "r", "offset"))
-  if (length(unknown) > 0L) {
-    vasko_abort(sprintf("%s %s not a setting of the local threshold; it takes `window`, `k`, `r` and `offset`.",
-                        paste0("`", unknown, "`", collapse = ", "),
-                        if (length(unknown) == 1L) "is" else "are"), "argument")
+                        if (length(named) == 1L) "applies" else "apply", describe_value(threshold)),
+                "argument")
   }
   if (identical(threshold, "mean") && any(c("k", "r") %in% named)) {
     vasko_abort("`k` and `r` are settings of `threshold = \"sauvola\"`, not of \"mean\".", "argument")
