@@ -3,7 +3,9 @@
 #' `as_binary()` turns what R holds as an image into the integer 0/1 matrix
 #' that [thin()], [distance_transform()] and [medial_axis()] expect: 1 for
 #' foreground, 0 for background, row 1 at the top. `read_binary()` reads a
-#' PNG, JPEG or TIFF file and does the same.
+#' PNG, JPEG or TIFF file and does the same; `read_grey()` reads the file's
+#' grey values (luminance) as a double matrix, with the same checks, for
+#' thresholds of your own.
 #'
 #' @section What is accepted:
 #' * A logical matrix: `TRUE` is foreground; `threshold` is not used.
@@ -41,45 +43,92 @@
 #' foreground (an all-infinite image: `Inf` is foreground). For 8-bit
 #' images this is the cut that `skimage.filters.threshold_otsu()` finds.
 #'
+#' @section Local thresholds:
+#' `threshold = "sauvola"` or `"mean"` compares each pixel with a threshold
+#' of its own, computed by [threshold_local()] from the window around it:
+#' for pages and photos whose lighting changes across the picture. Its
+#' settings `window`, `k`, `r` and `offset` are passed through `...`, e.g.
+#' `read_binary(file, threshold = "sauvola", window = 25, invert = TRUE)`
+#' for dark writing on unevenly lit paper.
+#'
+#' @section The threshold used:
+#' A threshold chosen from the image is kept on the result as the attribute
+#' `"threshold"`: the cut of `"otsu"` (pixels above it are foreground), or
+#' the name of the local method. A threshold given as a number is not
+#' stored. A threshold that leaves an image with contrast all background or
+#' all foreground gives a warning of class `"vasko_warning_threshold"` that
+#' shows the image's range of values (a 16-bit file holding 8-bit values
+#' reads as 0 to 0.0039, all below the default 0.5).
+#'
 #' @section Reading files:
-#' `read_binary()` finds the format from the file's first bytes, not its
-#' extension, and reads the image's size from its header before decoding
-#' it: an image of more pixels than the option `vasko.max_pixels` (by
-#' default 2^28, about 268 million, e.g. 16384 x 16384) is refused before
-#' any memory is spent on it. Reading a grey image takes about 12 bytes per
-#' pixel at its peak (the decoded grey values and the 0/1 result); raise
-#' the limit with `options(vasko.max_pixels = 5e8)` if you have the memory.
+#' `read_binary()` and `read_grey()` find the format from the file's first
+#' bytes, not its extension, and read the header before any decoder sees
+#' the file: a header a decoder would crash on or misread (a TIFF directory
+#' entry without values, strips beyond the end of the file, a JPEG or PNG
+#' too short for the size it declares) gives an error naming the file. From
+#' the declared size, channels and depth they estimate the memory that
+#' decoding takes and refuse, before any is spent, an image of more pixels
+#' than the option `vasko.max_pixels` (by default 2^28, about 268 million,
+#' e.g. 16384 x 16384) or one that would take more than the option
+#' `vasko.max_memory` bytes (by default 5e9, 5 GB). At its peak reading
+#' takes about 12 bytes per pixel for 8-bit grey and 16 for 8-bit colour
+#' (decoded, grey values, 0/1 result), 36 for 16-bit RGB and 72 for CMYK
+#' JPEGs; raise the limits with
+#' `options(vasko.max_pixels = 5e8, vasko.max_memory = 10e9)` if you have
+#' the memory.
 #'
 #' * PNG needs the package png; 16-bit images are read at full depth.
-#' * JPEG needs the package jpeg. CMYK JPEGs (as printers' and some
-#'   scanners' software writes them) are converted to RGB first, with the
-#'   inverted channels that an Adobe marker declares.
-#' * TIFF needs the package tiff; 8-, 16- and 32-bit images, one image per
-#'   call: `page` chooses the page of a multi-page file (a stack from a
-#'   microscope), and [count_pages()] says how many there are.
+#' * JPEG needs the package jpeg; 8-bit JPEGs (12-bit and lossless ones are
+#'   refused with an error). CMYK JPEGs (as printers' and some scanners'
+#'   software writes them) are converted to RGB first, with the inverted
+#'   channels that an Adobe marker declares.
+#' * TIFF needs the package tiff, which reads 8-, 16- and 32-bit grey and
+#'   RGB(A) images in one plane, any compression. Uncompressed files of
+#'   other layouts are read by vasko itself: 1-, 2- and 4-bit images,
+#'   separate planes, signed integers (scaled to -1 to 1), 32- and 64-bit
+#'   floats (as they are) and WhiteIsZero grey. Compressed ones go through
+#'   libtiff's colour interface, at 8 bits: palettes, CMYK, YCbCr, 1-bit
+#'   fax files, separate planes. What none of these reads (compressed
+#'   floats, tiled files of those layouts) is refused with an error that
+#'   says which layout it is. Integers are scaled to 0 to 1 by their
+#'   largest value (32-bit ones by 2^32, as the tiff package does). One
+#'   image per call: `page` chooses the page of a multi-page file (a stack
+#'   from a microscope), and [count_pages()] says how many there are.
 #'
 #' A file that cannot be read gives an error of class `"vasko_error_file"`
 #' that names the file and the likely cause (a folder, an empty or
-#' truncated file, a file that is not an image of a known format). A
-#' decoder's warning (a JPEG that ends early) is passed on as a warning
-#' that names the file.
+#' truncated file, a damaged header, a file that is not an image of a
+#' known format, a layout that is not supported); running out of memory
+#' while decoding gives one of class `"vasko_error_memory"`. A decoder's
+#' warnings, and libjpeg's notes on corrupt or missing data (which it only
+#' prints), are passed on as warnings of class `"vasko_warning_file"` that
+#' name the file: a truncated JPEG, whose missing part reads as grey, never
+#' comes back without one.
 #'
 #' @param x The image: a numeric or logical matrix, a raster, a 3-D array of
 #'   height x width x 1 to 4 channels, or an image of magick, imager or
 #'   EBImage. See "What is accepted".
 #' @param threshold Pixels whose value (or luminance) is above `threshold`
-#'   are foreground: a single number, or `"otsu"` to choose it from the
-#'   image's histogram with Otsu's method.
+#'   are foreground: a single number; `"otsu"` to choose it from the
+#'   image's histogram with Otsu's method; or `"sauvola"` or `"mean"` for a
+#'   local threshold of each pixel (see "Local thresholds").
 #' @param invert If `TRUE`, pixels at or below the threshold are foreground
 #'   instead.
-#' @return An integer matrix of 0 and 1 with the height and width of the
-#'   image (and, for a matrix, its dimnames).
+#' @param ... The settings of a local threshold, passed to
+#'   [threshold_local()]: `window`, `k`, `r` (`"sauvola"` only) and
+#'   `offset`. Only for `threshold = "sauvola"` or `"mean"`.
+#' @return `as_binary()` and `read_binary()`: an integer matrix of 0 and 1
+#'   with the height and width of the image (and, for a matrix, its
+#'   dimnames), with the attribute `"threshold"` when the threshold was
+#'   chosen from the image. `read_grey()`: a double matrix of the image's
+#'   grey values, 0 to 1 for integer files.
 #' @references
 #' Otsu, N. (1979). A threshold selection method from gray-level
 #' histograms. *IEEE Transactions on Systems, Man, and Cybernetics*, 9(1),
 #' 62–66. \doi{10.1109/TSMC.1979.4310076}
 #' @seealso [plot_binary()] to look at the result, [binary_images] for what
-#'   the other functions take.
+#'   the other functions take, [threshold_local()] for the local thresholds
+#'   themselves.
 #' @export
 #' @examples
 #' grey <- matrix(c(0.1, 0.9, 0.4,
@@ -87,89 +136,128 @@
 #' as_binary(grey)
 #' as_binary(grey, threshold = 0.3, invert = TRUE)
 #' as_binary(grey, threshold = "otsu")
+#' as_binary(grey, threshold = "sauvola", window = 3)
 #'
 #' # An RGB array as png::readPNG() returns it: a red square on white.
 #' rgb <- array(1, c(4, 4, 3))
 #' rgb[2:3, 2:3, 2:3] <- 0
 #' as_binary(rgb, invert = TRUE)
-as_binary <- function(x, threshold = 0.5, invert = FALSE) {
+as_binary <- function(x, threshold = 0.5, invert = FALSE, ...) {
   check_threshold(threshold)
   check_flag(invert, "invert")
+  local <- check_local_settings(threshold, list(...))
   values <- image_values(x)
-  if (anyNA(values)) {
-    vasko_abort(sprintf(paste(
-      "`x` has %s NA pixel%s; decide what they are before binarising,",
-      "e.g. `x[is.na(x)] <- 0`."), format(sum(is.na(values)), big.mark = ","),
-      if (sum(is.na(values)) == 1) "" else "s"), "image")
-  }
-  if (is.logical(values)) {
-    threshold <- 0.5
-  } else if (identical(threshold, "otsu")) {
-    threshold <- otsu_threshold_cpp(values)
-    # No finite value to choose from: Inf is foreground, -Inf is not.
-    if (is.na(threshold)) threshold <- 0
-  }
-  result <- threshold_cpp(values, threshold, invert)
+  result <- binarise(values, threshold, invert, local, "`x`")
   if (is.matrix(x) && !is.object(x) && !is.null(dimnames(x))) dimnames(result) <- dimnames(x)
   result
 }
 
-#' @rdname as_binary
-#' @param file Path of a PNG, JPEG or TIFF file. Needs the package png, jpeg
-#'   or tiff, whichever the file calls for.
-#' @param page For a TIFF file, the page to read (1 for the first); must be 1
-#'   for PNG and JPEG files.
-#' @export
-#' @examples
-#'
-#' if (requireNamespace("png", quietly = TRUE)) {
-#'   file <- tempfile(fileext = ".png")
-#'   png::writePNG(1 - word, file)  # black letters on white
-#'   back <- read_binary(file, invert = TRUE)
-#'   identical(back, word)
-#' }
-#'
-#' coins <- system.file("extdata", "coins.png", package = "vasko")
-#' if (requireNamespace("png", quietly = TRUE)) {
-#'   dim(read_binary(coins, threshold = "otsu"))
-#' }
-read_binary <- function(file, threshold = 0.5, invert = FALSE, page = 1) {
-  check_threshold(threshold)
-  check_flag(invert, "invert")
-  check_number(page, "page", lower = 1, whole = TRUE)
-  pixels <- read_pixels(file, page)
-  as_binary(pixels, threshold = threshold, invert = invert)
-}
-
-#' Count the pages of an image file
-#'
-#' A TIFF file can hold several images (pages), such as the planes of a
-#' microscope stack; PNG and JPEG files hold one. Read page `k` with
-#' `read_binary(file, page = k)`.
-#'
-#' @inheritParams read_binary
-#' @return The number of pages, a single integer.
-#' @export
-#' @examples
-#' if (requireNamespace("png", quietly = TRUE)) {
-#'   file <- tempfile(fileext = ".png")
-#'   png::writePNG(word * 1, file)
-#'   count_pages(file)
-#' }
-count_pages <- function(file) {
-  length(image_header(file)$pages)
-}
-
 check_threshold <- function(threshold) {
-  ok <- identical(threshold, "otsu") ||
+  ok <- (is.character(threshold) && length(threshold) == 1L && !is.na(threshold) &&
+           threshold %in% threshold_methods) ||
     (is.numeric(threshold) && !is.object(threshold) && length(threshold) == 1L &&
        is.finite(threshold))
-  if (!ok) vasko_abort("`threshold` must be a single finite number or \"otsu\".", "number")
+  if (!ok) {
+    vasko_abort(paste("`threshold` must be a single finite number or one of",
+                      "\"otsu\", \"sauvola\" and \"mean\"."), "number")
+  }
   invisible(threshold)
 }
 
-# The file extensions of the formats read_binary() reads, for folders.
-image_file_pattern <- function() "\\.(png|jpe?g|tiff?)$"
+threshold_methods <- c("otsu", "sauvola", "mean")
+
+# The settings of a local threshold passed through `...`, which only a local
+# threshold takes.
+check_local_settings <- function(threshold, settings) {
+  if (length(settings) == 0L) return(settings)
+  named <- names(settings)
+  if (is.null(named) || any(!nzchar(named))) {
+    vasko_abort("The arguments after `page` or `invert` must be named (`window`, `k`, `r`, `offset`).",
+                "argument")
+  }
+  unknown <- setdiff(named, c("window", "k", "r", "offset"))
+  if (length(unknown) > 0L) {
+    vasko_abort(sprintf(paste("%s %s not an argument; the arguments after `invert` (and `page`) are",
+                              "the local threshold's `window`, `k`, `r` and `offset`."),
+                        paste0("`", unknown, "`", collapse = ", "),
+                        if (length(unknown) == 1L) "is" else "are"), "argument")
+  }
+  if (!identical(threshold, "sauvola") && !identical(threshold, "mean")) {
+    vasko_abort(sprintf(paste("%s %s only to a local threshold (`threshold = \"sauvola\"` or",
+                              "\"mean\"), not to %s."),
+                        paste0("`", named, "`", collapse = ", "),
+                        if (length(named) == 1L) "applies" else "apply", describe_value(threshold)),
+                "argument")
+  }
+  if (identical(threshold, "mean") && any(c("k", "r") %in% named)) {
+    vasko_abort("`k` and `r` are settings of `threshold = \"sauvola\"`, not of \"mean\".", "argument")
+  }
+  settings
+}
+
+# Grey values to 0/1 by the threshold asked for. `what` names the image in
+# messages (`x`, or the file).
+binarise <- function(values, threshold, invert, local, what) {
+  if (anyNA(values)) {
+    missing <- sum(is.na(values))
+    vasko_abort(sprintf(paste(
+      "%s has %s NA pixel%s; decide what they are before binarising,",
+      "e.g. `x[is.na(x)] <- 0`."), what, format_count(missing),
+      if (missing == 1) "" else "s"), "image")
+  }
+  chosen <- NULL
+  if (is.logical(values)) {
+    result <- threshold_cpp(values, 0.5, invert)
+  } else if (identical(threshold, "sauvola") || identical(threshold, "mean")) {
+    if (length(values) > 0L && !all(is.finite(range(values)))) {
+      vasko_abort(sprintf(paste("%s holds infinite values; a local threshold",
+                                "(`threshold = \"%s\"`) needs finite ones."), what, threshold), "image")
+    }
+    cuts <- do.call(threshold_local, c(list(values, method = threshold), local))
+    result <- if (invert) values <= cuts else values > cuts
+    storage.mode(result) <- "integer"
+    attributes(result) <- list(dim = dim(values))
+    chosen <- threshold
+  } else {
+    if (identical(threshold, "otsu")) {
+      threshold <- otsu_threshold_cpp(values)
+      # No finite value to choose from: Inf is foreground, -Inf is not.
+      if (is.na(threshold)) threshold <- 0
+      chosen <- threshold
+    }
+    result <- threshold_cpp(values, threshold, invert)
+  }
+  if (!is.logical(values)) warn_one_sided(values, result, threshold, what)
+  if (!is.null(chosen)) attr(result, "threshold") <- chosen
+  result
+}
+
+# A threshold that puts every pixel of an image with contrast on one side is
+# almost always the wrong one: say so, with the values' range.
+warn_one_sided <- function(values, result, threshold, what) {
+  n <- length(result)
+  if (n == 0L) return(invisible())
+  foreground <- sum(result)
+  if (foreground != 0 && foreground != n) return(invisible())
+  finite <- values[is.finite(values)]
+  if (length(finite) == 0L) return(invisible())
+  lowest <- min(finite)
+  highest <- max(finite)
+  if (lowest == highest) return(invisible())
+  how <- if (is.character(threshold)) sprintf("the %s threshold", threshold) else
+    sprintf("threshold %s", format(threshold, digits = 4))
+  hint <- if (lowest >= 0 && highest <= 255 / 65535 + 1e-12) {
+    " (at most 255 in 16 bits: an 8-bit image saved with 16 bits?)"
+  } else ""
+  warning(structure(
+    class = c("vasko_warning_threshold", "vasko_warning", "warning", "condition"),
+    list(message = sprintf(paste(
+      "Binarising %s with %s left no %s: every pixel is %s, but its values run from %s to %s%s.",
+      "Try `threshold = \"otsu\"`, or a threshold within that range."),
+      what, how, if (foreground == 0) "foreground" else "background",
+      if (foreground == 0) "background" else "foreground",
+      format(lowest, digits = 4), format(highest, digits = 4), hint), call = NULL)))
+}
 
 # ---- Pixel values --------------------------------------------------------
 
@@ -180,7 +268,7 @@ image_values <- function(x) {
   if (inherits(x, "bitmap") && is.raw(x)) return(bitmap_values(x))
   if (inherits(x, "cimg")) return(cimg_values(x))
   if (isS4(x) && inherits(x, "Image")) return(ebimage_values(x))
-  if (inherits(x, "nativeRaster")) return(native_luminance(x))
+  if (inherits(x, "nativeRaster")) return(luminance_cpp(x))
   if (inherits(x, "raster")) return(colour_luminance(as.matrix(x)))
   if (is.matrix(x) && (is.numeric(x) || is.logical(x))) {
     return(if (is.object(x)) unclass(x) else x)
@@ -209,16 +297,6 @@ colour_luminance <- function(colours) {
   rgba <- grDevices::col2rgb(colours, alpha = TRUE) / 255
   grey <- rgb_luminance(rgba[1, ], rgba[2, ], rgba[3, ])
   matrix(over_white(grey, rgba[4, ]), nrow(colours), ncol(colours))
-}
-
-# A nativeRaster packs each pixel into one integer as bytes R, G, B, A from
-# the lowest byte up; stored row by row.
-native_luminance <- function(x) {
-  size <- attr(x, "dim")
-  packed <- as.numeric(unclass(x)) %% 2^32
-  byte <- function(k) (packed %/% 256^k) %% 256 / 255
-  grey <- over_white(rgb_luminance(byte(0), byte(1), byte(2)), byte(3))
-  matrix(grey, size[[1]], size[[2]], byrow = TRUE)
 }
 
 # magick's bitmaps are raw arrays of channels x width x height.
@@ -256,197 +334,4 @@ ebimage_values <- function(x) {
     return(channel_luminance(values))
   }
   t(data[, , 1L])
-}
-
-# ---- Files ---------------------------------------------------------------
-
-read_pixels <- function(file, page = 1) {
-  header <- image_header(file)
-  if (page > length(header$pages)) {
-    vasko_abort(sprintf("`page` is %d, but %s has %d page%s.", as.integer(page),
-                        header$name, length(header$pages),
-                        if (length(header$pages) == 1L) "" else "s"), "file")
-  }
-  size <- header$pages[[page]]
-  limit <- getOption("vasko.max_pixels", 2^28)
-  if (prod(as.numeric(size)) > limit) {
-    vasko_abort(sprintf(paste(
-      "%s is %s x %s pixels, more than the limit of %s pixels (option `vasko.max_pixels`).",
-      "Reading it takes about %s GB; if you have the memory, raise the limit with",
-      "`options(vasko.max_pixels = %s)`."),
-      header$name, format(size[[1]], big.mark = ","), format(size[[2]], big.mark = ","),
-      format(limit, big.mark = ",", scientific = FALSE),
-      format(signif(prod(as.numeric(size)) * 12 / 1e9, 2)),
-      format(ceiling(prod(as.numeric(size)) / 1e8) * 1e8, scientific = FALSE)), "size")
-  }
-  package <- switch(header$format, png = "png", jpeg = "jpeg", tiff = "tiff")
-  if (!requireNamespace(package, quietly = TRUE)) {
-    vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
-                        header$name, toupper(header$format), package, package), "package")
-  }
-  pixels <- decode_file(header, function() {
-    switch(header$format,
-      png = png::readPNG(file),
-      jpeg = jpeg::readJPEG(file),
-      tiff = tiff::readTIFF(file, all = page)[[1]]
-    )
-  })
-  if (!identical(dim(pixels)[1:2], as.integer(rev(size)))) {
-    vasko_abort(sprintf("%s declares %d x %d pixels but decodes to %s; the file is damaged.",
-                        header$name, size[[1]], size[[2]],
-                        paste(dim(pixels), collapse = " x ")), "file")
-  }
-  if (isFALSE(header$complete)) {
-    warning(structure(class = c("vasko_warning_file", "warning", "condition"), list(
-      message = sprintf(paste("%s does not end with the JPEG end-of-image marker: it is probably",
-                              "truncated, and its missing part reads as grey."), header$name),
-      call = NULL)))
-  }
-  if (isTRUE(header$cmyk)) pixels <- cmyk_to_rgb(pixels, header$adobe)
-  pixels
-}
-
-# Runs a decoder, turning its errors into errors that name the file and its
-# warnings into warnings that do.
-decode_file <- function(header, decode) {
-  withCallingHandlers(
-    tryCatch(decode(), error = function(e) {
-      vasko_abort(sprintf("Cannot read %s: the %s decoder failed (%s). The file is probably truncated or damaged.",
-                          header$name, toupper(header$format), trimws(conditionMessage(e))), "file")
-    }),
-    warning = function(w) {
-      warning(structure(class = c("vasko_warning_file", "warning", "condition"),
-                        list(message = sprintf("While reading %s: %s", header$name,
-                                               trimws(conditionMessage(w))), call = NULL)))
-      invokeRestart("muffleWarning")
-    }
-  )
-}
-
-# CMYK as libjpeg hands it over. Files with an Adobe marker (Photoshop and
-# most other writers) store the channels inverted, 1 meaning no ink.
-cmyk_to_rgb <- function(pixels, inverted) {
-  ink <- function(k) if (inverted) 1 - pixels[, , k] else pixels[, , k]
-  white <- 1 - ink(4L)
-  array(c((1 - ink(1L)) * white, (1 - ink(2L)) * white, (1 - ink(3L)) * white),
-        c(dim(pixels)[1:2], 3L))
-}
-
-# The format, and the width and height of each page, read from the file's
-# first bytes without decoding the pixels.
-image_header <- function(file) {
-  if (!is.character(file) || length(file) != 1L || is.na(file)) {
-    vasko_abort("`file` must be a single file path.", "file")
-  }
-  if (!nzchar(file)) vasko_abort("`file` is \"\", not a file path.", "file")
-  name <- sprintf("\"%s\"", file)
-  if (dir.exists(file)) vasko_abort(sprintf("%s is a folder, not an image file.", name), "file")
-  if (!file.exists(file)) vasko_abort(sprintf("`file` does not exist: %s.", name), "file")
-  size <- file.size(file)
-  if (is.na(size)) vasko_abort(sprintf("%s cannot be read.", name), "file")
-  if (size == 0) vasko_abort(sprintf("%s is empty (0 bytes).", name), "file")
-  connection <- file(file, "rb")
-  on.exit(close(connection))
-  start <- readBin(connection, "raw", 16L)
-  format <- sniff_format(start)
-  if (is.na(format)) {
-    extension <- tolower(sub(".*\\.", "", basename(file)))
-    looks <- if (grepl("^(png|jpe?g|tiff?)$", extension)) {
-      sprintf("its extension says %s but it does not start like one: damaged, or another kind of file",
-              toupper(sub("jpg", "jpeg", sub("tif$", "tiff", extension))))
-    } else {
-      "it is not a PNG, JPEG or TIFF file"
-    }
-    vasko_abort(sprintf("Cannot read %s: %s (it starts with %s).", name, looks,
-                        paste(as.character(start[seq_len(min(8L, length(start)))]), collapse = " ")), "file")
-  }
-  header <- switch(format,
-    png = png_header(connection, start, size),
-    jpeg = jpeg_header(connection, size),
-    tiff = tiff_header(file, name)
-  )
-  if (is.null(header)) {
-    vasko_abort(sprintf("Cannot read %s: its %s header is cut short or damaged (the file is %s bytes).",
-                        name, toupper(format), format(size, big.mark = ",")), "file")
-  }
-  c(list(format = format, name = name), header)
-}
-
-sniff_format <- function(start) {
-  begins <- function(bytes) length(start) >= length(bytes) && all(start[seq_along(bytes)] == bytes)
-  if (begins(as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)))) return("png")
-  if (begins(as.raw(c(0xff, 0xd8, 0xff)))) return("jpeg")
-  if (begins(as.raw(c(0x49, 0x49, 0x2a, 0x00))) || begins(as.raw(c(0x4d, 0x4d, 0x00, 0x2a))) ||
-      begins(as.raw(c(0x49, 0x49, 0x2b, 0x00))) || begins(as.raw(c(0x4d, 0x4d, 0x00, 0x2b)))) {
-    return("tiff")
-  }
-  NA_character_
-}
-
-big_endian <- function(bytes) sum(as.numeric(bytes) * 256^rev(seq_along(bytes) - 1))
-
-# PNG: the IHDR chunk comes first, width and height as 4-byte big-endian.
-png_header <- function(connection, start, size) {
-  if (size < 33 || length(start) < 16L || rawToChar(start[13:16]) != "IHDR") return(NULL)
-  fields <- readBin(connection, "raw", 8L)
-  if (length(fields) < 8L) return(NULL)
-  width <- big_endian(fields[1:4])
-  height <- big_endian(fields[5:8])
-  if (width == 0 || height == 0) return(NULL)
-  list(pages = list(c(width, height)))
-}
-
-# JPEG: walk the marker segments to the first start-of-frame, which holds
-# the height, the width and the number of components; an Adobe APP14
-# segment before it says how CMYK is stored.
-jpeg_header <- function(connection, size) {
-  seek(connection, 2)
-  adobe <- FALSE
-  repeat {
-    marker <- readBin(connection, "raw", 2L)
-    if (length(marker) < 2L || marker[[1]] != as.raw(0xff)) return(NULL)
-    code <- as.integer(marker[[2]])
-    if (code == 0xff) {
-      seek(connection, seek(connection) - 1)
-      next
-    }
-    if (code == 0xd8 || code == 0x01 || (code >= 0xd0 && code <= 0xd7)) next
-    if (code == 0xd9 || code == 0xda) return(NULL)
-    length_bytes <- readBin(connection, "raw", 2L)
-    if (length(length_bytes) < 2L) return(NULL)
-    segment <- big_endian(length_bytes) - 2
-    if (segment < 0) return(NULL)
-    is_frame <- code >= 0xc0 && code <= 0xcf && !code %in% c(0xc4, 0xc8, 0xcc)
-    if (is_frame) {
-      fields <- readBin(connection, "raw", 6L)
-      if (length(fields) < 6L) return(NULL)
-      height <- big_endian(fields[2:3])
-      width <- big_endian(fields[4:5])
-      if (width == 0 || height == 0) return(NULL)
-      # libjpeg fills a truncated scan with grey and only prints a note.
-      seek(connection, size - 2)
-      complete <- identical(readBin(connection, "raw", 2L), as.raw(c(0xff, 0xd9)))
-      return(list(pages = list(c(width, height)), cmyk = as.integer(fields[[6]]) == 4L,
-                  adobe = adobe, complete = complete))
-    }
-    if (code == 0xee && segment >= 5) {
-      adobe <- identical(rawToChar(readBin(connection, "raw", 5L)), "Adobe")
-      segment <- segment - 5
-    }
-    if (seek(connection) + segment >= size) return(NULL)
-    seek(connection, seek(connection) + segment)
-  }
-}
-
-# TIFF: libtiff reads the directories without the pixels.
-tiff_header <- function(file, name) {
-  if (!requireNamespace("tiff", quietly = TRUE)) {
-    vasko_abort(sprintf("Reading %s (a TIFF file) needs the package tiff: install.packages(\"tiff\").",
-                        name), "package")
-  }
-  pages <- decode_file(list(name = name, format = "tiff"), function() {
-    tiff::readTIFF(file, payload = FALSE, all = TRUE)
-  })
-  if (!is.data.frame(pages) || nrow(pages) == 0L) return(NULL)
-  list(pages = Map(c, as.numeric(pages$width), as.numeric(pages$length)))
 }

@@ -47,14 +47,23 @@ vasko_abort <- function(message, class = "argument", call = NULL, ...) {
 #' distance map, a binary matrix) returns a plain matrix with the input's
 #' dimensions and its dimnames, and no other attribute: a class or other
 #' attributes of the input are not carried over, since the result is no
-#' longer the kind of object the input was.
+#' longer the kind of object the input was. One exception: [as_binary()]
+#' and [read_binary()] keep a threshold they chose from the image as the
+#' attribute `"threshold"` (the cut of `threshold = "otsu"`, or the name of
+#' a local method), so that it can be reported and used again, e.g.
+#' `attr(read_binary(file, threshold = "otsu"), "threshold")`.
 #'
 #' @section Errors:
 #' Errors are conditions of class `"vasko_error"` and a subclass naming the
 #' kind of problem: `"vasko_error_image"`, `"vasko_error_number"`,
-#' `"vasko_error_flag"`, `"vasko_error_choice"`, `"vasko_error_file"`,
-#' `"vasko_error_size"` and `"vasko_error_package"`. Catch one with
-#' `tryCatch(..., vasko_error_file = function(e) ...)`.
+#' `"vasko_error_flag"`, `"vasko_error_choice"`, `"vasko_error_argument"`,
+#' `"vasko_error_file"`, `"vasko_error_size"`, `"vasko_error_memory"` and
+#' `"vasko_error_package"`. Catch one with
+#' `tryCatch(..., vasko_error_file = function(e) ...)`. Warnings are
+#' classed the same way (`"vasko_warning"` and a subclass, such as
+#' `"vasko_warning_file"` for a damaged file read with a decoder's warning
+#' and `"vasko_warning_threshold"` for a threshold that leaves no
+#' foreground or no background).
 #'
 #' @name binary_images
 #' @examples
@@ -90,12 +99,18 @@ check_image <- function(image, arg = "image", raw = FALSE) {
     storage.mode(mask) <- "integer"
     return(mask)
   }
+  # A range of 0 to 1 does not show what is wrong: name a value that is.
+  include <- if (values[["lowest"]] == 0 && values[["highest"]] == 1) {
+    other <- which(image != 0 & image != 1)[[1]]
+    sprintf(" and include %s (row %s, column %s)", format(image[[other]], digits = 4),
+            format_count((other - 1) %% nrow(image) + 1), format_count((other - 1) %/% nrow(image) + 1))
+  } else ""
   vasko_abort(sprintf(paste(
-    "`%s` must be a binary image (0/1 or logical), but its values run from %s to %s.",
+    "`%s` must be a binary image (0/1 or logical), but its values run from %s to %s%s.",
     "Binarise it first, e.g. `as_binary(%s)` (foreground above 0.5),",
     "`as_binary(%s, threshold = \"otsu\")` or `as_binary(%s, invert = TRUE)` for dark shapes;",
     "see ?binary_images."),
-    arg, format(values[["lowest"]], digits = 4), format(values[["highest"]], digits = 4),
+    arg, format(values[["lowest"]], digits = 4), format(values[["highest"]], digits = 4), include,
     arg, arg, arg), "image")
 }
 

@@ -44,16 +44,25 @@ A function that returns an image of the input's shape (a skeleton, a
 distance map, a binary matrix) returns a plain matrix with the input's
 dimensions and its dimnames, and no other attribute: a class or other
 attributes of the input are not carried over, since the result is no
-longer the kind of object the input was.
+longer the kind of object the input was. One exception: \code{\link[=as_binary]{as_binary()}}
+and \code{\link[=read_binary]{read_binary()}} keep a threshold they chose from the image as the
+attribute \code{"threshold"} (the cut of \code{threshold = "otsu"}, or the name of
+a local method), so that it can be reported and used again, e.g.
+\code{attr(read_binary(file, threshold = "otsu"), "threshold")}.
 }
 
 \section{Errors}{
 
 Errors are conditions of class \code{"vasko_error"} and a subclass naming the
 kind of problem: \code{"vasko_error_image"}, \code{"vasko_error_number"},
-\code{"vasko_error_flag"}, \code{"vasko_error_choice"}, \code{"vasko_error_file"},
-\code{"vasko_error_size"} and \code{"vasko_error_package"}. Catch one with
-\code{tryCatch(..., vasko_error_file = function(e) ...)}.
+\code{"vasko_error_flag"}, \code{"vasko_error_choice"}, \code{"vasko_error_argument"},
+\code{"vasko_error_file"}, \code{"vasko_error_size"}, \code{"vasko_error_memory"} and
+\code{"vasko_error_package"}. Catch one with
+\code{tryCatch(..., vasko_error_file = function(e) ...)}. Warnings are
+classed the same way (\code{"vasko_warning"} and a subclass, such as
+\code{"vasko_warning_file"} for a damaged file read with a decoder's warning
+and \code{"vasko_warning_threshold"} for a threshold that leaves no
+foreground or no background).
 }
 
 \examples{

@@ -74,6 +74,11 @@ test_that("as_binary() lays transparent pixels over white", {
   expect_identical(as_binary(red_half, threshold = 0.6), image_rows(c(1, 0)))
 })
 
+without_threshold <- function(x) {
+  attr(x, "threshold") <- NULL
+  x
+}
+
 # Brute-force Otsu: the between-class variance of every cut between two
 # distinct values, computed from the values of each side, in doubles. The
 # cut returned is the highest value of the lower class.
@@ -98,10 +103,12 @@ test_that("as_binary(threshold = \"otsu\") is the brute-force Otsu cut on large 
     cut <- brute_force_otsu(image)
     expected <- as_binary(image, cut)
     # Compared as TRUE/FALSE: a diff of 120,000 pixels helps no one.
-    expect_true(identical(as_binary(image, "otsu"), expected), info = paste("trial", trial))
+    binary <- as_binary(image, "otsu")
+    expect_identical(attr(binary, "threshold"), cut, info = paste("trial", trial))
+    expect_true(identical(without_threshold(binary), expected), info = paste("trial", trial))
     # The same levels as integers, shifted and scaled: the same split.
-    expect_true(identical(as_binary(matrix(as.integer(values), 300), "otsu"), expected))
-    expect_true(identical(as_binary(image * 1000 - 3, "otsu"), expected))
+    expect_true(identical(without_threshold(as_binary(matrix(as.integer(values), 300), "otsu")), expected))
+    expect_true(identical(without_threshold(as_binary(image * 1000 - 3, "otsu")), expected))
   }
 })
 
@@ -112,7 +119,7 @@ test_that("as_binary(threshold = \"otsu\") ignores infinite values in choosing t
   expected <- as_binary(image, brute_force_otsu(image))
   image[c(5, 50, 500)] <- c(Inf, -Inf, Inf)
   expected[c(5, 50, 500)] <- c(1L, 0L, 1L)
-  expect_identical(as_binary(image, "otsu"), expected)
+  expect_identical(without_threshold(as_binary(image, "otsu")), expected)
   cases <- list(
     list(matrix(0.3, 2, 2), matrix(0L, 2, 2)),
     list(matrix(c(Inf, Inf), 1), matrix(1L, 1, 2)),
@@ -122,7 +129,7 @@ test_that("as_binary(threshold = \"otsu\") ignores infinite values in choosing t
   )
   for (case in cases) {
     expect_silent(out <- as_binary(case[[1]], "otsu"))
-    expect_identical(out, case[[2]])
+    expect_identical(without_threshold(out), case[[2]])
   }
 })
 
@@ -156,7 +163,15 @@ test_that("as_binary() names the argument that is wrong", {
     list(x = array(0, c(2, 2, 2, 2)), message = "`x` must be"),
     list(x = matrix(c(0, NA), 1), message = "`x` has 1 NA pixel"),
     list(x = matrix(c(TRUE, NA, NA), 1), message = "`x` has 2 NA pixels"),
-    list(x = matrix(0, 1), threshold = "mean", message = "`threshold` must be a single finite number or \"otsu\""),
+    list(x = matrix(0, 1), threshold = "median", message = "`threshold` must be a single finite number or one of"),
+    list(x = matrix(0, 1), threshold = c("otsu", "mean"), message = "`threshold` must be"),
+    list(x = matrix(0, 1), window = 5, message = "`window` applies only to a local threshold"),
+    list(x = matrix(0, 1), threshold = "otsu", k = 1, message = "`k` applies only to a local threshold"),
+    list(x = matrix(0, 1), threshold = "sauvola", size = 5, message = "`size` is not an argument"),
+    list(x = matrix(0, 1), treshold = 0.3, message = "`treshold` is not an argument"),
+    list(x = matrix(0, 1), threshold = "mean", k = 0.5, message = "not of \"mean\""),
+    list(x = matrix(0, 1), threshold = "sauvola", window = 4, message = "`window` must be one or two odd"),
+    list(x = matrix(c(0, Inf), 1), threshold = "mean", message = "`x` holds infinite values; a local threshold"),
     list(x = matrix(0, 1), threshold = NA_real_, message = "`threshold` must be"),
     list(x = matrix(0, 1), threshold = c(0.2, 0.4), message = "`threshold` must be"),
     list(x = matrix(0, 1), invert = NA, message = "`invert` must be TRUE or FALSE"),
@@ -166,4 +181,24 @@ test_that("as_binary() names the argument that is wrong", {
     args <- case[setdiff(names(case), "message")]
     expect_error(do.call(as_binary, args), case$message, fixed = TRUE, class = "vasko_error")
   }
+})
+
+test_that("as_binary() warns when a threshold leaves an image with contrast all on one side", {
+  grey <- matrix(c(0.1, 0.2, 0.3, 0.4), 2)
+  cases <- list(
+    list(threshold = 0.5, invert = FALSE, side = "no foreground: every pixel is background"),
+    list(threshold = 0.05, invert = FALSE, side = "no background: every pixel is foreground"),
+    list(threshold = 0.5, invert = TRUE, side = "no background")
+  )
+  for (case in cases) {
+    w <- expect_warning(as_binary(grey, case$threshold, case$invert), class = "vasko_warning_threshold")
+    expect_match(conditionMessage(w), case$side, fixed = TRUE)
+    expect_match(conditionMessage(w), "`x` with threshold", fixed = TRUE)
+    expect_match(conditionMessage(w), "values run from 0.1 to 0.4", fixed = TRUE)
+  }
+  # Flat images, logical images and splits say nothing.
+  expect_silent(as_binary(matrix(0.3, 2, 2)))
+  expect_silent(as_binary(matrix(TRUE, 2, 2)))
+  expect_silent(as_binary(grey, 0.25))
+  expect_silent(as_binary(matrix(c(0, 1, Inf), 1), 2))
 })

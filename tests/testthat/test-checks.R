@@ -91,3 +91,12 @@ test_that("vasko_abort() raises conditions of its kind, and check helpers name t
   }
   expect_identical(vasko:::check_number(Inf, "max_iter", lower = 0, whole = TRUE, infinite = TRUE), Inf)
 })
+
+test_that("check_image() names a value that is neither 0 nor 1 when the range does not show it", {
+  image <- matrix(c(0, 1, 1, 0, 0.5, 1), 2)
+  expect_error(thin(image), "values run from 0 to 1 and include 0.5 (row 1, column 3).", fixed = TRUE,
+               class = "vasko_error_image")
+  expect_error(thin(replace(image, 5, 0.25) * 1L), "and include", class = "vasko_error_image")
+  # Where the range shows it, the message stays as it was.
+  expect_error(thin(matrix(c(0, 2, 1, 0), 2)), "values run from 0 to 2. Binarise", fixed = TRUE)
+})

@@ -126,10 +126,19 @@ test_that("read_binary() names the file and the likely cause when it cannot read
 # Seeded corruptions of a valid file: truncations, runs of flipped bytes
 # (often in the header, where decoders trust lengths and sizes), and the
 # file under another format's extension.
-corruptions <- function(bytes, count, extensions) {
+corruptions <- function(bytes, count, extensions, tiff = FALSE) {
   lapply(seq_len(count), function(i) {
-    kind <- sample(c("truncate", "flip", "flip_header", "rename"), 1)
+    kind <- sample(c("truncate", "flip", "flip_header", "rename", if (tiff) "tiff_entry"), 1)
     out <- bytes
+    if (kind == "tiff_entry") {
+      # An entry of the first directory (little-endian) with no values, another
+      # type or a wild count, as crashed libtiff's callers.
+      at <- sum(as.numeric(bytes[5:8]) * 256^(0:3))
+      entry <- at + 2 + 12 * sample.int(sum(as.numeric(bytes[at + 1:2]) * 256^(0:1)), 1) - 12
+      field <- sample(c("count", "type"), 1)
+      if (field == "count") out[entry + 5:8] <- as.raw(sample(list(0, c(2, 0, 0, 0), rep(255, 4)), 1)[[1]])
+      if (field == "type") out[entry + 3:4] <- as.raw(c(sample(0:20, 1), 0))
+    }
     if (kind == "truncate") out <- bytes[seq_len(sample.int(length(bytes) - 1L, 1))]
     if (kind %in% c("flip", "flip_header")) {
       span <- if (kind == "flip") length(bytes) else min(length(bytes), 64L)
@@ -162,7 +171,8 @@ test_that("read_binary() gives a clean error or a valid image for hundreds of co
   tried <- 0L
   for (format in names(sources)) {
     bytes <- readBin(sources[[format]], "raw", file.size(sources[[format]]))
-    for (case in corruptions(bytes, 120, setdiff(names(sources), format))) {
+    little_tiff <- format == "tif" && bytes[[1]] == as.raw(0x49)
+    for (case in corruptions(bytes, 120, setdiff(names(sources), format), tiff = little_tiff)) {
       tried <- tried + 1L
       extension <- if (is.na(case$extension)) format else case$extension
       file <- file.path(folder, sprintf("case-%03d.%s", tried, extension))
@@ -190,4 +200,181 @@ test_that("read_binary() gives a clean error or a valid image for hundreds of co
   }
   expect_identical(problems, character(0))
   expect_identical(tried, 120L * length(sources))
+})
+
+test_that("read_binary() refuses images over the pixel or memory limit, in whole numbers", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  png::writePNG(two_squares(), file)
+  bytes <- readBin(file, "raw", file.size(file))
+  huge <- bytes
+  huge[17:24] <- as.raw(c(0x00, 0x01, 0x86, 0xa0, 0x00, 0x01, 0x86, 0xa0))  # 100000 x 100000
+  writeBin(huge, file)
+  err <- expect_error(read_binary(file), class = "vasko_error_size")
+  expect_match(conditionMessage(err), "is 100,000 x 100,000 pixels, more than the limit of 268,435,456 pixels",
+               fixed = TRUE)
+  expect_match(conditionMessage(err), "`options(vasko.max_pixels = 100e8)`", fixed = TRUE)
+  expect_error(read_grey(file), class = "vasko_error_size")
+  # Under the pixel limit, the memory estimate from the size and channels decides.
+  writeBin(bytes, file)
+  old <- options(vasko.max_memory = 2000)
+  on.exit(options(old))
+  err <- expect_error(read_binary(file), class = "vasko_error_size")
+  expect_match(conditionMessage(err), "is 24 x 16 pixels with 1 channel: reading it takes about", fixed = TRUE)
+  expect_match(conditionMessage(err), "more than the limit of 2 kB (option `vasko.max_memory`)", fixed = TRUE)
+  options(vasko.max_memory = NULL)
+  expect_identical(read_binary(file), as_binary(two_squares()))
+})
+
+test_that("read_binary() refuses a JPEG too small for the size it declares, before decoding", {
+  skip_if_not_installed("jpeg")
+  file <- tempfile(fileext = ".jpg")
+  jpeg::writeJPEG(array(c(two_squares(), two_squares(), 1 - two_squares()), c(16, 24, 3)), file)
+  bytes <- readBin(file, "raw", file.size(file))
+  sof <- which(bytes[-length(bytes)] == as.raw(0xff) & bytes[-1] == as.raw(0xc0))[[1]]
+  bytes[sof + 5:8] <- as.raw(c(0x3e, 0x80, 0x3e, 0x80))  # 16000 x 16000
+  writeBin(bytes, file)
+  err <- expect_error(read_binary(file), class = "vasko_error_file")
+  expect_match(conditionMessage(err), "declares 16,000 x 16,000 pixels, which take at least", fixed = TRUE)
+  expect_match(conditionMessage(err), basename(file), fixed = TRUE)
+})
+
+test_that("read_binary() passes libjpeg's notes on damaged data on as warnings naming the file", {
+  skip_if_not_installed("jpeg")
+  set.seed(5)
+  file <- tempfile(fileext = ".jpg")
+  jpeg::writeJPEG(matrix(runif(64 * 64), 64), file)
+  bytes <- readBin(file, "raw", file.size(file))
+  half <- bytes[seq_len(length(bytes) %/% 2)]
+  # Cut short, but ending with the end-of-image marker: only libjpeg knows.
+  writeBin(c(half, as.raw(c(0xff, 0xd9))), file)
+  warnings <- list()
+  image <- withCallingHandlers(read_binary(file),
+                               warning = function(w) {
+                                 warnings[[length(warnings) + 1L]] <<- w
+                                 invokeRestart("muffleWarning")
+                               })
+  expect_identical(dim(image), c(64L, 64L))
+  expect_true(length(warnings) >= 1L)
+  for (w in warnings) {
+    expect_s3_class(w, "vasko_warning_file")
+    expect_match(conditionMessage(w), basename(file), fixed = TRUE)
+  }
+  expect_match(conditionMessage(warnings[[1]]), "premature end of data segment", fixed = TRUE)
+  # Cut short without the marker: the header check and libjpeg both say so.
+  writeBin(half, file)
+  messages <- character(0)
+  withCallingHandlers(read_binary(file), warning = function(w) {
+    messages <<- c(messages, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  })
+  expect_true(any(grepl("does not end with the JPEG end-of-image marker", messages, fixed = TRUE)))
+  expect_true(any(grepl("Premature end of JPEG file", messages, fixed = TRUE)))
+})
+
+test_that("read_binary() names the file for a NUL byte in the PNG header", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  png::writePNG(two_squares(), file)
+  bytes <- readBin(file, "raw", file.size(file))
+  bytes[14] <- as.raw(0)
+  writeBin(bytes, file)
+  expect_error(read_binary(file), "its PNG header is cut short or damaged", class = "vasko_error_file")
+  bytes[14] <- charToRaw("H")
+  bytes[26] <- as.raw(5)  # colour type 5 does not exist
+  writeBin(bytes, file)
+  expect_error(read_binary(file), "declares colour type 5 with 8 bits", class = "vasko_error_file")
+})
+
+test_that("read_binary() takes local thresholds and keeps the threshold it chose", {
+  skip_if_not_installed("png")
+  set.seed(7)
+  # Dark strokes on a background that brightens from left to right.
+  grey <- outer(1:30, 1:40, function(r, c) 0.3 + c / 80) + matrix(runif(1200, 0, 0.02), 30)
+  grey[10:12, 5:35] <- grey[10:12, 5:35] - 0.25
+  grey <- round(grey * 255) / 255
+  file <- tempfile(fileext = ".png")
+  png::writePNG(grey, file)
+  expect_identical(read_grey(file), grey)
+  for (case in list(list(threshold = "sauvola", window = 7),
+                    list(threshold = "sauvola", window = c(5, 9), k = 0.3),
+                    list(threshold = "mean", window = 11, offset = 0.01))) {
+    settings <- case[-1]
+    cuts <- do.call(threshold_local, c(list(grey, method = case$threshold), settings))
+    expected <- grey <= cuts
+    storage.mode(expected) <- "integer"
+    result <- do.call(read_binary, c(list(file, threshold = case$threshold, invert = TRUE), settings))
+    expect_identical(attr(result, "threshold"), case$threshold)
+    attr(result, "threshold") <- NULL
+    expect_identical(result, expected)
+    expect_identical(do.call(as_binary, c(list(grey, case$threshold, TRUE), settings)),
+                     do.call(read_binary, c(list(file, case$threshold, TRUE), settings)))
+  }
+  otsu <- read_binary(file, "otsu", invert = TRUE)
+  expect_identical(attr(otsu, "threshold"), vasko:::otsu_threshold_cpp(grey))
+  # A threshold given as a number is not kept: the caller knows it.
+  expect_null(attributes(read_binary(file, 0.4))[["threshold"]])
+  expect_error(read_binary(file, 0.4, window = 5), "applies only to a local threshold",
+               class = "vasko_error_argument")
+})
+
+test_that("read_grey() reads compressed TIFF layouts through libtiff's RGBA interface", {
+  skip_if_not_installed("tiff")
+  fixture <- function(name) test_path("fixtures", name)
+  g <- matrix(0, 12, 16)
+  g[3:10, 4:13] <- 255
+  g[5:8, 7:10] <- 0
+  g[2, 2] <- 128
+  planar <- tempfile(fileext = ".tif")
+  write_test_tiff(planar, array(c(g, g %/% 2, 255 - g), c(12, 16, 3)), planar = 2)
+  expect_identical(read_grey(fixture("planar-lzw.tif")), read_grey(planar))
+  expect_identical(read_grey(fixture("palette-lzw.tif")), read_grey(planar))
+  # One bit, WhiteIsZero: the 128 pixel is above ImageMagick's 50% and white.
+  expect_identical(read_grey(fixture("bilevel-g4.tif")), (g >= 128) * 1)
+  expect_identical(count_pages(fixture("bilevel-g4.tif")), 1L)
+})
+
+test_that("read_grey() of 8-bit colour read packed is the luminance of the decoders' arrays", {
+  skip_if_not_installed("png")
+  skip_if_not_installed("jpeg")
+  set.seed(12)
+  for (trial in 1:3) {
+    size <- c(sample(20:40, 2))
+    rgb <- array(runif(prod(size) * 3), c(size, 3))
+    rgba <- array(c(rgb, runif(prod(size))), c(size, 4))
+    files <- c(png3 = tempfile(fileext = ".png"), png4 = tempfile(fileext = ".png"),
+               jpeg = tempfile(fileext = ".jpg"))
+    png::writePNG(rgb, files[["png3"]])
+    png::writePNG(rgba, files[["png4"]])
+    jpeg::writeJPEG(rgb, files[["jpeg"]])
+    expect_identical(read_grey(files[["png3"]]), vasko:::luminance_cpp(png::readPNG(files[["png3"]])))
+    expect_identical(read_grey(files[["png4"]]), vasko:::luminance_cpp(png::readPNG(files[["png4"]])))
+    expect_identical(read_grey(files[["jpeg"]]), vasko:::luminance_cpp(jpeg::readJPEG(files[["jpeg"]])))
+  }
+})
+
+test_that("read_binary() reports running out of memory while decoding as its own error", {
+  header <- list(name = "\"scan.png\"", format = "png")
+  cases <- list("cannot allocate vector of size 9.8 Gb", "Insufficient memory (case 4)")
+  for (message in cases) {
+    err <- expect_error(vasko:::decode_file(header, function() stop(message)), class = "vasko_error_memory")
+    expect_match(conditionMessage(err), "\"scan.png\": the machine ran out of memory", fixed = TRUE)
+  }
+  expect_error(vasko:::decode_file(header, function() stop("bad adaptive filter value")),
+               "the PNG decoder failed (bad adaptive filter value)", fixed = TRUE, class = "vasko_error_file")
+})
+
+test_that("read_binary() refuses a PNG too small for the size it declares, before decoding", {
+  skip_if_not_installed("png")
+  file <- tempfile(fileext = ".png")
+  png::writePNG(two_squares(), file)
+  bytes <- readBin(file, "raw", file.size(file))
+  bytes[17:24] <- as.raw(c(0x00, 0x00, 0x3e, 0x80, 0x00, 0x00, 0x3e, 0x80))  # 16000 x 16000
+  writeBin(bytes, file)
+  # 16000 rows of a filter byte and 16000 grey bytes, packed at most 1032 to 1.
+  err <- expect_error(read_binary(file), class = "vasko_error_file")
+  expect_match(conditionMessage(err), sprintf(
+    "declares 16,000 x 16,000 pixels, which take at least %s bytes of PNG data, but the file has %d bytes",
+    format(ceiling(16000 * 16001 / 1032), big.mark = ","), length(bytes)), fixed = TRUE)
+  expect_identical(count_pages(file), 1L)
 })
