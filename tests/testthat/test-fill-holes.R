@@ -45,7 +45,7 @@ test_that("fill_holes() follows the complementary connectivity", {
     expect_identical(remove_small_objects(empty), empty)
   }
   expect_identical(fill_holes(matrix(1L, 3, 3)), matrix(1L, 3, 3))
-  expect_identical(vasko:::fill_holes_cpp(image_rows(c(2, NA, -1), c(5, 0, 7), c(1, 1, 1)), 8L),
+  expect_identical(vasko:::fill_holes_cpp(image_rows(c(2, NA, -1), c(5, 0, 7), c(1, 1, 1)), 8L, Inf),
                    matrix(1L, 3, 3))
 })
 
