@@ -9,9 +9,10 @@
 // computed exactly on the pixel grid.
 //
 // Discs are painted from the largest down and each pixel keeps the first
-// disc that reaches it, so every pixel is written once; a bit map of the
-// unpainted pixels makes a disc's column spans cost little more than the
-// pixels they paint.
+// disc that reaches it, so every pixel is written once; a map of the
+// unpainted pixels (Unpainted below) makes a disc's column spans cost little
+// more than the pixels they paint, and painting stops once every pixel is
+// painted: on a large disc the first centre paints it all.
 // A centre whose disc (as a set of pixels) lies inside a neighbour's
 // larger disc paints nothing new and is dropped first; on shapes that
 // leaves few more centres than the ridge of the distance map.
@@ -125,27 +126,126 @@ int lowest_bit(std::uint64_t word) {
 #endif
 }
 
-// Paints the unpainted pixels among offsets first..last (a piece of one
-// column) and marks them painted. One bit per pixel keeps the whole map of
-// a 2048 x 2048 image within 512 KB, so the spans of discs that are
-// already painted cost a cached read or two.
-void paint_span(std::uint64_t* unpainted, R_xlen_t first, R_xlen_t last, double value,
-                double* out) {
-  const R_xlen_t first_word = first >> 6;
-  const R_xlen_t last_word = last >> 6;
-  for (R_xlen_t w = first_word; w <= last_word; ++w) {
-    std::uint64_t hit = unpainted[w];
-    if (w == first_word) hit &= ~std::uint64_t(0) << (first & 63);
-    if (w == last_word) hit &= ~std::uint64_t(0) >> (63 - (last & 63));
-    if (hit == 0) continue;
-    unpainted[w] &= ~hit;
-    const R_xlen_t base = w << 6;
-    while (hit != 0) {
-      out[base + lowest_bit(hit)] = value;
-      hit &= hit - 1;
+// The pixels still to paint: one bit per pixel, in storage order, so that
+// the whole map of a 2048 x 2048 image fits in 512 KB and the spans of
+// discs that are already painted cost a cached read or two; and for each
+// column the first and last row still to paint, so that a disc whose span
+// in a column misses them skips that column without reading the map. Once
+// nothing is left to paint, the smaller discs are not looked at at all.
+class Unpainted {
+ public:
+  Unpainted(const int* pixels, int nrow, int ncol)
+      : n_(nrow), bits_((static_cast<R_xlen_t>(nrow) * ncol + 63) / 64, 0),
+        first_(ncol), last_(ncol) {
+    const R_xlen_t size = n_ * ncol;
+    for (R_xlen_t k = 0; k < size; ++k) {
+      bits_[k >> 6] |= std::uint64_t(pixels[k] != 0) << (k & 63);
+    }
+    for (const std::uint64_t word : bits_) left_ += popcount(word);
+    for (int c = 0; c < ncol; ++c) {
+      first_[c] = next_in_column(c, 0);
+      last_[c] = previous_in_column(c, nrow - 1);
     }
   }
-}
+
+  // Calls visit(k) for every pixel still to paint.
+  template <typename Visit>
+  void for_each(Visit&& visit) const {
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      for (std::uint64_t bits = bits_[w]; bits != 0; bits &= bits - 1) {
+        visit(static_cast<R_xlen_t>(w << 6) + lowest_bit(bits));
+      }
+    }
+  }
+
+  bool done() const { return left_ == 0; }
+
+  // Paints the unpainted pixels of rows top..bottom of column c.
+  void paint(int c, int top, int bottom, double value, double* out) {
+    if (bottom < first_[c] || top > last_[c]) return;
+    top = std::max(top, first_[c]);
+    bottom = std::min(bottom, last_[c]);
+    const R_xlen_t first = c * n_ + top;
+    const R_xlen_t last = c * n_ + bottom;
+    const R_xlen_t first_word = first >> 6;
+    const R_xlen_t last_word = last >> 6;
+    for (R_xlen_t w = first_word; w <= last_word; ++w) {
+      std::uint64_t hit = bits_[w];
+      if (w == first_word) hit &= ~std::uint64_t(0) << (first & 63);
+      if (w == last_word) hit &= ~std::uint64_t(0) >> (63 - (last & 63));
+      if (hit == 0) continue;
+      bits_[w] &= ~hit;
+      const R_xlen_t base = w << 6;
+      while (hit != 0) {
+        out[base + lowest_bit(hit)] = value;
+        hit &= hit - 1;
+        --left_;
+      }
+    }
+    // The bounds move inwards only, so over the whole call each column's
+    // map is read at most once more for them.
+    if (top == first_[c]) first_[c] = next_in_column(c, bottom + 1);
+    if (first_[c] > last_[c]) {
+      last_[c] = -1;
+    } else if (bottom == last_[c]) {
+      last_[c] = previous_in_column(c, top - 1);
+    }
+  }
+
+ private:
+  static int popcount(std::uint64_t word) {
+#if defined(__GNUC__)
+    return __builtin_popcountll(word);
+#else
+    int count = 0;
+    for (; word != 0; word &= word - 1) ++count;
+    return count;
+#endif
+  }
+
+  // The first row at or after r of column c still to paint, or nrow.
+  int next_in_column(int c, int r) const {
+    const R_xlen_t end = (c + 1) * n_;
+    R_xlen_t k = c * n_ + r;
+    while (k < end) {
+      const std::uint64_t bits = bits_[k >> 6] & (~std::uint64_t(0) << (k & 63));
+      if (bits != 0) return static_cast<int>(std::min(((k >> 6) << 6) + lowest_bit(bits), end) - c * n_);
+      k = ((k >> 6) + 1) << 6;
+    }
+    return static_cast<int>(n_);
+  }
+
+  // The last row at or before r of column c still to paint, or -1.
+  int previous_in_column(int c, int r) const {
+    const R_xlen_t begin = c * n_;
+    R_xlen_t k = begin + r;
+    while (k >= begin) {
+      const std::uint64_t bits = bits_[k >> 6] & (~std::uint64_t(0) >> (63 - (k & 63)));
+      if (bits != 0) {
+        const R_xlen_t found = ((k >> 6) << 6) + 63 - leading_zeros(bits);
+        return found < begin ? -1 : static_cast<int>(found - begin);
+      }
+      k = ((k >> 6) << 6) - 1;
+    }
+    return -1;
+  }
+
+  static int leading_zeros(std::uint64_t word) {
+#if defined(__GNUC__)
+    return __builtin_clzll(word);
+#else
+    int zeros = 0;
+    for (std::uint64_t top = std::uint64_t(1) << 63; !(word & top); top >>= 1) ++zeros;
+    return zeros;
+#endif
+  }
+
+  R_xlen_t n_;
+  std::vector<std::uint64_t> bits_;
+  std::vector<int> first_;
+  std::vector<int> last_;
+  R_xlen_t left_ = 0;
+};
 
 }  // namespace
 
@@ -179,30 +279,37 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
     for (int r = 0; r < nrow; ++r) {
       const R_xlen_t k = c * n + r;
       if (pixels[k] == 0) continue;
-      const FarthestPixel& far = disc.farthest(g[k]);
+      const double squared = g[k];
+      // A disc of one pixel covers no other pixel, and no other disc so
+      // small covers it: it is painted last, if nothing larger reached it.
+      if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
+      const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
           larger(r, c - 1, far.col_step) || larger(r, c + 1, far.col_step) ||
           larger(r - 1, c - 1, far.diagonal_step) || larger(r - 1, c + 1, far.diagonal_step) ||
           larger(r + 1, c - 1, far.diagonal_step) || larger(r + 1, c + 1, far.diagonal_step);
-      if (!covered) centres.push_back(Centre{g[k], k});
+      if (covered) continue;
+      centres.push_back(Centre{squared, k});
     }
   }
-  std::sort(centres.begin(), centres.end(), [](const Centre& a, const Centre& b) {
-    return a.squared > b.squared || (a.squared == b.squared && a.k < b.k);
-  });
+  // Discs of one radius paint the same value, so their order does not
+  // matter.
+  std::sort(centres.begin(), centres.end(),
+            [](const Centre& a, const Centre& b) { return a.squared > b.squared; });
 
   // Background is 0; every foreground pixel lies in its own disc or in a
   // disc that contains it, so painting reaches all of them.
-  std::vector<std::uint64_t> unpainted((size + 63) / 64, 0);
+  Unpainted unpainted(pixels, nrow, ncol);
   for (R_xlen_t k = 0; k < size; ++k) {
-    if (pixels[k] == 0) {
-      g[k] = 0.0;
-    } else {
-      unpainted[k >> 6] |= std::uint64_t(1) << (k & 63);
-    }
+    if (pixels[k] == 0) g[k] = 0.0;
   }
+  // Columns looked at since the last check for an interrupt: R is asked
+  // every few milliseconds of work, and only the vectors above are left
+  // to free when it unwinds.
+  std::size_t work = 0;
   for (const Centre& centre : centres) {
+    if (unpainted.done()) break;
     const int rc = static_cast<int>(centre.k % n);
     const int cc = static_cast<int>(centre.k / n);
     const double thickness = 2.0 * std::sqrt(centre.squared);
@@ -215,11 +322,16 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
         const int c = cc + side * dc;
         if (c < 0 || c >= ncol) continue;
-        const R_xlen_t top = c * n + std::max(rc - half, 0);
-        const R_xlen_t bottom = c * n + std::min(rc + half, nrow - 1);
-        paint_span(unpainted.data(), top, bottom, thickness, g);
+        unpainted.paint(c, rc - half, rc + half, thickness, g);
       }
     }
+    work += reach + 1;
+    if (work > (std::size_t(1) << 22)) {
+      work = 0;
+      Rcpp::checkUserInterrupt();
+    }
   }
+  // What is left is covered by no disc larger than its own.
+  unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
   return result;
 }

@@ -149,3 +149,20 @@ label_by_pixel_forest <- function(image, connectivity, background = FALSE) {
   }
   matrix(labels, n, m)
 }
+
+# Local thickness as it was first computed, literally: every foreground
+# pixel is a centre, discs are painted from the largest down, and each pixel
+# keeps the first disc that reaches it.
+local_thickness_by_painting <- function(image, spacing = c(1, 1)) {
+  squared <- brute_force_distance(image, "squared_euclidean", spacing)
+  out <- matrix(0, nrow(image), ncol(image))
+  painted <- !is_distance_foreground(image)
+  centres <- which(!painted)
+  for (k in centres[order(-squared[centres])]) {
+    inside <- !painted & distance_metrics$squared_euclidean(
+      row(image) - row(image)[k], col(image) - col(image)[k], spacing) < squared[k]
+    out[inside] <- 2 * sqrt(squared[k])
+    painted <- painted | inside
+  }
+  out
+}

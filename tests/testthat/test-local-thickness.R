@@ -51,3 +51,22 @@ test_that("local_thickness() keeps dimnames and checks its arguments", {
   expect_error(vasko:::local_thickness_cpp(img, c(1, -2)),
                "The spacing must be two positive finite numbers.", fixed = TRUE)
 })
+
+test_that("local_thickness() paints as the literal largest-disc-first painting on shapes with large discs", {
+  # A large disc beside thin pieces and specks in the same rows and columns
+  # (what is left to paint after the disc), noise of one-pixel discs, and
+  # spacings under which the smallest discs hold one pixel or several.
+  set.seed(53)
+  spacings <- list(1, c(1, 1.5), c(0.5, 2), c(2, 0.7))
+  for (i in 1:24) {
+    side <- sample(18:34, 2)
+    img <- random_image(side[[1]], side[[2]], c("noise", "blobs", "bars")[i %% 3 + 1])
+    centre <- sample.int(min(side), 2)
+    disc <- outer(seq_len(side[[1]]), seq_len(side[[2]]), function(r, c)
+      (r - centre[[1]])^2 + (c - centre[[2]])^2 <= sample(4:12, 1)^2)
+    if (i %% 2 == 0) img[disc] <- 1L
+    s <- rep_len(spacings[[i %% length(spacings) + 1]], 2)
+    expect_identical(local_thickness(img, spacing = s), local_thickness_by_painting(img, s),
+                     info = paste("case", i, toString(s)))
+  }
+})
