@@ -25,36 +25,25 @@ ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity, double max_size)
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   ImageMatrix filled = vasko::fresh_matrix<INTSXP>(nrow, ncol);
-  const int* pixels = image.begin();
-  vasko::RunForest forest;
+  vasko::ColumnRuns runs(nrow, ncol);
   std::vector<int> pixel_count;
   std::vector<unsigned char> on_border;
-  vasko::build_run_forest<true>(pixels, nrow, ncol, connectivity == 4, forest,
-                                [&](int, int c, int first, int last) {
-                                  pixel_count.push_back(last - first + 1);
-                                  on_border.push_back(c == 0 || c == ncol - 1 || first == 0 ||
-                                                      last == nrow - 1);
-                                });
-  forest.flatten();
-  const std::vector<int>& root = forest.parent;
+  runs.build<true>(image.begin(), connectivity == 4, [&](int, int c, int first, int last) {
+    pixel_count.push_back(last - first + 1);
+    on_border.push_back(c == 0 || c == ncol - 1 || first == 0 || last == nrow - 1);
+  });
+  runs.forest.flatten();
+  const std::vector<int>& root = runs.forest.parent;
   for (std::size_t i = 0; i < root.size(); ++i) {
     if (root[i] == static_cast<int>(i)) continue;
     pixel_count[root[i]] += pixel_count[i];
     on_border[root[i]] |= on_border[i];
   }
-  const R_xlen_t n = nrow;
-  int number = 0;
-  for (int c = 0; c < ncol; ++c) {
-    int* column = filled.begin() + c * n;
-    int row = 0;
-    vasko::for_each_run_of_column<true>(pixels + c * n, c, nrow, [&](int, int first, int last) {
-      std::fill(column + row, column + first, 1);
-      const int r = root[number++];
-      const int value = !on_border[r] && pixel_count[r] <= max_size ? 1 : 0;
-      std::fill(column + first, column + last + 1, value);
-      row = last + 1;
-    });
-    std::fill(column + row, column + nrow, 1);
+  std::vector<int> value(root.size() + 1, 0);
+  for (std::size_t i = 0; i < root.size(); ++i) {
+    const int r = root[i];
+    value[i + 1] = !on_border[r] && pixel_count[r] <= max_size ? 1 : 0;
   }
+  runs.write(filled.begin(), value, 1);
   return filled;
 }

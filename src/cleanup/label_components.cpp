@@ -12,29 +12,17 @@ namespace {
 
 template <bool kBackground>
 void label_runs(const int* image, int* labels, int nrow, int ncol, bool eight_connected) {
-  vasko::RunForest forest;
-  vasko::build_run_forest<kBackground>(image, nrow, ncol, eight_connected, forest,
-                                       [](int, int, int, int) {});
+  vasko::ColumnRuns runs(nrow, ncol);
+  runs.build<kBackground>(image, eight_connected, [](int, int, int, int) {});
   // Roots in increasing order are the components in the order of their
   // first pixel; every other run points at a smaller one, already labelled.
-  std::vector<int>& label = forest.parent;
+  const std::vector<int>& parent = runs.forest.parent;
+  std::vector<int> label(parent.size() + 1, 0);
   int count = 0;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    label[i] = label[i] == static_cast<int>(i) ? ++count : label[label[i]];
+  for (std::size_t i = 0; i < parent.size(); ++i) {
+    label[i + 1] = parent[i] == static_cast<int>(i) ? ++count : label[parent[i] + 1];
   }
-  const R_xlen_t n = nrow;
-  int number = 0;
-  for (int c = 0; c < ncol; ++c) {
-    int* column = labels + c * n;
-    int row = 0;
-    vasko::for_each_run_of_column<kBackground>(image + c * n, c, nrow,
-                                               [&](int, int first, int last) {
-      std::fill(column + row, column + first, 0);
-      std::fill(column + first, column + last + 1, label[number++]);
-      row = last + 1;
-    });
-    std::fill(column + row, column + nrow, 0);
-  }
+  runs.write(labels, label, 0);
 }
 
 }  // namespace

@@ -21,31 +21,21 @@ ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size,
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   ImageMatrix kept = vasko::fresh_matrix<INTSXP>(nrow, ncol);
-  const int* pixels = image.begin();
-  vasko::RunForest forest;
+  vasko::ColumnRuns runs(nrow, ncol);
   // Sizes stay below INT_MAX: the image has fewer pixels.
   std::vector<int> pixel_count;
-  vasko::build_run_forest<false>(pixels, nrow, ncol, connectivity == 8, forest,
-                                 [&](int, int, int first, int last) {
-                                   pixel_count.push_back(last - first + 1);
-                                 });
-  forest.flatten();
-  const std::vector<int>& root = forest.parent;
+  runs.build<false>(image.begin(), connectivity == 8, [&](int, int, int first, int last) {
+    pixel_count.push_back(last - first + 1);
+  });
+  runs.forest.flatten();
+  const std::vector<int>& root = runs.forest.parent;
   for (std::size_t i = 0; i < root.size(); ++i) {
     if (root[i] != static_cast<int>(i)) pixel_count[root[i]] += pixel_count[i];
   }
-  const R_xlen_t n = nrow;
-  int number = 0;
-  for (int c = 0; c < ncol; ++c) {
-    int* column = kept.begin() + c * n;
-    int row = 0;
-    vasko::for_each_run_of_column<false>(pixels + c * n, c, nrow, [&](int, int first, int last) {
-      std::fill(column + row, column + first, 0);
-      const int value = pixel_count[root[number++]] >= min_size ? 1 : 0;
-      std::fill(column + first, column + last + 1, value);
-      row = last + 1;
-    });
-    std::fill(column + row, column + nrow, 0);
+  std::vector<int> value(root.size() + 1, 0);
+  for (std::size_t i = 0; i < root.size(); ++i) {
+    value[i + 1] = pixel_count[root[i]] >= min_size ? 1 : 0;
   }
+  runs.write(kept.begin(), value, 0);
   return kept;
 }
