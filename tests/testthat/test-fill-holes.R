@@ -68,7 +68,7 @@ test_that("remove_small_objects() keeps objects of exactly min_size and checks i
 test_that("fill_holes(max_size = ) fills the holes of at most that many pixels", {
   set.seed(162)
   for (trial in 1:40) {
-    size <- sample(c(1:4, 8:10, 16:18), 2, replace = TRUE)
+    size <- sample(c(1:4, 16:18, 63:65), 2, replace = TRUE)
     image <- random_image(size[[1]], size[[2]], sample(c("noise", "blobs", "bars"), 1))
     for (connectivity in c(4, 8)) {
       background <- label_by_search(image == 0L, if (connectivity == 8) 4 else 8)
