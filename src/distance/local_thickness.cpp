@@ -160,7 +160,8 @@ class Unpainted {
 
   bool done() const { return left_ == 0; }
 
-  // Paints the unpainted pixels of rows top..bottom of column c.
+  // Paints the unpainted pixels of rows top..bottom of column c (only in
+  // the map when `out` is null).
   void paint(int c, int top, int bottom, double value, double* out) {
     if (bottom < first_[c] || top > last_[c]) return;
     top = std::max(top, first_[c]);
@@ -177,7 +178,7 @@ class Unpainted {
       bits_[w] &= ~hit;
       const R_xlen_t base = w << 6;
       while (hit != 0) {
-        out[base + lowest_bit(hit)] = value;
+        if (out != nullptr) out[base + lowest_bit(hit)] = value;
         hit &= hit - 1;
         --left_;
       }
@@ -247,6 +248,26 @@ class Unpainted {
   R_xlen_t left_ = 0;
 };
 
+// The `count` foreground pixels of largest squared distance, largest first.
+std::vector<Centre> largest_discs(const int* pixels, const double* squared, R_xlen_t size,
+                                  std::size_t count) {
+  std::vector<Centre> largest;
+  const auto smaller = [](const Centre& a, const Centre& b) { return a.squared > b.squared; };
+  for (R_xlen_t k = 0; k < size; ++k) {
+    if (pixels[k] == 0) continue;
+    if (largest.size() < count) {
+      largest.push_back(Centre{squared[k], k});
+      std::push_heap(largest.begin(), largest.end(), smaller);
+    } else if (squared[k] > largest.front().squared) {
+      std::pop_heap(largest.begin(), largest.end(), smaller);
+      largest.back() = Centre{squared[k], k};
+      std::push_heap(largest.begin(), largest.end(), smaller);
+    }
+  }
+  std::sort(largest.begin(), largest.end(), smaller);
+  return largest;
+}
+
 }  // namespace
 
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
@@ -271,11 +292,55 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   }
 
   DiscGeometry disc(pixel);
+  // Paints a centre's disc, column span by column span; returns the
+  // number of columns looked at.
+  const auto paint_disc = [&](Unpainted& map, const Centre& centre, double* out) {
+    const int rc = static_cast<int>(centre.k % n);
+    const int cc = static_cast<int>(centre.k / n);
+    const double thickness = 2.0 * std::sqrt(centre.squared);
+    const int reach = disc.reach(centre.squared);
+    int half = disc.half_height_start(centre.squared);
+    // Column spans shrink monotonically away from the centre column.
+    for (int dc = 0; dc <= reach; ++dc) {
+      half = disc.half_height(dc, centre.squared, half);
+      if (half < 0) break;
+      for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
+        const int c = cc + side * dc;
+        if (c < 0 || c >= ncol) continue;
+        map.paint(c, rc - half, rc + half, thickness, out);
+      }
+    }
+    return static_cast<std::size_t>(reach) + 1;
+  };
+
+  // A few of the largest discs often cover the whole shape (a large disc
+  // or ellipse, a thick bar): that is tried on the map alone first, and
+  // when it holds, those discs are all the painting there is, without
+  // listing and sorting the centres. Any centre left out has a disc no
+  // larger than the smallest of these.
+  {
+    // Up to 256 discs, fewer on small images, where listing them all is
+    // cheap anyway.
+    const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(256, size / 32 + 1));
+    const std::vector<Centre> largest = largest_discs(pixels, g, size, tried);
+    Unpainted trial(pixels, nrow, ncol);
+    for (const Centre& centre : largest) paint_disc(trial, centre, nullptr);
+    if (trial.done()) {
+      Unpainted unpainted(pixels, nrow, ncol);
+      for (const Centre& centre : largest) paint_disc(unpainted, centre, g);
+      for (R_xlen_t k = 0; k < size; ++k) {
+        if (pixels[k] == 0) g[k] = 0.0;
+      }
+      return result;
+    }
+  }
+
   std::vector<Centre> centres;
   const auto larger = [&](int r, int c, double than) {
     return r >= 0 && r < nrow && c >= 0 && c < ncol && g[c * n + r] > than;
   };
   for (int c = 0; c < ncol; ++c) {
+    if (c % 64 == 63) Rcpp::checkUserInterrupt();
     for (int r = 0; r < nrow; ++r) {
       const R_xlen_t k = c * n + r;
       if (pixels[k] == 0) continue;
@@ -310,22 +375,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   std::size_t work = 0;
   for (const Centre& centre : centres) {
     if (unpainted.done()) break;
-    const int rc = static_cast<int>(centre.k % n);
-    const int cc = static_cast<int>(centre.k / n);
-    const double thickness = 2.0 * std::sqrt(centre.squared);
-    const int reach = disc.reach(centre.squared);
-    int half = disc.half_height_start(centre.squared);
-    // Column spans shrink monotonically away from the centre column.
-    for (int dc = 0; dc <= reach; ++dc) {
-      half = disc.half_height(dc, centre.squared, half);
-      if (half < 0) break;
-      for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
-        const int c = cc + side * dc;
-        if (c < 0 || c >= ncol) continue;
-        unpainted.paint(c, rc - half, rc + half, thickness, g);
-      }
-    }
-    work += reach + 1;
+    work += paint_disc(unpainted, centre, g);
     if (work > (std::size_t(1) << 22)) {
       work = 0;
       Rcpp::checkUserInterrupt();

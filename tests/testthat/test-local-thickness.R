@@ -69,4 +69,14 @@ test_that("local_thickness() paints as the literal largest-disc-first painting o
     expect_identical(local_thickness(img, spacing = s), local_thickness_by_painting(img, s),
                      info = paste("case", i, toString(s)))
   }
+  # Shapes that a few of their largest discs cover whole, or nearly.
+  shapes <- list(
+    disc = outer(1:41, 1:41, function(r, c) (r - 20.6)^2 + (c - 21.2)^2 <= 19.3^2),
+    ellipse = outer(1:25, 1:45, function(r, c) ((r - 13) / 11)^2 + ((c - 23) / 21)^2 <= 1),
+    disc_and_speck = outer(1:30, 1:36, function(r, c) (r - 15)^2 + (c - 15)^2 <= 12^2 | r == 3 & c == 33))
+  for (name in names(shapes)) for (s in list(c(1, 1), c(1, 1.25))) {
+    img <- shapes[[name]] * 1L
+    expect_identical(local_thickness(img, spacing = s), local_thickness_by_painting(img, s),
+                     info = paste(name, toString(s)))
+  }
 })
