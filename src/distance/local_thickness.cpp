@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "binding/routines.h"
+#include "cleanup/run_forest.h"
 #include "distance/euclidean_distance.h"
 #include "image/fresh_matrix.h"
 
@@ -127,8 +128,9 @@ int lowest_bit(std::uint64_t word) {
 }
 
 // The pixels still to paint: one bit per pixel, in storage order, so that
-// the whole map of a 2048 x 2048 image fits in 512 KB and the spans of
-// discs that are already painted cost a cached read or two; and for each
+// the whole map of a 2048 x 2048 image fits in 512 KB, with one bit more per
+// word of them, so that a span already painted costs a read or two however
+// long it is; and for each
 // column the first and last row still to paint, so that a disc whose span
 // in a column misses them skips that column without reading the map. Once
 // nothing is left to paint, the smaller discs are not looked at at all.
@@ -141,7 +143,11 @@ class Unpainted {
     for (R_xlen_t k = 0; k < size; ++k) {
       bits_[k >> 6] |= std::uint64_t(pixels[k] != 0) << (k & 63);
     }
-    for (const std::uint64_t word : bits_) left_ += popcount(word);
+    summary_.assign((bits_.size() + 63) / 64, 0);
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      left_ += popcount(bits_[w]);
+      summary_[w >> 6] |= std::uint64_t(bits_[w] != 0) << (w & 63);
+    }
     for (int c = 0; c < ncol; ++c) {
       first_[c] = next_in_column(c, 0);
       last_[c] = previous_in_column(c, nrow - 1);
@@ -162,26 +168,42 @@ class Unpainted {
 
   // Paints the unpainted pixels of rows top..bottom of column c (only in
   // the map when `out` is null).
-  void paint(int c, int top, int bottom, double value, double* out) {
-    if (bottom < first_[c] || top > last_[c]) return;
+  // Returns the number of pixels painted.
+  R_xlen_t paint(int c, int top, int bottom, double value, double* out) {
+    if (bottom < first_[c] || top > last_[c]) return 0;
+    const R_xlen_t before = left_;
     top = std::max(top, first_[c]);
     bottom = std::min(bottom, last_[c]);
     const R_xlen_t first = c * n_ + top;
     const R_xlen_t last = c * n_ + bottom;
     const R_xlen_t first_word = first >> 6;
     const R_xlen_t last_word = last >> 6;
-    for (R_xlen_t w = first_word; w <= last_word; ++w) {
+    R_xlen_t w = first_word;
+    while (w <= last_word) {
+      // The next word with anything to paint, 64 words at a time.
+      const std::uint64_t some = summary_[w >> 6] & (~std::uint64_t(0) << (w & 63));
+      if (some == 0) {
+        w = ((w >> 6) + 1) << 6;
+        continue;
+      }
+      w = ((w >> 6) << 6) + lowest_bit(some);
+      if (w > last_word) break;
       std::uint64_t hit = bits_[w];
       if (w == first_word) hit &= ~std::uint64_t(0) << (first & 63);
       if (w == last_word) hit &= ~std::uint64_t(0) >> (63 - (last & 63));
-      if (hit == 0) continue;
+      if (hit == 0) {
+        ++w;
+        continue;
+      }
       bits_[w] &= ~hit;
+      if (bits_[w] == 0) summary_[w >> 6] &= ~(std::uint64_t(1) << (w & 63));
       const R_xlen_t base = w << 6;
       while (hit != 0) {
         if (out != nullptr) out[base + lowest_bit(hit)] = value;
         hit &= hit - 1;
         --left_;
       }
+      ++w;
     }
     // The bounds move inwards only, so over the whole call each column's
     // map is read at most once more for them.
@@ -191,6 +213,7 @@ class Unpainted {
     } else if (bottom == last_[c]) {
       last_[c] = previous_in_column(c, top - 1);
     }
+    return before - left_;
   }
 
  private:
@@ -243,22 +266,25 @@ class Unpainted {
 
   R_xlen_t n_;
   std::vector<std::uint64_t> bits_;
+  // Bit w set while word w of bits_ has a pixel to paint.
+  std::vector<std::uint64_t> summary_;
   std::vector<int> first_;
   std::vector<int> last_;
   R_xlen_t left_ = 0;
 };
 
 // The `count` foreground pixels of largest squared distance, largest first.
-std::vector<Centre> largest_discs(const int* pixels, const double* squared, R_xlen_t size,
+std::vector<Centre> largest_discs(const double* squared, R_xlen_t size,
                                   std::size_t count) {
   std::vector<Centre> largest;
   const auto smaller = [](const Centre& a, const Centre& b) { return a.squared > b.squared; };
+  // The background's squared distance is 0, below every disc's.
   for (R_xlen_t k = 0; k < size; ++k) {
-    if (pixels[k] == 0) continue;
+    if (!(squared[k] > (largest.size() < count ? 0.0 : largest.front().squared))) continue;
     if (largest.size() < count) {
       largest.push_back(Centre{squared[k], k});
       std::push_heap(largest.begin(), largest.end(), smaller);
-    } else if (squared[k] > largest.front().squared) {
+    } else {
       std::pop_heap(largest.begin(), largest.end(), smaller);
       largest.back() = Centre{squared[k], k};
       std::push_heap(largest.begin(), largest.end(), smaller);
@@ -292,9 +318,53 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   }
 
   DiscGeometry disc(pixel);
-  // Paints a centre's disc, column span by column span; returns the
-  // number of columns looked at.
-  const auto paint_disc = [&](Unpainted& map, const Centre& centre, double* out) {
+  // Up to 256 of the largest discs, fewer on small images (see below).
+  const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(256, size / 32 + 1));
+  const std::vector<Centre> largest = largest_discs(g, size, tried);
+
+  // A disc lies inside one 4-connected piece of the foreground (each of its
+  // column spans holds the centre's row), so each piece is finished when
+  // its own pixels are all painted, and the discs left in it are skipped
+  // unlooked at: after a large shape is painted, specks elsewhere do not
+  // keep its smaller discs busy. Worth its pass only where discs are large
+  // (10 pixels across or more) and there is more than one piece; otherwise
+  // everything is one piece that never counts as finished, and painting
+  // stops when the whole map is painted.
+  std::vector<int> piece;
+  std::vector<R_xlen_t> piece_size{std::numeric_limits<R_xlen_t>::max()};
+  const double min_step = std::min(disc.across(1), disc.along(1));
+  if (!largest.empty() && largest.front().squared >= 100 * min_step) {
+    vasko::ColumnRuns runs(nrow, ncol);
+    std::vector<R_xlen_t> run_size;
+    runs.build<false>(pixels, false, [&](int, int, int first, int last) {
+      run_size.push_back(last - first + 1);
+    });
+    runs.forest.flatten();
+    const std::vector<int>& root = runs.forest.parent;
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i < root.size(); ++i) {
+      if (root[i] == static_cast<int>(i)) {
+        ++pieces;
+      } else {
+        run_size[root[i]] += run_size[i];
+        run_size[i] = 0;
+      }
+    }
+    if (pieces > 1) {
+      std::vector<int> value(root.size() + 1);
+      for (std::size_t i = 0; i < root.size(); ++i) value[i + 1] = root[i];
+      piece.resize(static_cast<std::size_t>(size));
+      runs.write(piece.data(), value, -1);
+      piece_size.swap(run_size);
+    }
+  }
+  const auto piece_of = [&](R_xlen_t k) { return piece.empty() ? 0 : piece[k]; };
+  // Paints a centre's disc, column span by column span, unless its piece
+  // is finished; returns the number of columns looked at.
+  const auto paint_disc = [&](Unpainted& map, std::vector<R_xlen_t>& left, const Centre& centre,
+                              double* out) -> std::size_t {
+    R_xlen_t& piece_left = left[piece_of(centre.k)];
+    if (piece_left == 0) return 1;
     const int rc = static_cast<int>(centre.k % n);
     const int cc = static_cast<int>(centre.k / n);
     const double thickness = 2.0 * std::sqrt(centre.squared);
@@ -307,7 +377,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
         const int c = cc + side * dc;
         if (c < 0 || c >= ncol) continue;
-        map.paint(c, rc - half, rc + half, thickness, out);
+        piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
       }
     }
     return static_cast<std::size_t>(reach) + 1;
@@ -317,23 +387,23 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // or ellipse, a thick bar): that is tried on the map alone first, and
   // when it holds, those discs are all the painting there is, without
   // listing and sorting the centres. Any centre left out has a disc no
-  // larger than the smallest of these.
+  // larger than the smallest of these. Where they cover some pieces whole,
+  // the centres of those pieces are not listed.
+  // Fewer on small images, where listing them all is cheap anyway.
+  std::vector<R_xlen_t> left = piece_size;
   {
-    // Up to 256 discs, fewer on small images, where listing them all is
-    // cheap anyway.
-    const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(256, size / 32 + 1));
-    const std::vector<Centre> largest = largest_discs(pixels, g, size, tried);
     Unpainted trial(pixels, nrow, ncol);
-    for (const Centre& centre : largest) paint_disc(trial, centre, nullptr);
+    for (const Centre& centre : largest) paint_disc(trial, left, centre, nullptr);
     if (trial.done()) {
       Unpainted unpainted(pixels, nrow, ncol);
-      for (const Centre& centre : largest) paint_disc(unpainted, centre, g);
-      for (R_xlen_t k = 0; k < size; ++k) {
-        if (pixels[k] == 0) g[k] = 0.0;
-      }
+      left = piece_size;
+      for (const Centre& centre : largest) paint_disc(unpainted, left, centre, g);
       return result;
     }
   }
+  // The pieces the largest discs finished.
+  std::vector<unsigned char> finished(left.size());
+  for (std::size_t p = 0; p < left.size(); ++p) finished[p] = left[p] == 0;
 
   std::vector<Centre> centres;
   const auto larger = [&](int r, int c, double than) {
@@ -343,7 +413,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
     if (c % 64 == 63) Rcpp::checkUserInterrupt();
     for (int r = 0; r < nrow; ++r) {
       const R_xlen_t k = c * n + r;
-      if (pixels[k] == 0) continue;
+      if (pixels[k] == 0 || finished[piece_of(k)]) continue;
       const double squared = g[k];
       // A disc of one pixel covers no other pixel, and no other disc so
       // small covers it: it is painted last, if nothing larger reached it.
@@ -363,19 +433,19 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   std::sort(centres.begin(), centres.end(),
             [](const Centre& a, const Centre& b) { return a.squared > b.squared; });
 
-  // Background is 0; every foreground pixel lies in its own disc or in a
-  // disc that contains it, so painting reaches all of them.
+  // The background is 0 already, its squared distance; every foreground
+  // pixel lies in its own disc or in a disc that contains it, so painting
+  // reaches all of them.
   Unpainted unpainted(pixels, nrow, ncol);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (pixels[k] == 0) g[k] = 0.0;
-  }
+  left = piece_size;
+  for (const Centre& centre : largest) paint_disc(unpainted, left, centre, g);
   // Columns looked at since the last check for an interrupt: R is asked
   // every few milliseconds of work, and only the vectors above are left
   // to free when it unwinds.
   std::size_t work = 0;
   for (const Centre& centre : centres) {
     if (unpainted.done()) break;
-    work += paint_disc(unpainted, centre, g);
+    work += paint_disc(unpainted, left, centre, g);
     if (work > (std::size_t(1) << 22)) {
       work = 0;
       Rcpp::checkUserInterrupt();
