@@ -51,34 +51,63 @@ double otsu_of(const T* value, R_xlen_t size) {
   const double offset = lowest * 0.5;
   std::vector<double> count(bin_count, 0.0), sum(bin_count, 0.0),
       top(bin_count, R_NegInf);
-  // The bin of the last value is kept in registers until another bin is
-  // hit: neighbouring pixels mostly share a bin, and updating the same
-  // memory pixel after pixel waits on each store. The sums are added in the
+  // Any monotone binning will do: the cut is taken from the values.
+  const auto bin_of = [&](double v) {
+    const int bin = static_cast<int>((v * 0.5 - offset) * scale);
+    return bin >= bin_count ? bin_count - 1 : bin;
+  };
+  // Two ways to fill the bins, chosen block by block from how often the
+  // bin changed in the block before. Where neighbouring values mostly
+  // share a bin (smooth photos), the bin in use is kept in registers:
+  // updating the same memory value after value waits on each store. Where
+  // it changes often (noise), each value updates its bin at once, since a
+  // change of bin costs a mispredicted branch. The sums are added in the
   // same order either way.
-  int current = 0;
-  double current_count = count[0], current_sum = sum[0], current_top = top[0];
-  for (R_xlen_t k = 0; k < size; ++k) {
-    double v = static_cast<double>(value[k]);
-    if (!std::isfinite(v)) continue;
-    // Any monotone binning will do: the cut is taken from the values.
-    int bin = static_cast<int>((v * 0.5 - offset) * scale);
-    if (bin >= bin_count) bin = bin_count - 1;
-    if (bin != current) {
-      count[current] = current_count;
-      sum[current] = current_sum;
-      top[current] = current_top;
-      current = bin;
-      current_count = count[bin];
-      current_sum = sum[bin];
-      current_top = top[bin];
+  constexpr R_xlen_t block = 4096;
+  R_xlen_t changes = 0;
+  int last = 0;
+  for (R_xlen_t start = 0; start < size; start += block) {
+    const R_xlen_t end = std::min(size, start + block);
+    const bool smooth = 8 * changes < block;
+    changes = 0;
+    if (!smooth) {
+      for (R_xlen_t k = start; k < end; ++k) {
+        const double v = static_cast<double>(value[k]);
+        if (!std::isfinite(v)) continue;
+        const int bin = bin_of(v);
+        changes += bin != last;
+        last = bin;
+        count[bin] += 1;
+        sum[bin] += v;
+        if (v > top[bin]) top[bin] = v;
+      }
+      continue;
     }
-    current_count += 1;
-    current_sum += v;
-    if (v > current_top) current_top = v;
+    int current = last;
+    double current_count = count[current], current_sum = sum[current], current_top = top[current];
+    for (R_xlen_t k = start; k < end; ++k) {
+      const double v = static_cast<double>(value[k]);
+      if (!std::isfinite(v)) continue;
+      const int bin = bin_of(v);
+      if (bin != current) {
+        ++changes;
+        count[current] = current_count;
+        sum[current] = current_sum;
+        top[current] = current_top;
+        current = bin;
+        current_count = count[bin];
+        current_sum = sum[bin];
+        current_top = top[bin];
+      }
+      current_count += 1;
+      current_sum += v;
+      if (v > current_top) current_top = v;
+    }
+    count[current] = current_count;
+    sum[current] = current_sum;
+    top[current] = current_top;
+    last = current;
   }
-  count[current] = current_count;
-  sum[current] = current_sum;
-  top[current] = current_top;
 
   double total = 0, total_sum = 0;
   for (int b = 0; b < bin_count; ++b) {

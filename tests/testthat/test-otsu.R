@@ -46,6 +46,11 @@ test_that("otsu_threshold_cpp() is the binned cut, value for value, with runs, g
     expect_identical(vasko:::otsu_threshold_cpp(values), otsu_by_bins(values),
                      info = paste(trial, n))
   }
+  # Long enough for several blocks of 4096 values: smooth stretches and
+  # noisy ones, so that both ways of filling the bins take turns.
+  long <- c(rep(seq(0, 1, length.out = 50), each = 100), runif(9000), rep(c(0.3, 0.8), 2500),
+            rep(0.5, 5000), sample(c(0.1, 0.9, NaN), 6000, replace = TRUE))
+  expect_identical(vasko:::otsu_threshold_cpp(long), otsu_by_bins(long))
   ints <- sample(c(0:255, NA), 999, replace = TRUE)
   expect_identical(vasko:::otsu_threshold_cpp(ints), otsu_by_bins(ints))
   expect_identical(vasko:::otsu_threshold_cpp(c(NaN, Inf, -Inf)), NA_real_)
