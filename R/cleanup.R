@@ -42,10 +42,9 @@ check_labelling_size <- function(image, arg = "image") {
 #'
 #' The labelling is done in two passes over the runs of foreground pixels
 #' down each column, joined in a union-find forest: time linear in the
-#' number of pixels, no recursion, and memory beyond the result of one
-#' integer per run (none for the runs themselves, which the second pass
-#' finds again), so it runs on images of hundreds of millions of pixels
-#' (fewer than 2^31 - 1).
+#' number of pixels, no recursion, and memory beyond the result of one bit
+#' per pixel and one integer per run, so it runs on images of hundreds of
+#' millions of pixels (fewer than 2^31 - 1).
 #'
 #' @inheritParams thin
 #' @param connectivity 8 (the default: diagonal neighbours touch) or 4.

@@ -318,8 +318,8 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   }
 
   DiscGeometry disc(pixel);
-  // Up to 256 of the largest discs, fewer on small images (see below).
-  const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(256, size / 32 + 1));
+  // Up to 4096 of the largest discs, fewer on small images (see below).
+  const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(4096, size / 32 + 1));
   const std::vector<Centre> largest = largest_discs(g, size, tried);
 
   // A disc lies inside one 4-connected piece of the foreground (each of its
@@ -389,15 +389,23 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // listing and sorting the centres. Any centre left out has a disc no
   // larger than the smallest of these. Where they cover some pieces whole,
   // the centres of those pieces are not listed.
-  // Fewer on small images, where listing them all is cheap anyway.
+  // Up to 4096 discs, fewer on small images, where listing them all is
+  // cheap anyway. The trial stops when it has looked at an eighth as many
+  // columns as the image has pixels (at least 256 discs in), about the
+  // work of the distance transform.
   std::vector<R_xlen_t> left = piece_size;
+  std::size_t used = 0;
   {
     Unpainted trial(pixels, nrow, ncol);
-    for (const Centre& centre : largest) paint_disc(trial, left, centre, nullptr);
+    std::size_t work = 0;
+    const std::size_t budget = static_cast<std::size_t>(size / 8);
+    while (used < largest.size() && !trial.done() && (used < 256 || work < budget)) {
+      work += paint_disc(trial, left, largest[used++], nullptr);
+    }
     if (trial.done()) {
       Unpainted unpainted(pixels, nrow, ncol);
       left = piece_size;
-      for (const Centre& centre : largest) paint_disc(unpainted, left, centre, g);
+      for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
       return result;
     }
   }
@@ -438,7 +446,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // reaches all of them.
   Unpainted unpainted(pixels, nrow, ncol);
   left = piece_size;
-  for (const Centre& centre : largest) paint_disc(unpainted, left, centre, g);
+  for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
   // Columns looked at since the last check for an interrupt: R is asked
   // every few milliseconds of work, and only the vectors above are left
   // to free when it unwinds.
