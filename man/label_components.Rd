@@ -33,10 +33,9 @@ number in the storage order of their own arrays, row by row for NumPy.
 
 The labelling is done in two passes over the runs of foreground pixels
 down each column, joined in a union-find forest: time linear in the
-number of pixels, no recursion, and memory beyond the result of one
-integer per run (none for the runs themselves, which the second pass
-finds again), so it runs on images of hundreds of millions of pixels
-(fewer than 2^31 - 1).
+number of pixels, no recursion, and memory beyond the result of one bit
+per pixel and one integer per run, so it runs on images of hundreds of
+millions of pixels (fewer than 2^31 - 1).
 }
 \examples{
 img <- matrix(c(1, 1, 0, 0,
