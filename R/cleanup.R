@@ -8,6 +8,13 @@ as_connectivity <- function(connectivity, arg = "connectivity") {
   as.integer(connectivity)
 }
 
+# A number of pixels: non-negative, Inf allowed (no limit).
+check_pixel_count <- function(value, arg) {
+  ok <- is.numeric(value) && length(value) == 1L && !is.na(value) && value >= 0
+  if (!ok) vasko_abort(sprintf("`%s` must be a single non-negative number.", arg), "number")
+  as.double(value)
+}
+
 # The labelling keeps its union-find links in the result, as offsets that
 # must fit an int.
 check_labelling_size <- function(image, arg = "image") {
@@ -33,10 +40,11 @@ check_labelling_size <- function(image, arg = "image") {
 #' number of components. scikit-image's `label()` and EBImage's `bwlabel()`
 #' number in the storage order of their own arrays, row by row for NumPy.
 #'
-#' The labelling is done in two passes over the image with a union-find
-#' forest kept inside the result itself: time linear in the number of
-#' pixels, no recursion, and no memory beyond the result, so it runs on
-#' images of hundreds of millions of pixels (fewer than 2^31 - 1).
+#' The labelling is done in two passes over the runs of foreground pixels
+#' down each column, joined in a union-find forest: time linear in the
+#' number of pixels, no recursion, and memory beyond the result of one bit
+#' per pixel and one integer per run, so it runs on images of hundreds of
+#' millions of pixels (fewer than 2^31 - 1).
 #'
 #' @inheritParams thin
 #' @param connectivity 8 (the default: diagonal neighbours touch) or 4.
@@ -77,9 +85,20 @@ label_components <- function(image, connectivity = 8) {
 #' `scipy.ndimage.binary_fill_holes()` with its default structure. Fill holes
 #' before thinning to get a skeleton without loops around them.
 #'
+#' On photos the background between touching objects (grass blades, fibres,
+#' a network of vessels) is often enclosed too, and filling every hole
+#' turns the picture into one solid shape. `max_size` fills only the holes
+#' of at most that many pixels: pores, bubbles and specks left by a
+#' threshold. This is scikit-image's `remove_small_holes()`, with two
+#' differences: its `area_threshold` fills holes *smaller* than it, so
+#' `area_threshold = a` is `max_size = a - 1` here; and it also fills small
+#' background pieces that touch the border, which are never holes here.
+#'
 #' @inheritParams label_components
 #' @param connectivity The connectivity of the objects: 8 (the default) or
 #'   4.
+#' @param max_size The largest hole that is filled, in pixels: a single
+#'   non-negative number. `Inf` (the default) fills every hole.
 #' @return An integer 0/1 matrix of the shape of `image`, with its
 #'   dimnames: 1 on the foreground and on the filled holes.
 #' @seealso [count_holes()], [remove_small_objects()].
@@ -90,14 +109,18 @@ label_components <- function(image, connectivity = 8) {
 #' ring
 #' fill_holes(ring)
 #'
+#' # Only holes of at most 4 pixels: the 9-pixel hole stays open.
+#' fill_holes(ring, max_size = 4)
+#'
 #' # A gap in the ring lets the background in: nothing to fill.
 #' ring[1, 3] <- 0L
 #' fill_holes(ring)
-fill_holes <- function(image, connectivity = 8) {
+fill_holes <- function(image, connectivity = 8, max_size = Inf) {
   image <- check_image(image)
   connectivity <- as_connectivity(connectivity)
+  max_size <- check_pixel_count(max_size, "max_size")
   check_labelling_size(image)
-  with_dimnames_of(fill_holes_cpp(image, connectivity), image)
+  with_dimnames_of(fill_holes_cpp(image, connectivity, max_size), image)
 }
 
 #' Remove small objects from a binary image
@@ -126,13 +149,10 @@ fill_holes <- function(image, connectivity = 8) {
 #' remove_small_objects(img, min_size = 3)
 remove_small_objects <- function(image, min_size = 64, connectivity = 8) {
   image <- check_image(image)
-  ok <- is.numeric(min_size) && length(min_size) == 1L && !is.na(min_size) &&
-    min_size >= 0
-  if (!ok) vasko_abort("`min_size` must be a single non-negative number.", "number")
+  min_size <- check_pixel_count(min_size, "min_size")
   connectivity <- as_connectivity(connectivity)
   check_labelling_size(image)
-  with_dimnames_of(remove_small_objects_cpp(image, as.double(min_size), connectivity),
-                   image)
+  with_dimnames_of(remove_small_objects_cpp(image, min_size, connectivity), image)
 }
 
 #' Local threshold of a grey image
@@ -173,12 +193,14 @@ remove_small_objects <- function(image, min_size = 64, connectivity = 8) {
 #' @param window The window's size in pixels: one odd number, or two (rows,
 #'   columns). 15 by default.
 #' @param method `"sauvola"` or `"mean"`.
-#' @param k Sauvola's weight of the standard deviation, 0.2 by default.
+#' @param k Sauvola's weight of the standard deviation, between 0 and 1
+#'   (0.2 by default; the paper uses 0.5).
 #' @param r Sauvola's dynamic range of the standard deviation. By default
 #'   0.5 when every value of `x` lies in \[0, 1\], and half the range of
 #'   `x` otherwise (127.5 for an image spanning 0 to 255, the value of the
 #'   paper).
-#' @param offset Subtracted from every threshold, 0 by default.
+#' @param offset Subtracted from every threshold, 0 by default. At most the
+#'   range of values of `x` (or 1, if that is larger) either way.
 #' @return A double matrix of the shape of `x`, with its dimnames: the
 #'   threshold of each pixel.
 #' @references
@@ -229,8 +251,19 @@ threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0
     }
     as.double(value)
   }
-  k <- number(k, "k")
-  offset <- number(offset, "offset")
+  # Bounded so that the thresholds stay within reach of the grey values: a
+  # weight beyond [0, 1] or an offset larger than the image's range of
+  # values classifies every pixel alike.
+  within <- function(value, arg, low, high) {
+    if (value < low || value > high) {
+      vasko_abort(sprintf("`%s` must lie between %s and %s; it is %s.", arg,
+                          format(low), format(high), format(value)), "number")
+    }
+    value
+  }
+  k <- within(number(k, "k"), "k", 0, 1)
+  span <- max(1, highest - lowest)
+  offset <- within(number(offset, "offset"), "offset", -span, span)
   if (is.null(r)) {
     r <- if (lowest >= 0 && highest <= 1) 0.5 else (highest - lowest) / 2
     if (r == 0) r <- 1  # a flat image: s is 0 and any r gives m (1 - k)

@@ -65,8 +65,8 @@ label_components_cpp <- function(image, connectivity, background) {
   .Call(`_vasko_label_components_cpp`, image, connectivity, background)
 }
 
-fill_holes_cpp <- function(image, connectivity) {
-  .Call(`_vasko_fill_holes_cpp`, image, connectivity)
+fill_holes_cpp <- function(image, connectivity, max_size) {
+  .Call(`_vasko_fill_holes_cpp`, image, connectivity, max_size)
 }
 
 remove_small_objects_cpp <- function(image, min_size, connectivity) {

@@ -4,7 +4,7 @@
 \alias{fill_holes}
 \title{Fill the holes of a binary image}
 \usage{
-fill_holes(image, connectivity = 8)
+fill_holes(image, connectivity = 8, max_size = Inf)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
@@ -12,6 +12,9 @@ fill_holes(image, connectivity = 8)
 
 \item{connectivity}{The connectivity of the objects: 8 (the default) or
 4.}
+
+\item{max_size}{The largest hole that is filled, in pixels: a single
+non-negative number. \code{Inf} (the default) fills every hole.}
 }
 \value{
 An integer 0/1 matrix of the shape of \code{image}, with its
@@ -30,12 +33,24 @@ background that reaches the border as it is.
 its hole. The default gives the same result as
 \code{scipy.ndimage.binary_fill_holes()} with its default structure. Fill holes
 before thinning to get a skeleton without loops around them.
+
+On photos the background between touching objects (grass blades, fibres,
+a network of vessels) is often enclosed too, and filling every hole
+turns the picture into one solid shape. \code{max_size} fills only the holes
+of at most that many pixels: pores, bubbles and specks left by a
+threshold. This is scikit-image's \code{remove_small_holes()}, with two
+differences: its \code{area_threshold} fills holes \emph{smaller} than it, so
+\code{area_threshold = a} is \code{max_size = a - 1} here; and it also fills small
+background pieces that touch the border, which are never holes here.
 }
 \examples{
 ring <- matrix(1L, 5, 5)
 ring[2:4, 2:4] <- 0L
 ring
 fill_holes(ring)
+
+# Only holes of at most 4 pixels: the 9-pixel hole stays open.
+fill_holes(ring, max_size = 4)
 
 # A gap in the ring lets the background in: nothing to fill.
 ring[1, 3] <- 0L

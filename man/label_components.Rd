@@ -31,10 +31,11 @@ order of their first pixels down the columns. \code{max()} of the result is the
 number of components. scikit-image's \code{label()} and EBImage's \code{bwlabel()}
 number in the storage order of their own arrays, row by row for NumPy.
 
-The labelling is done in two passes over the image with a union-find
-forest kept inside the result itself: time linear in the number of
-pixels, no recursion, and no memory beyond the result, so it runs on
-images of hundreds of millions of pixels (fewer than 2^31 - 1).
+The labelling is done in two passes over the runs of foreground pixels
+down each column, joined in a union-find forest: time linear in the
+number of pixels, no recursion, and memory beyond the result of one bit
+per pixel and one integer per run, so it runs on images of hundreds of
+millions of pixels (fewer than 2^31 - 1).
 }
 \examples{
 img <- matrix(c(1, 1, 0, 0,

@@ -23,14 +23,16 @@ columns). 15 by default.}
 
 \item{method}{\code{"sauvola"} or \code{"mean"}.}
 
-\item{k}{Sauvola's weight of the standard deviation, 0.2 by default.}
+\item{k}{Sauvola's weight of the standard deviation, between 0 and 1
+(0.2 by default; the paper uses 0.5).}
 
 \item{r}{Sauvola's dynamic range of the standard deviation. By default
 0.5 when every value of \code{x} lies in [0, 1], and half the range of
 \code{x} otherwise (127.5 for an image spanning 0 to 255, the value of the
 paper).}
 
-\item{offset}{Subtracted from every threshold, 0 by default.}
+\item{offset}{Subtracted from every threshold, 0 by default. At most the
+range of values of \code{x} (or 1, if that is larger) either way.}
 }
 \value{
 A double matrix of the shape of \code{x}, with its dimnames: the

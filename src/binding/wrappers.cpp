@@ -102,8 +102,8 @@ SEXP _vasko_distance_transform_if_binary_cpp(SEXP image, SEXP metric, SEXP spaci
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing) {
   return entry<euclidean_distance_cpp>::call(image, spacing);
 }
-SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity) {
-  return entry<fill_holes_cpp>::call(image, connectivity);
+SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size) {
+  return entry<fill_holes_cpp>::call(image, connectivity, max_size);
 }
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
   return entry<guo_hall_cpp>::call(image, max_iter);

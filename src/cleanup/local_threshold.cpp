@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "binding/routines.h"
+#include "image/fresh_matrix.h"
 
 namespace {
 
@@ -63,31 +64,17 @@ std::vector<long long> window_counts(const Mirror& mirror, long long h) {
   return counts;
 }
 
-}  // namespace
-
-// `method` 0 is the mean, 1 Sauvola. `grey` holds finite values only; the
-// window is window_rows x window_cols, both odd.
-DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
-                                   int window_cols, int method, double k,
-                                   double r, double offset) {
-  if (method != 0 && method != 1) Rcpp::stop("Unknown local threshold method.");
-  if (window_rows < 1 || window_cols < 1 || window_rows % 2 == 0 ||
-      window_cols % 2 == 0) {
-    Rcpp::stop("The window must have an odd number of rows and of columns.");
-  }
-  const int nrow = grey.nrow();
-  const int ncol = grey.ncol();
-  DistanceMatrix threshold = vasko::zero_distance_matrix(nrow, ncol);
-  if (nrow == 0 || ncol == 0) return threshold;
-
-  const double* x = grey.begin();
-  double* out = threshold.begin();
+// The thresholds of Sauvola or of the mean into `out`; a template, so that
+// the inner loops carry no test of the method.
+template <bool kSauvola>
+void local_thresholds(const double* x, double* out, int nrow, int ncol, int window_rows,
+                      int window_cols, double k, double r, double offset) {
   const R_xlen_t n = nrow;
   const R_xlen_t size = n * ncol;
   const auto bounds = std::minmax_element(x, x + size);
   const long double centre = (static_cast<long double>(*bounds.first) + *bounds.second) / 2;
 
-  const bool sauvola = method == 1;
+  constexpr bool sauvola = kSauvola;
   const Mirror rows{nrow, !sauvola};
   const Mirror cols{ncol, !sauvola};
   const long long half_rows = window_rows / 2;
@@ -102,7 +89,7 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
     for (int i = 0; i < nrow; ++i) {
       const long double v = column[i] - centre;
       row_sum[i] += times * v;
-      if (sauvola) row_sum_sq[i] += times * (v * v);
+      if constexpr (sauvola) row_sum_sq[i] += times * (v * v);
     }
   };
   // One column in, one out: the same column in both leaves the sums as
@@ -115,7 +102,7 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
       const long double a = added[i] - centre;
       const long double b = removed[i] - centre;
       row_sum[i] += a - b;
-      if (sauvola) row_sum_sq[i] += a * a - b * b;
+      if constexpr (sauvola) row_sum_sq[i] += a * a - b * b;
     }
   };
   const std::vector<long long> col_counts = window_counts(cols, half_cols);
@@ -141,17 +128,17 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
     for (int i = 0; i < nrow; ++i) {
       if (row_counts[i] == 0) continue;
       sum += row_counts[i] * row_sum[i];
-      if (sauvola) sum_sq += row_counts[i] * row_sum_sq[i];
+      if constexpr (sauvola) sum_sq += row_counts[i] * row_sum_sq[i];
     }
     double* column = out + c * n;
     for (int i = 0; i < nrow; ++i) {
       if (i > 0) {
         sum += row_sum[row_in[i]] - row_sum[row_out[i]];
-        if (sauvola) sum_sq += row_sum_sq[row_in[i]] - row_sum_sq[row_out[i]];
+        if constexpr (sauvola) sum_sq += row_sum_sq[row_in[i]] - row_sum_sq[row_out[i]];
       }
       const long double shifted_mean = sum * per_pixel;
       const double mean = centre_value + static_cast<double>(shifted_mean);
-      if (!sauvola) {
+      if constexpr (!sauvola) {
         column[i] = mean - offset;
         continue;
       }
@@ -162,6 +149,32 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
       const double sd = std::sqrt(std::max(0.0, variance));
       column[i] = mean * (1.0 + k * (sd / r - 1.0)) - offset;
     }
+  }
+}
+
+}  // namespace
+
+// `method` 0 is the mean, 1 Sauvola. `grey` holds finite values only; the
+// window is window_rows x window_cols, both odd.
+DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows,
+                                   int window_cols, int method, double k,
+                                   double r, double offset) {
+  if (method != 0 && method != 1) Rcpp::stop("Unknown local threshold method.");
+  if (window_rows < 1 || window_cols < 1 || window_rows % 2 == 0 ||
+      window_cols % 2 == 0) {
+    Rcpp::stop("The window must have an odd number of rows and of columns.");
+  }
+  const int nrow = grey.nrow();
+  const int ncol = grey.ncol();
+  // Every element is written below.
+  DistanceMatrix threshold = vasko::fresh_matrix<REALSXP>(nrow, ncol);
+  if (nrow == 0 || ncol == 0) return threshold;
+
+  double* out = threshold.begin();
+  if (method == 1) {
+    local_thresholds<true>(grey.begin(), out, nrow, ncol, window_rows, window_cols, k, r, offset);
+  } else {
+    local_thresholds<false>(grey.begin(), out, nrow, ncol, window_rows, window_cols, k, r, offset);
   }
   return threshold;
 }

@@ -1,15 +1,13 @@
 // Removal of small objects: foreground components of fewer than `min_size`
 // pixels become background.
 //
-// The foreground forest (pixel_forest.h) is built in the result. A first
-// forward scan points every pixel straight at its root and counts the
-// component's pixels at the root as a negative number; a second one turns
-// roots into 0 or 1 by their count and every other pixel into its root's
-// value. Roots come first in storage, so they are always rewritten before
-// the pixels that read them.
-#include "cleanup/pixel_forest.h"
+// The first pass over the runs (run_forest.h) joins them and notes each
+// run's length; the lengths are summed at the roots, and the second pass
+// writes 1 on the runs whose component is large enough.
+#include "cleanup/run_forest.h"
 
 #include "binding/routines.h"
+#include "image/fresh_matrix.h"
 
 // The result is a 0/1 integer matrix: 1 on the foreground pixels (value != 0,
 // NA included) of components with at least `min_size` pixels.
@@ -19,33 +17,25 @@ ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size,
     Rcpp::stop("Connectivity must be 4 or 8.");
   }
   const R_xlen_t size = Rf_xlength(image);
-  vasko::check_forest_size(size, "remove_small_objects_cpp");
+  vasko::check_run_forest_size(size, "remove_small_objects_cpp");
   const int nrow = image.nrow();
   const int ncol = image.ncol();
-  ImageMatrix kept = vasko::marker_matrix(nrow, ncol);
-  int* forest = kept.begin();
-  vasko::build_pixel_forest(image.begin(), forest, nrow, ncol,
-                            connectivity == 8, vasko::is_foreground);
-
-  for (R_xlen_t k = 0; k < size; ++k) {
-    const int link = forest[k];
-    if (link == 0) continue;
-    if (link == k + 1) {
-      forest[k] = -1;
-      continue;
-    }
-    // The pixel pointed at is a root (holding its count) or has already
-    // been pointed at its root.
-    const int next = forest[link - 1];
-    const int root = next < 0 ? link : next;
-    forest[k] = root;
-    --forest[root - 1];
+  ImageMatrix kept = vasko::fresh_matrix<INTSXP>(nrow, ncol);
+  vasko::ColumnRuns runs(nrow, ncol);
+  // Sizes stay below INT_MAX: the image has fewer pixels.
+  std::vector<int> pixel_count;
+  runs.build<false>(image.begin(), connectivity == 8, [&](int, int, int first, int last) {
+    pixel_count.push_back(last - first + 1);
+  });
+  runs.forest.flatten();
+  const std::vector<int>& root = runs.forest.parent;
+  for (std::size_t i = 0; i < root.size(); ++i) {
+    if (root[i] != static_cast<int>(i)) pixel_count[root[i]] += pixel_count[i];
   }
-  for (R_xlen_t k = 0; k < size; ++k) {
-    const int link = forest[k];
-    if (link == 0) continue;
-    forest[k] = link < 0 ? (-static_cast<double>(link) >= min_size ? 1 : 0)
-                         : forest[link - 1];
+  std::vector<int> value(root.size() + 1, 0);
+  for (std::size_t i = 0; i < root.size(); ++i) {
+    value[i + 1] = pixel_count[root[i]] >= min_size ? 1 : 0;
   }
+  runs.write(kept.begin(), value, 0);
   return kept;
 }

@@ -9,9 +9,10 @@
 // computed exactly on the pixel grid.
 //
 // Discs are painted from the largest down and each pixel keeps the first
-// disc that reaches it, so every pixel is written once; a bit map of the
-// unpainted pixels makes a disc's column spans cost little more than the
-// pixels they paint.
+// disc that reaches it, so every pixel is written once; a map of the
+// unpainted pixels (Unpainted below) makes a disc's column spans cost little
+// more than the pixels they paint, and painting stops once every pixel is
+// painted: on a large disc the first centre paints it all.
 // A centre whose disc (as a set of pixels) lies inside a neighbour's
 // larger disc paints nothing new and is dropped first; on shapes that
 // leaves few more centres than the ridge of the distance map.
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "binding/routines.h"
+#include "cleanup/run_forest.h"
 #include "distance/euclidean_distance.h"
 #include "image/fresh_matrix.h"
 
@@ -125,26 +127,171 @@ int lowest_bit(std::uint64_t word) {
 #endif
 }
 
-// Paints the unpainted pixels among offsets first..last (a piece of one
-// column) and marks them painted. One bit per pixel keeps the whole map of
-// a 2048 x 2048 image within 512 KB, so the spans of discs that are
-// already painted cost a cached read or two.
-void paint_span(std::uint64_t* unpainted, R_xlen_t first, R_xlen_t last, double value,
-                double* out) {
-  const R_xlen_t first_word = first >> 6;
-  const R_xlen_t last_word = last >> 6;
-  for (R_xlen_t w = first_word; w <= last_word; ++w) {
-    std::uint64_t hit = unpainted[w];
-    if (w == first_word) hit &= ~std::uint64_t(0) << (first & 63);
-    if (w == last_word) hit &= ~std::uint64_t(0) >> (63 - (last & 63));
-    if (hit == 0) continue;
-    unpainted[w] &= ~hit;
-    const R_xlen_t base = w << 6;
-    while (hit != 0) {
-      out[base + lowest_bit(hit)] = value;
-      hit &= hit - 1;
+// The pixels still to paint: one bit per pixel, in storage order, so that
+// the whole map of a 2048 x 2048 image fits in 512 KB, with one bit more per
+// word of them, so that a span already painted costs a read or two however
+// long it is; and for each
+// column the first and last row still to paint, so that a disc whose span
+// in a column misses them skips that column without reading the map. Once
+// nothing is left to paint, the smaller discs are not looked at at all.
+class Unpainted {
+ public:
+  Unpainted(const int* pixels, int nrow, int ncol)
+      : n_(nrow), bits_((static_cast<R_xlen_t>(nrow) * ncol + 63) / 64, 0),
+        first_(ncol), last_(ncol) {
+    const R_xlen_t size = n_ * ncol;
+    for (R_xlen_t k = 0; k < size; ++k) {
+      bits_[k >> 6] |= std::uint64_t(pixels[k] != 0) << (k & 63);
+    }
+    summary_.assign((bits_.size() + 63) / 64, 0);
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      left_ += popcount(bits_[w]);
+      summary_[w >> 6] |= std::uint64_t(bits_[w] != 0) << (w & 63);
+    }
+    for (int c = 0; c < ncol; ++c) {
+      first_[c] = next_in_column(c, 0);
+      last_[c] = previous_in_column(c, nrow - 1);
     }
   }
+
+  // Calls visit(k) for every pixel still to paint.
+  template <typename Visit>
+  void for_each(Visit&& visit) const {
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      for (std::uint64_t bits = bits_[w]; bits != 0; bits &= bits - 1) {
+        visit(static_cast<R_xlen_t>(w << 6) + lowest_bit(bits));
+      }
+    }
+  }
+
+  bool done() const { return left_ == 0; }
+
+  // Paints the unpainted pixels of rows top..bottom of column c (only in
+  // the map when `out` is null).
+  // Returns the number of pixels painted.
+  R_xlen_t paint(int c, int top, int bottom, double value, double* out) {
+    if (bottom < first_[c] || top > last_[c]) return 0;
+    const R_xlen_t before = left_;
+    top = std::max(top, first_[c]);
+    bottom = std::min(bottom, last_[c]);
+    const R_xlen_t first = c * n_ + top;
+    const R_xlen_t last = c * n_ + bottom;
+    const R_xlen_t first_word = first >> 6;
+    const R_xlen_t last_word = last >> 6;
+    R_xlen_t w = first_word;
+    while (w <= last_word) {
+      // The next word with anything to paint, 64 words at a time.
+      const std::uint64_t some = summary_[w >> 6] & (~std::uint64_t(0) << (w & 63));
+      if (some == 0) {
+        w = ((w >> 6) + 1) << 6;
+        continue;
+      }
+      w = ((w >> 6) << 6) + lowest_bit(some);
+      if (w > last_word) break;
+      std::uint64_t hit = bits_[w];
+      if (w == first_word) hit &= ~std::uint64_t(0) << (first & 63);
+      if (w == last_word) hit &= ~std::uint64_t(0) >> (63 - (last & 63));
+      if (hit == 0) {
+        ++w;
+        continue;
+      }
+      bits_[w] &= ~hit;
+      if (bits_[w] == 0) summary_[w >> 6] &= ~(std::uint64_t(1) << (w & 63));
+      const R_xlen_t base = w << 6;
+      while (hit != 0) {
+        if (out != nullptr) out[base + lowest_bit(hit)] = value;
+        hit &= hit - 1;
+        --left_;
+      }
+      ++w;
+    }
+    // The bounds move inwards only, so over the whole call each column's
+    // map is read at most once more for them.
+    if (top == first_[c]) first_[c] = next_in_column(c, bottom + 1);
+    if (first_[c] > last_[c]) {
+      last_[c] = -1;
+    } else if (bottom == last_[c]) {
+      last_[c] = previous_in_column(c, top - 1);
+    }
+    return before - left_;
+  }
+
+ private:
+  static int popcount(std::uint64_t word) {
+#if defined(__GNUC__)
+    return __builtin_popcountll(word);
+#else
+    int count = 0;
+    for (; word != 0; word &= word - 1) ++count;
+    return count;
+#endif
+  }
+
+  // The first row at or after r of column c still to paint, or nrow.
+  int next_in_column(int c, int r) const {
+    const R_xlen_t end = (c + 1) * n_;
+    R_xlen_t k = c * n_ + r;
+    while (k < end) {
+      const std::uint64_t bits = bits_[k >> 6] & (~std::uint64_t(0) << (k & 63));
+      if (bits != 0) return static_cast<int>(std::min(((k >> 6) << 6) + lowest_bit(bits), end) - c * n_);
+      k = ((k >> 6) + 1) << 6;
+    }
+    return static_cast<int>(n_);
+  }
+
+  // The last row at or before r of column c still to paint, or -1.
+  int previous_in_column(int c, int r) const {
+    const R_xlen_t begin = c * n_;
+    R_xlen_t k = begin + r;
+    while (k >= begin) {
+      const std::uint64_t bits = bits_[k >> 6] & (~std::uint64_t(0) >> (63 - (k & 63)));
+      if (bits != 0) {
+        const R_xlen_t found = ((k >> 6) << 6) + 63 - leading_zeros(bits);
+        return found < begin ? -1 : static_cast<int>(found - begin);
+      }
+      k = ((k >> 6) << 6) - 1;
+    }
+    return -1;
+  }
+
+  static int leading_zeros(std::uint64_t word) {
+#if defined(__GNUC__)
+    return __builtin_clzll(word);
+#else
+    int zeros = 0;
+    for (std::uint64_t top = std::uint64_t(1) << 63; !(word & top); top >>= 1) ++zeros;
+    return zeros;
+#endif
+  }
+
+  R_xlen_t n_;
+  std::vector<std::uint64_t> bits_;
+  // Bit w set while word w of bits_ has a pixel to paint.
+  std::vector<std::uint64_t> summary_;
+  std::vector<int> first_;
+  std::vector<int> last_;
+  R_xlen_t left_ = 0;
+};
+
+// The `count` foreground pixels of largest squared distance, largest first.
+std::vector<Centre> largest_discs(const double* squared, R_xlen_t size,
+                                  std::size_t count) {
+  std::vector<Centre> largest;
+  const auto smaller = [](const Centre& a, const Centre& b) { return a.squared > b.squared; };
+  // The background's squared distance is 0, below every disc's.
+  for (R_xlen_t k = 0; k < size; ++k) {
+    if (!(squared[k] > (largest.size() < count ? 0.0 : largest.front().squared))) continue;
+    if (largest.size() < count) {
+      largest.push_back(Centre{squared[k], k});
+      std::push_heap(largest.begin(), largest.end(), smaller);
+    } else {
+      std::pop_heap(largest.begin(), largest.end(), smaller);
+      largest.back() = Centre{squared[k], k};
+      std::push_heap(largest.begin(), largest.end(), smaller);
+    }
+  }
+  std::sort(largest.begin(), largest.end(), smaller);
+  return largest;
 }
 
 }  // namespace
@@ -171,38 +318,53 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   }
 
   DiscGeometry disc(pixel);
-  std::vector<Centre> centres;
-  const auto larger = [&](int r, int c, double than) {
-    return r >= 0 && r < nrow && c >= 0 && c < ncol && g[c * n + r] > than;
-  };
-  for (int c = 0; c < ncol; ++c) {
-    for (int r = 0; r < nrow; ++r) {
-      const R_xlen_t k = c * n + r;
-      if (pixels[k] == 0) continue;
-      const FarthestPixel& far = disc.farthest(g[k]);
-      const bool covered =
-          larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
-          larger(r, c - 1, far.col_step) || larger(r, c + 1, far.col_step) ||
-          larger(r - 1, c - 1, far.diagonal_step) || larger(r - 1, c + 1, far.diagonal_step) ||
-          larger(r + 1, c - 1, far.diagonal_step) || larger(r + 1, c + 1, far.diagonal_step);
-      if (!covered) centres.push_back(Centre{g[k], k});
-    }
-  }
-  std::sort(centres.begin(), centres.end(), [](const Centre& a, const Centre& b) {
-    return a.squared > b.squared || (a.squared == b.squared && a.k < b.k);
-  });
+  // Up to 4096 of the largest discs, fewer on small images (see below).
+  const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(4096, size / 32 + 1));
+  const std::vector<Centre> largest = largest_discs(g, size, tried);
 
-  // Background is 0; every foreground pixel lies in its own disc or in a
-  // disc that contains it, so painting reaches all of them.
-  std::vector<std::uint64_t> unpainted((size + 63) / 64, 0);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    if (pixels[k] == 0) {
-      g[k] = 0.0;
-    } else {
-      unpainted[k >> 6] |= std::uint64_t(1) << (k & 63);
+  // A disc lies inside one 4-connected piece of the foreground (each of its
+  // column spans holds the centre's row), so each piece is finished when
+  // its own pixels are all painted, and the discs left in it are skipped
+  // unlooked at: after a large shape is painted, specks elsewhere do not
+  // keep its smaller discs busy. Worth its pass only where discs are large
+  // (10 pixels across or more) and there is more than one piece; otherwise
+  // everything is one piece that never counts as finished, and painting
+  // stops when the whole map is painted.
+  std::vector<int> piece;
+  std::vector<R_xlen_t> piece_size{std::numeric_limits<R_xlen_t>::max()};
+  const double min_step = std::min(disc.across(1), disc.along(1));
+  if (!largest.empty() && largest.front().squared >= 100 * min_step) {
+    vasko::ColumnRuns runs(nrow, ncol);
+    std::vector<R_xlen_t> run_size;
+    runs.build<false>(pixels, false, [&](int, int, int first, int last) {
+      run_size.push_back(last - first + 1);
+    });
+    runs.forest.flatten();
+    const std::vector<int>& root = runs.forest.parent;
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i < root.size(); ++i) {
+      if (root[i] == static_cast<int>(i)) {
+        ++pieces;
+      } else {
+        run_size[root[i]] += run_size[i];
+        run_size[i] = 0;
+      }
+    }
+    if (pieces > 1) {
+      std::vector<int> value(root.size() + 1);
+      for (std::size_t i = 0; i < root.size(); ++i) value[i + 1] = root[i];
+      piece.resize(static_cast<std::size_t>(size));
+      runs.write(piece.data(), value, -1);
+      piece_size.swap(run_size);
     }
   }
-  for (const Centre& centre : centres) {
+  const auto piece_of = [&](R_xlen_t k) { return piece.empty() ? 0 : piece[k]; };
+  // Paints a centre's disc, column span by column span, unless its piece
+  // is finished; returns the number of columns looked at.
+  const auto paint_disc = [&](Unpainted& map, std::vector<R_xlen_t>& left, const Centre& centre,
+                              double* out) -> std::size_t {
+    R_xlen_t& piece_left = left[piece_of(centre.k)];
+    if (piece_left == 0) return 1;
     const int rc = static_cast<int>(centre.k % n);
     const int cc = static_cast<int>(centre.k / n);
     const double thickness = 2.0 * std::sqrt(centre.squared);
@@ -215,11 +377,89 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
         const int c = cc + side * dc;
         if (c < 0 || c >= ncol) continue;
-        const R_xlen_t top = c * n + std::max(rc - half, 0);
-        const R_xlen_t bottom = c * n + std::min(rc + half, nrow - 1);
-        paint_span(unpainted.data(), top, bottom, thickness, g);
+        piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
       }
     }
+    return static_cast<std::size_t>(reach) + 1;
+  };
+
+  // A few of the largest discs often cover the whole shape (a large disc
+  // or ellipse, a thick bar): that is tried on the map alone first, and
+  // when it holds, those discs are all the painting there is, without
+  // listing and sorting the centres. Any centre left out has a disc no
+  // larger than the smallest of these. Where they cover some pieces whole,
+  // the centres of those pieces are not listed.
+  // Up to 4096 discs, fewer on small images, where listing them all is
+  // cheap anyway. The trial stops when it has looked at an eighth as many
+  // columns as the image has pixels (at least 256 discs in), about the
+  // work of the distance transform.
+  std::vector<R_xlen_t> left = piece_size;
+  std::size_t used = 0;
+  {
+    Unpainted trial(pixels, nrow, ncol);
+    std::size_t work = 0;
+    const std::size_t budget = static_cast<std::size_t>(size / 8);
+    while (used < largest.size() && !trial.done() && (used < 256 || work < budget)) {
+      work += paint_disc(trial, left, largest[used++], nullptr);
+    }
+    if (trial.done()) {
+      Unpainted unpainted(pixels, nrow, ncol);
+      left = piece_size;
+      for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
+      return result;
+    }
   }
+  // The pieces the largest discs finished.
+  std::vector<unsigned char> finished(left.size());
+  for (std::size_t p = 0; p < left.size(); ++p) finished[p] = left[p] == 0;
+
+  std::vector<Centre> centres;
+  const auto larger = [&](int r, int c, double than) {
+    return r >= 0 && r < nrow && c >= 0 && c < ncol && g[c * n + r] > than;
+  };
+  for (int c = 0; c < ncol; ++c) {
+    if (c % 64 == 63) Rcpp::checkUserInterrupt();
+    for (int r = 0; r < nrow; ++r) {
+      const R_xlen_t k = c * n + r;
+      if (pixels[k] == 0 || finished[piece_of(k)]) continue;
+      const double squared = g[k];
+      // A disc of one pixel covers no other pixel, and no other disc so
+      // small covers it: it is painted last, if nothing larger reached it.
+      if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
+      const FarthestPixel& far = disc.farthest(squared);
+      const bool covered =
+          larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
+          larger(r, c - 1, far.col_step) || larger(r, c + 1, far.col_step) ||
+          larger(r - 1, c - 1, far.diagonal_step) || larger(r - 1, c + 1, far.diagonal_step) ||
+          larger(r + 1, c - 1, far.diagonal_step) || larger(r + 1, c + 1, far.diagonal_step);
+      if (covered) continue;
+      centres.push_back(Centre{squared, k});
+    }
+  }
+  // Discs of one radius paint the same value, so their order does not
+  // matter.
+  std::sort(centres.begin(), centres.end(),
+            [](const Centre& a, const Centre& b) { return a.squared > b.squared; });
+
+  // The background is 0 already, its squared distance; every foreground
+  // pixel lies in its own disc or in a disc that contains it, so painting
+  // reaches all of them.
+  Unpainted unpainted(pixels, nrow, ncol);
+  left = piece_size;
+  for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
+  // Columns looked at since the last check for an interrupt: R is asked
+  // every few milliseconds of work, and only the vectors above are left
+  // to free when it unwinds.
+  std::size_t work = 0;
+  for (const Centre& centre : centres) {
+    if (unpainted.done()) break;
+    work += paint_disc(unpainted, left, centre, g);
+    if (work > (std::size_t(1) << 22)) {
+      work = 0;
+      Rcpp::checkUserInterrupt();
+    }
+  }
+  // What is left is covered by no disc larger than its own.
+  unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
   return result;
 }

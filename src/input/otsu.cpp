@@ -10,7 +10,9 @@
 #include "binding/routines.h"
 #include "image/pixel_values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -19,13 +21,28 @@ constexpr int bin_count = 256;
 
 template <typename T>
 double otsu_of(const T* value, R_xlen_t size) {
-  double lowest = R_PosInf, highest = R_NegInf;
-  for (R_xlen_t k = 0; k < size; ++k) {
-    double v = static_cast<double>(value[k]);
-    if (!std::isfinite(v)) continue;
-    if (v < lowest) lowest = v;
-    if (v > highest) highest = v;
+  // Selects, not branches, and two accumulators of each, so that the scan
+  // runs at the speed of reading; NaN fails every comparison.
+  const double largest = std::numeric_limits<double>::max();
+  double low[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  double high[2] = {-low[0], -low[0]};
+  R_xlen_t k = 0;
+  for (; k + 2 <= size; k += 2) {
+    for (int j = 0; j < 2; ++j) {
+      const double v = static_cast<double>(value[k + j]);
+      const bool finite = std::fabs(v) <= largest;
+      low[j] = finite && v < low[j] ? v : low[j];
+      high[j] = finite && v > high[j] ? v : high[j];
+    }
   }
+  for (; k < size; ++k) {
+    const double v = static_cast<double>(value[k]);
+    const bool finite = std::fabs(v) <= largest;
+    low[0] = finite && v < low[0] ? v : low[0];
+    high[0] = finite && v > high[0] ? v : high[0];
+  }
+  const double lowest = std::min(low[0], low[1]);
+  const double highest = std::max(high[0], high[1]);
   if (!(lowest <= highest)) return NA_REAL;
   if (lowest == highest) return lowest;
 
@@ -34,15 +51,62 @@ double otsu_of(const T* value, R_xlen_t size) {
   const double offset = lowest * 0.5;
   std::vector<double> count(bin_count, 0.0), sum(bin_count, 0.0),
       top(bin_count, R_NegInf);
-  for (R_xlen_t k = 0; k < size; ++k) {
-    double v = static_cast<double>(value[k]);
-    if (!std::isfinite(v)) continue;
-    // Any monotone binning will do: the cut is taken from the values.
-    int bin = static_cast<int>((v * 0.5 - offset) * scale);
-    if (bin >= bin_count) bin = bin_count - 1;
-    count[bin] += 1;
-    sum[bin] += v;
-    if (v > top[bin]) top[bin] = v;
+  // Any monotone binning will do: the cut is taken from the values.
+  const auto bin_of = [&](double v) {
+    const int bin = static_cast<int>((v * 0.5 - offset) * scale);
+    return bin >= bin_count ? bin_count - 1 : bin;
+  };
+  // Two ways to fill the bins, chosen block by block from how often the
+  // bin changed in the block before. Where neighbouring values mostly
+  // share a bin (smooth photos), the bin in use is kept in registers:
+  // updating the same memory value after value waits on each store. Where
+  // it changes often (noise), each value updates its bin at once, since a
+  // change of bin costs a mispredicted branch. The sums are added in the
+  // same order either way.
+  constexpr R_xlen_t block = 4096;
+  R_xlen_t changes = 0;
+  int last = 0;
+  for (R_xlen_t start = 0; start < size; start += block) {
+    const R_xlen_t end = std::min(size, start + block);
+    const bool smooth = 8 * changes < block;
+    changes = 0;
+    if (!smooth) {
+      for (R_xlen_t k = start; k < end; ++k) {
+        const double v = static_cast<double>(value[k]);
+        if (!std::isfinite(v)) continue;
+        const int bin = bin_of(v);
+        changes += bin != last;
+        last = bin;
+        count[bin] += 1;
+        sum[bin] += v;
+        if (v > top[bin]) top[bin] = v;
+      }
+      continue;
+    }
+    int current = last;
+    double current_count = count[current], current_sum = sum[current], current_top = top[current];
+    for (R_xlen_t k = start; k < end; ++k) {
+      const double v = static_cast<double>(value[k]);
+      if (!std::isfinite(v)) continue;
+      const int bin = bin_of(v);
+      if (bin != current) {
+        ++changes;
+        count[current] = current_count;
+        sum[current] = current_sum;
+        top[current] = current_top;
+        current = bin;
+        current_count = count[bin];
+        current_sum = sum[bin];
+        current_top = top[bin];
+      }
+      current_count += 1;
+      current_sum += v;
+      if (v > current_top) current_top = v;
+    }
+    count[current] = current_count;
+    sum[current] = current_sum;
+    top[current] = current_top;
+    last = current;
   }
 
   double total = 0, total_sum = 0;

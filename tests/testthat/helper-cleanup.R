@@ -98,3 +98,71 @@ connected_axis_reference <- function(image) {
   skeleton <- padded[2:(nrow(fg) + 1), 2:(ncol(fg) + 1), drop = FALSE] * 1L
   skeleton
 }
+
+# The labelling as it was first written, literally: one column-major scan
+# that links every member pixel into a union-find forest over pixel offsets
+# (unions keep the smaller root), then one forward scan that numbers the
+# roots. Members are value != 0, or value == 0 with `background`.
+label_by_pixel_forest <- function(image, connectivity, background = FALSE) {
+  member <- if (background) !is.na(image) & image == 0L else is.na(image) | image != 0L
+  n <- nrow(image); m <- ncol(image)
+  forest <- integer(length(image))
+  find <- function(link) {
+    while (forest[link] != link) link <- forest[link]
+    link
+  }
+  unite <- function(a, b) {
+    a <- find(a); b <- find(b)
+    if (a < b) forest[b] <<- a else if (b < a) forest[a] <<- b
+    min(a, b)
+  }
+  is_member <- function(r, c) r >= 1 && r <= n && c >= 1 && c <= m && member[r, c]
+  for (c in seq_len(m)) for (r in seq_len(n)) {
+    k <- (c - 1) * n + r
+    if (!member[r, c]) next
+    link <- k
+    north <- is_member(r - 1, c); west <- is_member(r, c - 1)
+    if (connectivity == 8) {
+      north_west <- is_member(r - 1, c - 1); south_west <- is_member(r + 1, c - 1)
+      if (west) {
+        link <- forest[k - n]
+      } else if (north || north_west) {
+        link <- if (north) forest[k - 1] else forest[k - n - 1]
+        if (south_west) link <- unite(link, forest[k - n + 1])
+      } else if (south_west) {
+        link <- forest[k - n + 1]
+      }
+    } else if (north && west) {
+      link <- unite(forest[k - 1], forest[k - n])
+    } else if (north) {
+      link <- forest[k - 1]
+    } else if (west) {
+      link <- forest[k - n]
+    }
+    forest[k] <- link
+  }
+  labels <- integer(length(image))
+  count <- 0L
+  for (k in seq_along(forest)) {
+    if (forest[k] == 0L) next
+    labels[k] <- if (forest[k] == k) (count <- count + 1L) else labels[forest[k]]
+  }
+  matrix(labels, n, m)
+}
+
+# Local thickness as it was first computed, literally: every foreground
+# pixel is a centre, discs are painted from the largest down, and each pixel
+# keeps the first disc that reaches it.
+local_thickness_by_painting <- function(image, spacing = c(1, 1)) {
+  squared <- brute_force_distance(image, "squared_euclidean", spacing)
+  out <- matrix(0, nrow(image), ncol(image))
+  painted <- !is_distance_foreground(image)
+  centres <- which(!painted)
+  for (k in centres[order(-squared[centres])]) {
+    inside <- !painted & distance_metrics$squared_euclidean(
+      row(image) - row(image)[k], col(image) - col(image)[k], spacing) < squared[k]
+    out[inside] <- 2 * sqrt(squared[k])
+    painted <- painted | inside
+  }
+  out
+}

@@ -67,3 +67,20 @@ test_that("count_pieces() and count_holes() are the component counts of label_co
     expect_identical(count_holes(image), max(c(0L, background)) - length(touches_border(background)))
   }
 })
+
+test_that("label_components() numbers as the pixel-forest labelling did, across run and block boundaries", {
+  # Column lengths around the 8, 16 and 64 values packed at a time, runs that
+  # start or end at the first and last rows, both classes and connectivities.
+  set.seed(154)
+  rows <- c(1:3, 7:9, 15:17, 31:33, 63:65, 127:129)
+  for (trial in 1:60) {
+    size <- c(sample(rows, 1), sample(1:12, 1))
+    image <- random_image(size[[1]], size[[2]], sample(c("noise", "blobs", "bars"), 1),
+                          odd_values = c(2L, -1L, NA), odd_share = 0.03)
+    for (connectivity in c(4L, 8L)) for (background in 0:1) {
+      expect_identical(vasko:::label_components_cpp(image, connectivity, background),
+                       label_by_pixel_forest(image, connectivity, background == 1L),
+                       info = paste(trial, connectivity, background))
+    }
+  }
+})

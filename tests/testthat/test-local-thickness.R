@@ -51,3 +51,32 @@ test_that("local_thickness() keeps dimnames and checks its arguments", {
   expect_error(vasko:::local_thickness_cpp(img, c(1, -2)),
                "The spacing must be two positive finite numbers.", fixed = TRUE)
 })
+
+test_that("local_thickness() paints as the literal largest-disc-first painting on shapes with large discs", {
+  # A large disc beside thin pieces and specks in the same rows and columns
+  # (what is left to paint after the disc), noise of one-pixel discs, and
+  # spacings under which the smallest discs hold one pixel or several.
+  set.seed(53)
+  spacings <- list(1, c(1, 1.5), c(0.5, 2), c(2, 0.7))
+  for (i in 1:24) {
+    side <- sample(18:34, 2)
+    img <- random_image(side[[1]], side[[2]], c("noise", "blobs", "bars")[i %% 3 + 1])
+    centre <- sample.int(min(side), 2)
+    disc <- outer(seq_len(side[[1]]), seq_len(side[[2]]), function(r, c)
+      (r - centre[[1]])^2 + (c - centre[[2]])^2 <= sample(4:12, 1)^2)
+    if (i %% 2 == 0) img[disc] <- 1L
+    s <- rep_len(spacings[[i %% length(spacings) + 1]], 2)
+    expect_identical(local_thickness(img, spacing = s), local_thickness_by_painting(img, s),
+                     info = paste("case", i, toString(s)))
+  }
+  # Shapes that a few of their largest discs cover whole, or nearly.
+  shapes <- list(
+    disc = outer(1:41, 1:41, function(r, c) (r - 20.6)^2 + (c - 21.2)^2 <= 19.3^2),
+    ellipse = outer(1:25, 1:45, function(r, c) ((r - 13) / 11)^2 + ((c - 23) / 21)^2 <= 1),
+    disc_and_speck = outer(1:30, 1:36, function(r, c) (r - 15)^2 + (c - 15)^2 <= 12^2 | r == 3 & c == 33))
+  for (name in names(shapes)) for (s in list(c(1, 1), c(1, 1.25))) {
+    img <- shapes[[name]] * 1L
+    expect_identical(local_thickness(img, spacing = s), local_thickness_by_painting(img, s),
+                     info = paste(name, toString(s)))
+  }
+})

@@ -36,7 +36,7 @@ routine_arguments <- list(
                           branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1)),
   connected_medial_axis = list(image = good_image),
   label_components = list(image = good_image, int = 8L, int = 0L),
-  fill_holes = list(image = good_image, int = 8L),
+  fill_holes = list(image = good_image, int = 8L, double = Inf),
   remove_small_objects = list(image = good_image, double = 2, int = 8L),
   local_threshold = list(distance = good_image * 0.5, int = 3L, int = 3L, int = 1L,
                          double = 0.2, double = 0.5, double = 0),

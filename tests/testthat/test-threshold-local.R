@@ -75,6 +75,14 @@ test_that("threshold_local() refuses non-finite values and bad settings with cla
   }
   expect_error(threshold_local(ok, method = "niblack"), "`method` must be one of", class = "vasko_error_choice")
   expect_error(threshold_local(ok, k = NA), class = "vasko_error_number")
+  # Weights and offsets that would throw every threshold far off the values.
+  for (k in c(1e300, -0.1, 1.5)) {
+    expect_error(threshold_local(ok, k = k), "`k` must lie between 0 and 1", class = "vasko_error_number")
+  }
+  expect_error(threshold_local(ok, offset = 1e300), "`offset`", class = "vasko_error_number")
+  grey <- matrix(c(0, 255, 10, 200), 2)
+  expect_error(threshold_local(grey, offset = -300), "`offset`", class = "vasko_error_number")
+  expect_no_error(threshold_local(grey, offset = -255, k = 1))
   expect_error(threshold_local(ok, r = 0), class = "vasko_error_number")
   expect_error(threshold_local(ok, offset = "1"), class = "vasko_error_number")
 })
