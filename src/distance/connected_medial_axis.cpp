@@ -375,7 +375,7 @@ std::unique_ptr<T[]> scratch(std::size_t n) {
 inline std::size_t few_keys(std::size_t n) { return std::max<std::size_t>(std::size_t(1) << 16, n / 4); }
 
 template <typename Position, typename Key>
-void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background) {
+void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background, int* skeleton) {
   static const std::array<std::uint8_t, 512> table = window_table();
   WholeRoots root;
   const std::size_t n = static_cast<std::size_t>(pixels.count());
@@ -428,7 +428,15 @@ void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_backgroun
     });
   }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  std::unique_ptr<Position[]> order = scratch<Position>(n);
+  // The visiting order lives in the skeleton's memory where it fits there:
+  // the skeleton is written only after the thinning, and its pages are then
+  // touched once, not once for the order and once for the result.
+  std::unique_ptr<Position[]> own_order;
+  Position* order = reinterpret_cast<Position*>(skeleton);
+  if (sizeof(Position) > sizeof(int)) {
+    own_order = scratch<Position>(n);
+    order = own_order.get();
+  }
   i = 0;
   pixels.for_each_foreground([&](R_xlen_t, Position p) { order[start[keys[i++]]++] = p; });
   keys.reset();
@@ -443,7 +451,7 @@ template <typename Position, typename Key>
 void connected_axis(const ImageMatrix& image, double* map, int* skeleton) {
   ColumnBits<Position> pixels(image.begin(), image.nrow(), image.ncol());
   const bool has_background = pixels.count() < Rf_xlength(image);
-  thin_in_order<Position, Key>(pixels, map, has_background);
+  thin_in_order<Position, Key>(pixels, map, has_background, skeleton);
   pixels.write(skeleton);
 }
 
