@@ -195,6 +195,46 @@ class ColumnBits {
     }
   }
 
+  // Calls f(p, background) for each foreground pixel in storage order, p
+  // its position and background the number of background pixels among its
+  // eight neighbours, counted for a whole word of rows at once.
+  template <typename F>
+  void for_each_foreground_counted(F f) const {
+    const uint64_t* w = words_.data();
+    const std::size_t n = words_per_column_;
+    // The neighbours above and below each bit of w[j]; the word before a
+    // column's first holds background in its top bit, as does every
+    // column's last word (the spare bit).
+    const auto above = [w](std::size_t j) { return (w[j] << 1) | (w[j - 1] >> 63); };
+    const auto below = [w](std::size_t j) { return (w[j] >> 1) | (w[j + 1] << 63); };
+    for (int c = 0; c < ncol_; ++c) {
+      const std::size_t first = first_word(c);
+      for (std::size_t j = first; j < first + n; ++j) {
+        uint64_t word = w[j];
+        if (word == 0) continue;
+        // Bit planes of the count of background neighbours, added up as
+        // three full adders and a half adder of the eight planes.
+        const uint64_t x0 = ~above(j), x1 = ~below(j), x2 = ~w[j - n], x3 = ~above(j - n);
+        const uint64_t x4 = ~below(j - n), x5 = ~w[j + n], x6 = ~above(j + n), x7 = ~below(j + n);
+        const uint64_t s1 = x0 ^ x1 ^ x2, c1 = (x0 & x1) | (x2 & (x0 ^ x1));
+        const uint64_t s2 = x3 ^ x4 ^ x5, c2 = (x3 & x4) | (x5 & (x3 ^ x4));
+        const uint64_t s3 = x6 ^ x7, c3 = x6 & x7;
+        const uint64_t ones = s1 ^ s2 ^ s3, c4 = (s1 & s2) | (s3 & (s1 ^ s2));
+        const uint64_t t = c1 ^ c2 ^ c3, c5 = (c1 & c2) | (c3 & (c1 ^ c2));
+        const uint64_t twos = t ^ c4, c6 = t & c4;
+        const uint64_t fours = c5 ^ c6, eights = c5 & c6;
+        while (word != 0) {
+          const int bit = __builtin_ctzll(word);
+          word &= word - 1;
+          const unsigned background = static_cast<unsigned>(
+              ((ones >> bit) & 1) | ((twos >> bit) & 1) << 1 | ((fours >> bit) & 1) << 2 |
+              ((eights >> bit) & 1) << 3);
+          f(static_cast<Position>(j * 64 + bit), background);
+        }
+      }
+    }
+  }
+
   // The result goes past the cache: R reads it only after the call.
   void write(int* to) const {
     std::vector<int> column(static_cast<std::size_t>(nrow_));
@@ -331,37 +371,43 @@ std::unique_ptr<T[]> scratch(std::size_t n) {
 // distances on entry; where the image has background, the foreground's
 // become distances (the background's 0 stays). Without background every
 // key distance is 0 and the map stays +Inf.
+// Keys below this many get a histogram of their own, for n foreground pixels.
+inline std::size_t few_keys(std::size_t n) { return std::max<std::size_t>(std::size_t(1) << 16, n / 4); }
+
 template <typename Position, typename Key>
-void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background) {
+void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_background, int* skeleton) {
   static const std::array<std::uint8_t, 512> table = window_table();
   WholeRoots root;
   const std::size_t n = static_cast<std::size_t>(pixels.count());
   if (n == 0) return;
   // keys[i] belongs to the i-th foreground pixel in storage order: squared
-  // distance * 9 + background count, counted while there are few keys.
+  // distance * 9 + background count. The distances come first, in a loop
+  // short enough to keep many reads of the map in flight, then the counts.
   std::unique_ptr<Key[]> keys = scratch<Key>(n);
-  const std::size_t few_keys = std::max<std::size_t>(std::size_t(1) << 16, n / 4);
-  // start[key + 1] counts the key, then start[key] is where its run begins.
-  std::vector<Key> start(1024, 0);
-  bool by_distance = true;
+  const std::size_t few = few_keys(n);
   Key largest = 0;
   std::size_t i = 0;
-  pixels.for_each_foreground([&](R_xlen_t k, Position p) {
+  pixels.for_each_foreground([&](R_xlen_t k, Position) {
     const Key squared = has_background ? static_cast<Key>(map[k]) : 0;
-    const Key key = squared * 9 + background_around(table[pixels.window(p)]);
-    keys[i++] = key;
+    keys[i++] = squared * 9;
     largest = std::max(largest, squared);
-    if (key + 1 >= start.size() && by_distance) {
-      by_distance = key < few_keys;
-      if (by_distance) start.resize(std::max<std::size_t>(2 * start.size(), key + 2), 0);
+    // Should distances be ranked, the large ones take their roots by rank.
+    if (has_background && (squared < WholeRoots::small || 9 * largest + 8 < few)) {
+      map[k] = root(squared);
     }
-    if (by_distance) ++start[key + 1];
-    // Once distances are ranked, the large ones take their roots by rank.
-    if (has_background && (by_distance || squared < WholeRoots::small)) map[k] = root(squared);
   });
-  if (by_distance) {
-    start.resize(9 * (static_cast<std::size_t>(largest) + 1) + 1);
-  } else {
+  // A histogram over the keys where they are few; start[key + 1] counts the
+  // key, then start[key] is where its run begins.
+  const bool by_distance = 9 * largest + 8 < few;
+  std::vector<Key> start;
+  if (by_distance) start.assign(9 * (static_cast<std::size_t>(largest) + 1) + 1, 0);
+  i = 0;
+  pixels.for_each_foreground_counted([&](Position, unsigned background) {
+    const Key key = keys[i] + background;
+    keys[i++] = key;
+    if (by_distance) ++start[key + 1];
+  });
+  if (!by_distance) {
     const DistanceRanks<Key> ranks(keys.get(), n, largest);
     std::vector<double> roots;
     for (const Key value : ranks.values()) roots.push_back(std::sqrt(static_cast<double>(value)));
@@ -382,7 +428,15 @@ void thin_in_order(ColumnBits<Position>& pixels, double* map, bool has_backgroun
     });
   }
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  std::unique_ptr<Position[]> order = scratch<Position>(n);
+  // The visiting order lives in the skeleton's memory where it fits there:
+  // the skeleton is written only after the thinning, and its pages are then
+  // touched once, not once for the order and once for the result.
+  std::unique_ptr<Position[]> own_order;
+  Position* order = reinterpret_cast<Position*>(skeleton);
+  if (sizeof(Position) > sizeof(int)) {
+    own_order = scratch<Position>(n);
+    order = own_order.get();
+  }
   i = 0;
   pixels.for_each_foreground([&](R_xlen_t, Position p) { order[start[keys[i++]]++] = p; });
   keys.reset();
@@ -397,7 +451,7 @@ template <typename Position, typename Key>
 void connected_axis(const ImageMatrix& image, double* map, int* skeleton) {
   ColumnBits<Position> pixels(image.begin(), image.nrow(), image.ncol());
   const bool has_background = pixels.count() < Rf_xlength(image);
-  thin_in_order<Position, Key>(pixels, map, has_background);
+  thin_in_order<Position, Key>(pixels, map, has_background, skeleton);
   pixels.write(skeleton);
 }
 

@@ -62,3 +62,16 @@ test_that("the connected medial axis of hand-worked shapes", {
   expect_identical(full$skeleton, connected_axis_reference(matrix(1L, 5, 6)))
   expect_error(medial_axis(block, "skeleton"), "`method` must be one of", class = "vasko_error_choice")
 })
+
+test_that("medial_axis() matches the literal thinning across 64-row words and with ranked distances", {
+  set.seed(512)
+  for (nrow in c(63, 64, 65, 66, 127, 128, 129, 130)) {
+    image <- random_image(nrow, sample(3:9, 1), sample(c("noise", "blobs", "bars"), 1))
+    expect_identical(medial_axis(image)$skeleton, connected_axis_reference(image), info = nrow)
+  }
+  # Squared distances up to 99^2 + 199^2: too spread for a histogram of keys.
+  far <- matrix(1L, 100, 200)
+  far[1, 1] <- 0L
+  far[60:64, 150:152] <- 0L
+  expect_identical(medial_axis(far)$skeleton, connected_axis_reference(far))
+})
