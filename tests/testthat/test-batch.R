@@ -280,7 +280,7 @@ test_that("process_images() refuses what cannot be images before any work", {
     list(list(measure = "yes"), "`measure` must be TRUE, FALSE or a function"),
     list(list(fun = "no_such_function"), "`fun` names no function that can be found: \"no_such_function\"."),
     list(list(fun = NULL), "`fun` must be a function or the name of one, not NULL."),
-    list(list(fun = 1), "`fun` must be a function or the name of one, not a double vector of length 1.")
+    list(list(fun = 1), "`fun` must be a function or the name of one, not 1.")
   )
   for (case in argument_cases) {
     arguments <- c(list(images = list(word)), case[[1]])

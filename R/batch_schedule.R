@@ -1,0 +1,267 @@
+# Scheduling process_images(): the random streams, the futures that carry
+# chunks of images to the workers, restarts, and the work in the workers.
+
+# Random numbers: one L'Ecuyer-CMRG stream per image, drawn from the
+# session's generator, so that a `fun` that draws random numbers gives the
+# same results whatever the plan and the chunks.
+image_seeds <- function(count) {
+  if (count == 0L) return(list())
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) stats::runif(1)
+  kind <- RNGkind()
+  start <- sample.int(.Machine$integer.max, 1L)
+  after_draw <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
+  on.exit({
+    RNGkind(kind[[1]], kind[[2]], kind[[3]])
+    assign(".Random.seed", after_draw, envir = globalenv())
+  })
+  set.seed(start, kind = "L'Ecuyer-CMRG")
+  seeds <- vector("list", count)
+  seed <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
+  for (k in seq_len(count)) {
+    seed <- parallel::nextRNGStream(seed)
+    seeds[[k]] <- seed
+  }
+  seeds
+}
+
+# Scheduling ----------------------------------------------------------------
+
+# Runs the jobs `todo` in chunks, one future per chunk, with no more futures
+# at a time than the plan has workers, collecting whichever is done first.
+# A chunk whose future fails as a whole (its worker died, its data could not
+# be sent) is queued again one image per future, so that only the image at
+# fault gets an error.
+run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
+  done <- vector("list", length(jobs$name))
+  queue <- split(todo, ceiling(seq_along(todo) / chunk_size))
+  names(queue) <- NULL
+  limit <- max(1, min(future::nbrOfWorkers(), length(queue)))
+  template <- chunk_template(fun, args, task, progress)
+  running <- list()
+  dead_worker <- FALSE
+  touched <- proc.time()[["elapsed"]]
+  while (length(queue) > 0L || length(running) > 0L) {
+    while (length(queue) > 0L && length(running) < limit && !dead_worker) {
+      chunk <- queue[[1]]
+      queue <- queue[-1]
+      running[[length(running) + 1L]] <- list(chunk = chunk,
+                                              future = launch_chunk(chunk, jobs, seeds, template))
+    }
+    finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
+    if (length(finished) == 0L) {
+      if (proc.time()[["elapsed"]] - touched > 60) {
+        touch_lock(task$lock)
+        touched <- proc.time()[["elapsed"]]
+      }
+      Sys.sleep(0.005)
+      next
+    }
+    for (r in running[finished]) {
+      outcome <- chunk_value(r$future)
+      if (!inherits(outcome, "error")) {
+        stopped <- vapply(outcome, function(o) isTRUE(o$cancelled), logical(1))
+        outcome[stopped] <- rep(list(cancelled_job()), sum(stopped))
+        done[r$chunk] <- outcome
+        next
+      }
+      dead_worker <- dead_worker || inherits(outcome, "FutureError")
+      if (length(r$chunk) > 1L) {
+        queue <- c(as.list(r$chunk), queue)
+        next
+      }
+      j <- r$chunk
+      finished_row <- if (is.null(task$folder)) NULL else
+        finished_record(task$folder, jobs$stem[[j]], jobs$input[[j]])
+      done[[j]] <- if (is.null(finished_row)) lost_job(outcome, jobs, j, task, progress) else
+        list(row = finished_row)
+    }
+    running <- running[-finished]
+    if (dead_worker && length(running) == 0L) {
+      restart_workers()
+      dead_worker <- FALSE
+    }
+  }
+  done
+}
+
+# Under a cluster plan (multisession, cluster) a worker that died stays in
+# the pool and fails every future sent to it. Setting the user's own plan
+# again starts a full set of workers, once no future is running.
+restart_workers <- function() {
+  if (!inherits(future::plan("next"), "cluster")) return(invisible(FALSE))
+  warning(batch_condition(
+    "A worker process died; the workers of the current future plan were started again.",
+    c("vasko_warning_worker", "vasko_warning", "warning")))
+  strategies <- future::plan("list")
+  future::plan(strategies)
+  invisible(TRUE)
+}
+
+chunk_resolved <- function(f) {
+  if (inherits(f, "error")) return(TRUE)
+  # A cluster future waits for its worker up to a timeout: poll without waiting.
+  tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE)
+}
+
+# The future's expression with its globals and packages, found once: only
+# the images (`work`) change from chunk to chunk, and searching `fun` for
+# the globals it needs takes longer than a small image.
+chunk_template <- function(fun, args, task, progress) {
+  work <- list()
+  template <- future::getGlobalsAndPackages(
+    quote(utils::getFromNamespace("process_chunk", "vasko")(work, fun, args, task, progress)),
+    envir = environment())
+  if (inherits(fun, "vasko_function_reference")) {
+    template$packages <- unique(c(template$packages, fun$package))
+  }
+  template
+}
+
+launch_chunk <- function(chunk, jobs, seeds, template) {
+  work <- lapply(chunk, function(j) {
+    list(source = jobs$source[[j]], name = jobs$name[[j]], input = jobs$input[[j]],
+         stem = jobs$stem[[j]], seed = seeds[[j]], written = jobs$written[[j]])
+  })
+  globals <- template$globals
+  globals$work <- work
+  tryCatch(
+    future::future(template$expr, substitute = FALSE, globals = globals,
+                   packages = unique(c("vasko", template$packages)), seed = work[[1]]$seed,
+                   label = sprintf("vasko-%s", jobs$stem[[chunk[[1]]]])),
+    error = function(e) e
+  )
+}
+
+chunk_value <- function(f) {
+  if (inherits(f, "error")) return(f)
+  tryCatch(future::value(f), error = function(e) e)
+}
+
+# The row of an image whose worker never reported back.
+lost_job <- function(error, jobs, j, task, progress) {
+  message <- conditionMessage(error)
+  if (inherits(error, "FutureError")) {
+    # future adds the sizes of the data sent, which say nothing about the cause.
+    message <- paste0("the R process working on this image stopped: ",
+                      sub(" The total size of the .*$", "", message))
+  }
+  row <- list(status = "error", message = message,
+              seconds = NA_real_, output = NA_character_)
+  if (!is.null(task$folder)) {
+    tryCatch(write_record(task$folder, jobs$stem[[j]], jobs$input[[j]], row, jobs$written[[j]]),
+             vasko_error_file = function(e) {
+               row$message <<- paste0(row$message, "; and its record: ", conditionMessage(e))
+             })
+  }
+  progress()
+  list(row = row, result = simpleError(row$message))
+}
+
+# The row of an image a worker left because the run was stopped under it.
+cancelled_job <- function() {
+  row <- list(status = "error", message = paste(
+    "not processed: the run's lock in the output folder's .records was removed while it ran"),
+    seconds = NA_real_, output = NA_character_)
+  list(row = row, result = simpleError(row$message))
+}
+
+# Work (in the workers) -----------------------------------------------------
+
+# Between images, a worker stops if the run was stopped (the call ended or
+# was interrupted) and keeps the lock fresh for runs on other machines.
+process_chunk <- function(work, fun, args, task, progress) {
+  fun <- resolve_function(fun)
+  if (identical(task$measure, "standard")) task$measure <- measure_result
+  out <- vector("list", length(work))
+  touched <- proc.time()[["elapsed"]]
+  for (k in seq_along(work)) {
+    if (run_cancelled(task$lock)) break
+    if (proc.time()[["elapsed"]] - touched > 60) {
+      touch_lock(task$lock)
+      touched <- proc.time()[["elapsed"]]
+    }
+    out[[k]] <- process_image(work[[k]], fun, args, task, progress)
+    if (isTRUE(out[[k]]$cancelled)) break
+  }
+  cancelled <- vapply(out, is.null, logical(1))
+  out[cancelled] <- list(list(cancelled = TRUE))
+  out
+}
+
+process_image <- function(job, fun, args, task, progress) {
+  started <- proc.time()[["elapsed"]]
+  assign(".Random.seed", job$seed, envir = globalenv())
+  result <- NULL
+  staged <- NULL
+  cancelled <- FALSE
+  row <- withCallingHandlers(
+    tryCatch({
+      image <- load_image(job$source, task$threshold, task$invert)
+      result <- do.call(fun, c(list(image), args))
+      measures <- if (is.null(task$measure)) list() else check_measures(task$measure(result, image))
+      file <- NA_character_
+      if (!is.null(task$folder)) {
+        staged <- stage_result(result, task$folder, job$stem, task$lock)
+        file <- basename(staged$target)
+        result <- NULL
+      }
+      c(list(status = "ok", message = NA_character_), measures, list(output = file))
+    }, vasko_cancelled = function(e) {
+      cancelled <<- TRUE
+      NULL
+    }, error = function(e) {
+      result <<- e
+      list(status = "error", message = conditionMessage(e), output = NA_character_)
+    }),
+    warning = function(w) {
+      w$message <- sprintf("%s: %s", job$name, conditionMessage(w))
+      w$call <- NULL
+      warning(w)
+      invokeRestart("muffleWarning")
+    }
+  )
+  if (cancelled || run_cancelled(task$lock)) {
+    discard_file(staged)
+    return(list(cancelled = TRUE))
+  }
+  row$seconds <- proc.time()[["elapsed"]] - started
+  if (!is.null(task$folder)) {
+    row <- file_result(row, job, staged, task$folder)
+    result <- NULL
+  }
+  progress()
+  if (isTRUE(task$compact)) result <- compact_mask(result)
+  list(row = row, result = result)
+}
+
+# Writes the record, then renames the staged result into place: a result
+# file is never there without a record that names it as vasko's. A result
+# or record that cannot be written whole makes the image's row an error.
+file_result <- function(row, job, staged, folder) {
+  files <- job$written
+  bytes <- NA_real_
+  if (!is.null(staged)) {
+    files <- c(files, row$output)
+    bytes <- staged$bytes
+  }
+  failed <- function(e) {
+    discard_file(staged)
+    staged <<- NULL
+    row$message <<- if (identical(row$status, "error")) {
+      paste0(row$message, "; and its record: ", conditionMessage(e))
+    } else {
+      conditionMessage(e)
+    }
+    row$status <<- "error"
+    row$output <<- NA_character_
+  }
+  tryCatch(write_record(folder, job$stem, job$input, row, files, bytes), error = failed)
+  if (!is.null(staged)) {
+    tryCatch(commit_file(staged), error = function(e) {
+      failed(e)
+      # Not to be trusted by a rerun: the record said "ok".
+      try(write_record(folder, job$stem, job$input, row, files), silent = TRUE)
+    })
+  }
+  row
+}
