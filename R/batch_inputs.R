@@ -2,10 +2,6 @@
 
 # Inputs --------------------------------------------------------------------
 
-# The extensions of the files a folder contributes; read_binary() decides
-# which of them it can read.
-image_extensions <- c("png", "jpg", "jpeg", "tif", "tiff")
-
 # One entry per image: `source` (a file path or the image itself), `name`
 # (for people), `input` (where it came from), `stem` (its result file's name
 # without extension), `result_name` (the element name of the returned list)
@@ -55,15 +51,14 @@ batch_jobs <- function(images) {
 folder_images <- function(folder) {
   entries <- list.files(folder, full.names = TRUE)
   is_folder <- dir.exists(entries)
-  extension <- tolower(sub("^.*\\.", "", ifelse(grepl(".", basename(entries), fixed = TRUE),
-                                                 basename(entries), "")))
-  is_image <- !is_folder & extension %in% image_extensions
+  # By extension; read_binary() decides by the first bytes.
+  is_image <- !is_folder & grepl(image_file_pattern(), basename(entries), ignore.case = TRUE)
   reason <- ifelse(is_folder, "a folder: folders are not searched",
-                   "not a PNG, JPEG or TIFF file by its extension")[!is_image]
+                   sprintf("not a %s file by its extension", format_labels("or")))[!is_image]
   skipped <- data.frame(name = basename(entries[!is_image]),
                         input = normalizePath(entries[!is_image]), reason = reason)
   if (!any(is_image)) {
-    vasko_abort(sprintf("`images` is a folder without PNG, JPEG or TIFF files: %s", folder),
+    vasko_abort(sprintf("`images` is a folder without %s files: %s", format_labels("or"), folder),
                 "input")
   }
   list(files = entries[is_image], skipped = skipped)

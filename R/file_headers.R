@@ -22,37 +22,23 @@ image_header <- function(file, pages = Inf) {
   start <- readBin(connection, "raw", 16L)
   format <- sniff_format(start)
   if (is.na(format)) {
-    extension <- tolower(sub(".*\\.", "", basename(file)))
-    looks <- if (grepl("^(png|jpe?g|tiff?)$", extension)) {
+    named <- format_of_extension(file)
+    looks <- if (!is.na(named)) {
       sprintf("its extension says %s but it does not start like one: damaged, or another kind of file",
-              toupper(sub("jpg", "jpeg", sub("tif$", "tiff", extension))))
+              image_formats[[named]]$label)
     } else {
-      "it is not a PNG, JPEG or TIFF file"
+      sprintf("it is not a %s file", format_labels("or"))
     }
     vasko_abort(sprintf("Cannot read %s: %s (it starts with %s).", name, looks,
                         paste(as.character(start[seq_len(min(8L, length(start)))]), collapse = " ")), "file")
   }
-  header <- switch(format,
-    png = png_header(connection, start, size, name),
-    jpeg = jpeg_header(connection, size, name),
-    tiff = cached_tiff_header(file, connection, size, name, pages)
-  )
+  header <- image_formats[[format]]$header(list(connection = connection, start = start, size = size,
+                                                name = name, file = file, pages = pages))
   if (is.null(header)) {
     vasko_abort(sprintf("Cannot read %s: its %s header is cut short or damaged (the file is %s bytes).",
-                        name, toupper(format), format_count(size)), "file")
+                        name, image_formats[[format]]$label, format_count(size)), "file")
   }
   c(list(format = format, name = name, file = file, bytes = size), header)
-}
-
-sniff_format <- function(start) {
-  begins <- function(bytes) length(start) >= length(bytes) && all(start[seq_along(bytes)] == bytes)
-  if (begins(as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a)))) return("png")
-  if (begins(as.raw(c(0xff, 0xd8, 0xff)))) return("jpeg")
-  if (begins(as.raw(c(0x49, 0x49, 0x2a, 0x00))) || begins(as.raw(c(0x4d, 0x4d, 0x00, 0x2a))) ||
-      begins(as.raw(c(0x49, 0x49, 0x2b, 0x00))) || begins(as.raw(c(0x4d, 0x4d, 0x00, 0x2b)))) {
-    return("tiff")
-  }
-  NA_character_
 }
 
 # Whole numbers, however large, with thousands separators and never in

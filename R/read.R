@@ -64,9 +64,6 @@ count_pages <- function(file) {
   length(image_header(file)$pages)
 }
 
-# The extensions of the formats read_binary() reads, for folders.
-image_file_pattern <- function() "\\.(png|jpe?g|tiff?)$"
-
 # ---- Decoding ------------------------------------------------------------
 
 # The pixels of one page as the decoders give them (a matrix or a height x
@@ -94,27 +91,21 @@ read_pixels <- function(file, page = 1) {
     vasko_abort(sprintf(paste("Cannot read %s: it declares %s x %s pixels, which take at least %s bytes of",
                               "%s data, but the file has %s bytes: it is truncated or damaged."),
                         header$name, format_count(info$width), format_count(info$height),
-                        format_count(header$least_bytes), toupper(header$format),
+                        format_count(header$least_bytes), image_formats[[header$format]]$label,
                         format_count(header$bytes)), "file")
   }
-  package <- switch(route, png = "png", jpeg = "jpeg", own = NULL, "tiff")
+  format <- image_formats[[header$format]]
+  # vasko's own TIFF reader needs no package.
+  package <- if (identical(route, "own")) NULL else format$package
   if (!is.null(package) && !requireNamespace(package, quietly = TRUE)) {
     vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
-                        header$name, toupper(header$format), package, package), "package")
+                        header$name, format$label, package, package), "package")
   }
   # 8-bit colour as packed integers, 4 bytes a pixel instead of 8 a channel;
   # their luminance is the same to the last bit (grey with alpha is not).
   native <- (header$format == "png" && info$bits <= 8 && info$colour %in% c(2L, 3L, 6L)) ||
     (header$format == "jpeg" && info$samples == 3L)
-  pixels <- decode_file(header, function() {
-    switch(route,
-      png = png::readPNG(file, native = native),
-      jpeg = jpeg::readJPEG(file, native = native),
-      tiff = tiff::readTIFF(file, all = page)[[1]],
-      rgba = tiff::readTIFF(file, all = page, native = TRUE)[[1]],
-      own = read_tiff_page(file, info)
-    )
-  })
+  pixels <- decode_file(header, function() format$decode(file, page, info, route, native))
   # libtiff's errors go to whichever handler was set last: once magick has
   # read or written a TIFF in the session, a damaged strip can come back as
   # unfilled memory instead of an error. Integers scaled to 0 to 1 show it.
@@ -268,7 +259,7 @@ decode_file <- function(header, decode) {
     }
     vasko_abort(sprintf(paste("Cannot read %s: the %s decoder failed (%s).",
                               "The file is probably truncated or damaged."),
-                        header$name, toupper(header$format), message), "file")
+                        header$name, image_formats[[header$format]]$label, message), "file")
   }
   pixels <- withCallingHandlers(
     tryCatch({
