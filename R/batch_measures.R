@@ -39,11 +39,16 @@ measure_result <- function(result, image) {
 }
 
 # A double count, which stays exact past 2^31 pixels where sum() of a
-# logical matrix would overflow. A 0/1 matrix is summed, without the
-# comparison's copy.
+# logical matrix would overflow.
 count_foreground <- function(image) {
-  if (length(image) <= .Machine$integer.max && is_mask(image)) return(as.numeric(sum(image)))
+  if (is_mask(image)) return(count_mask(image))
   as.numeric(length(which(image != 0)))
+}
+
+# The 1s of a matrix known to be a mask, summed without the comparison's copy.
+count_mask <- function(mask) {
+  if (length(mask) <= .Machine$integer.max) return(as.numeric(sum(mask)))
+  as.numeric(length(which(mask != 0)))
 }
 
 # A 0/1 integer or logical matrix without NA, checked in one compiled pass.
@@ -53,10 +58,11 @@ is_mask <- function(x) {
   values[["missing"]] == 0 && values[["zero_one"]] == 1
 }
 
+# Of a skeleton that is_mask() has passed.
 skeleton_measures <- function(skeleton) {
   graph <- skeleton_graph(skeleton)
   types <- graph$nodes$type
-  list(pixels_after = count_foreground(skeleton),
+  list(pixels_after = count_mask(skeleton),
        end_points = as.numeric(sum(types == "end")),
        junctions = as.numeric(sum(types == "junction")),
        branches = as.numeric(nrow(graph$branches)),
