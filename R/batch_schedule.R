@@ -104,12 +104,19 @@ chunk_resolved <- function(f) {
 }
 
 # The future's expression with its globals and packages, found once: only
-# the images (`work`) change from chunk to chunk, and searching `fun` for
-# the globals it needs takes longer than a small image.
+# the images (`vasko_work`) change from chunk to chunk, and searching `fun`
+# for the globals it needs takes longer than a small image. The globals of
+# `fun` join these in one environment, so these carry names that a
+# user's closure (one calling a `fun` of its own, say) does not use.
 chunk_template <- function(fun, args, task, progress) {
-  work <- list()
+  vasko_work <- list()
+  vasko_fun <- fun
+  vasko_args <- args
+  vasko_task <- task
+  vasko_progress <- progress
   template <- future::getGlobalsAndPackages(
-    quote(utils::getFromNamespace("process_chunk", "vasko")(work, fun, args, task, progress)),
+    quote(utils::getFromNamespace("process_chunk", "vasko")(
+      vasko_work, vasko_fun, vasko_args, vasko_task, vasko_progress)),
     envir = environment())
   if (inherits(fun, "vasko_function_reference")) {
     template$packages <- unique(c(template$packages, fun$package))
@@ -123,7 +130,7 @@ launch_chunk <- function(chunk, jobs, seeds, template) {
          stem = jobs$stem[[j]], seed = seeds[[j]], written = jobs$written[[j]])
   })
   globals <- template$globals
-  globals$work <- work
+  globals$vasko_work <- work
   tryCatch(
     future::future(template$expr, substitute = FALSE, globals = globals,
                    packages = unique(c("vasko", template$packages)), seed = work[[1]]$seed,

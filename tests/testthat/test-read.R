@@ -378,3 +378,24 @@ test_that("read_binary() refuses a PNG too small for the size it declares, befor
     format(ceiling(16000 * 16001 / 1032), big.mark = ","), length(bytes)), fixed = TRUE)
   expect_identical(count_pages(file), 1L)
 })
+
+test_that("read_binary() knows a format by its signature, a folder's images by their extensions", {
+  # The signatures as the formats define them, written out independently.
+  signatures <- list(
+    png = c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a), jpeg = c(0xff, 0xd8, 0xff),
+    tiff = c(0x49, 0x49, 0x2a, 0x00), tiff = c(0x4d, 0x4d, 0x00, 0x2a),
+    tiff = c(0x49, 0x49, 0x2b, 0x00), tiff = c(0x4d, 0x4d, 0x00, 0x2b))
+  for (k in seq_along(signatures)) {
+    bytes <- as.raw(signatures[[k]])
+    expect_identical(vasko:::sniff_format(c(bytes, as.raw(1:8))), names(signatures)[[k]])
+    # One byte short, or one byte off, is no image.
+    expect_identical(vasko:::sniff_format(bytes[-length(bytes)]), NA_character_)
+    expect_identical(vasko:::sniff_format(c(bytes[-1], as.raw(0))), NA_character_)
+  }
+  names <- c("a.png", "b.PNG", "c.jpg", "d.JPEG", "e.tif", "f.tiff", "g.png.txt", "h.gif", "png",
+             "i.jpe", "j.tifff")
+  taken <- grepl(vasko:::image_file_pattern(), names, ignore.case = TRUE)
+  expect_identical(names[taken], names[1:6])
+  expect_identical(vapply(names, vasko:::format_of_extension, character(1), USE.NAMES = FALSE),
+                   c("png", "png", "jpeg", "jpeg", "tiff", "tiff", NA, NA, NA, NA, NA))
+})
