@@ -15,7 +15,7 @@ min_pixels <- if (length(args) >= 3) as.numeric(args[3]) else 2048^2
 suppressPackageStartupMessages(library(vasko))
 
 manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFactors = FALSE)
-# run.sh times one family at a time, each next to its peers.
+# routines.sh times one family at a time, each next to its peers.
 only_family <- Sys.getenv("BENCH_FAMILY")
 if (nzchar(only_family)) manifest <- manifest[manifest$family == only_family, ]
 manifest <- manifest[manifest$nrow * manifest$ncol >= min_pixels, ]

@@ -85,7 +85,7 @@ def main():
     image_dir, out_csv = sys.argv[1], sys.argv[2]
     with open(os.path.join(image_dir, "manifest.tsv")) as fh:
         manifest = list(csv.DictReader(fh, delimiter="\t"))
-    # run.sh times one family at a time, each next to vasko's own timings.
+    # routines.sh times one family at a time, each next to vasko's own timings.
     only_family = os.environ.get("BENCH_FAMILY", "")
     if only_family:
         manifest = [entry for entry in manifest if entry["family"] == only_family]

@@ -14,7 +14,7 @@ out_csv <- args[2]
 suppressPackageStartupMessages(library(vasko))
 
 manifest <- utils::read.delim(file.path(image_dir, "manifest.tsv"), stringsAsFactors = FALSE)
-# run.sh times one family at a time, each next to its peers.
+# routines.sh times one family at a time, each next to its peers.
 only_family <- Sys.getenv("BENCH_FAMILY")
 if (nzchar(only_family)) manifest <- manifest[manifest$family == only_family, ]
 
@@ -46,7 +46,7 @@ rss_kb <- function() {
 
 # BENCH_PART=time times the routines and leaves the peak memory out;
 # BENCH_PART=memory makes the one call that measures it and times nothing
-# (run.sh runs it with the allocator set to return large blocks at once).
+# (routines.sh runs it with the allocator set to return large blocks at once).
 # Unset, both.
 part <- Sys.getenv("BENCH_PART", "both")
 measure_time <- part %in% c("both", "time")
