@@ -10,8 +10,18 @@
 #   bytes `start`, the file's `size` in bytes, its `name` for messages, the
 #   `file` path and the number of `pages` to walk); NULL for a header cut
 #   short;
+# * `routes`, the decoders of its pages, and `route(info)`, which of them
+#   reads a page (a format with one decoder has none: its route is its
+#   name);
+# * `packed(info)`, whether 8-bit colour is read as packed integers (a
+#   nativeRaster), where the decoder can;
+# * `bytes_per_pixel(route, info, cmyk)`, the peak memory of reading a page
+#   (see bytes_per_pixel());
 # * `decode(file, page, info, route, native)`, the pixels of one page as a
 #   matrix or a height x width x channels array (or a nativeRaster).
+#
+# A new format is a file of its own with its header reader and decoder, and
+# one row here.
 image_formats <- list(
   png = list(
     label = "PNG",
@@ -19,6 +29,9 @@ image_formats <- list(
     extensions = "png",
     package = "png",
     header = function(source) png_header(source$connection, source$start, source$size, source$name),
+    routes = "png",
+    packed = png_packed,
+    bytes_per_pixel = function(route, info, cmyk) decoded_bytes(info, png_packed(info)),
     decode = function(file, page, info, route, native) png::readPNG(file, native = native)
   ),
   jpeg = list(
@@ -27,6 +40,14 @@ image_formats <- list(
     extensions = c("jpg", "jpeg"),
     package = "jpeg",
     header = function(source) jpeg_header(source$connection, source$size, source$name),
+    routes = "jpeg",
+    packed = function(info) info$samples == 3L,
+    bytes_per_pixel = function(route, info, cmyk) {
+      if (info$samples == 3L) return(decoded_bytes(info, packed = TRUE))
+      # CMYK: four channels, then RGB and grey in steps.
+      if (cmyk) return(8 * 4 + 5 * 8)
+      decoded_bytes(info)
+    },
     decode = function(file, page, info, route, native) jpeg::readJPEG(file, native = native)
   ),
   tiff = list(
@@ -38,6 +59,16 @@ image_formats <- list(
     package = "tiff",
     header = function(source) {
       cached_tiff_header(source$file, source$connection, source$size, source$name, source$pages)
+    },
+    routes = c("tiff", "rgba", "own"),
+    route = tiff_route,
+    bytes_per_pixel = function(route, info, cmyk) {
+      switch(route,
+        rgba = decoded_bytes(info, packed = TRUE),
+        # WhiteIsZero is turned round in a copy.
+        tiff = decoded_bytes(info) + (if (info$photometric == 0) 8 else 0),
+        own = 12 * info$samples + (if (info$samples > 1) 8 else 0) + 6
+      )
     },
     decode = function(file, page, info, route, native) {
       switch(route,

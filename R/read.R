@@ -101,10 +101,8 @@ read_pixels <- function(file, page = 1) {
     vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
                         header$name, format$label, package, package), "package")
   }
-  # 8-bit colour as packed integers, 4 bytes a pixel instead of 8 a channel;
-  # their luminance is the same to the last bit (grey with alpha is not).
-  native <- (header$format == "png" && info$bits <= 8 && info$colour %in% c(2L, 3L, 6L)) ||
-    (header$format == "jpeg" && info$samples == 3L)
+  # 8-bit colour as packed integers, where the format's decoder can.
+  native <- !is.null(format[["packed"]]) && format[["packed"]](info)
   pixels <- decode_file(header, function() format$decode(file, page, info, route, native))
   # libtiff's errors go to whichever handler was set last: once magick has
   # read or written a TIFF in the session, a damaged strip can come back as
@@ -152,64 +150,29 @@ file_warning <- function(message) {
             list(message = message, call = NULL))
 }
 
-# Which decoder reads a page: the png and jpeg packages their formats; for
-# TIFF the tiff package's direct mode where it reads the layout exactly
-# (8-, 16- and 32-bit integers and 32-bit floats, grey or RGB(A), one
-# plane), vasko's own reader for other uncompressed layouts (1- to 4-bit,
-# 64-bit floats, signed integers, separate planes), libtiff's RGBA
-# interface for the compressed ones up to 16 bits (palettes, CMYK, YCbCr).
+# Which decoder reads a page: the format's only one, or the one its
+# `route()` chooses for the page's layout.
 decode_route <- function(format, info) {
-  if (format != "tiff") return(format)
-  bits <- info$bits[[1]]
-  if (length(unique(info$bits)) > 1L) return("unsupported")
-  colour_ok <- (info$photometric %in% 0:1 && info$samples <= 2) ||
-    (info$photometric == 2 && info$samples %in% 3:4)
-  direct <- colour_ok && (info$planar == 1 || info$samples == 1) && bits %in% c(8, 16, 32) &&
-    (info$format == 1 || (info$format == 3 && bits == 32)) &&
-    !(info$photometric == 0 && info$format == 3)
-  if (direct) return("tiff")
-  own <- colour_ok && info$compression == 1 && info$fill_order == 1 &&
-    ((info$format %in% c(1, 4) && bits %in% c(1, 2, 4, 8, 16, 32)) ||
-       (info$format == 2 && bits %in% c(8, 16, 32)) || (info$format == 3 && bits %in% c(32, 64)))
-  if (own) return("own")
-  # What libtiff's RGBA interface converts.
-  rgba <- switch(as.character(info$photometric),
-    `0` = , `1` = info$samples <= 2, `2` = info$samples %in% 3:4, `3` = info$samples == 1 && bits <= 8,
-    `5` = info$samples == 4, `6` = info$samples == 3 && bits == 8, FALSE)
-  if (rgba && info$format %in% c(1, 4) && bits <= 16 && !info$tiled) return("rgba")
-  # Not magick: once ImageMagick has read a TIFF, libtiff's errors go to its
-  # handlers, which abort R when the tiff package meets a damaged file.
-  "unsupported"
-}
-
-# A TIFF page's layout in words, for messages.
-tiff_layout <- function(info) {
-  kinds <- c("unsigned integer", "signed integer", "floating-point", "untyped", "complex integer",
-             "complex floating-point")
-  kind <- if (info$format %in% 1:6) kinds[[info$format]] else
-    sprintf("sample format %s", format_count(info$format))
-  sprintf("%s %s-bit %s sample%s per pixel (photometric %s, compression %s%s)",
-          format_count(info$samples), paste(unique(info$bits), collapse = "/"), kind,
-          if (info$samples == 1) "" else "s", format_count(info$photometric),
-          format_count(info$compression), if (info$planar == 2) ", separate planes" else "")
+  route <- image_formats[[format]][["route"]]
+  if (is.null(route)) format else route(info)
 }
 
 # The peak memory of reading a page, in bytes per pixel, as measured on
 # 9-megapixel images (bench/read_memory.R): the doubles a decoder returns
 # (8 a channel; 4 a pixel for 8-bit colour, read packed), the grey values
-# (8) and the 0/1 result (4).
+# (8) and the 0/1 result (4). Each format gives its own.
 bytes_per_pixel <- function(route, info, cmyk = FALSE) {
-  s <- info$samples
-  grey <- if (s > 1) 8 else 0
-  packed <- (route == "png" && info$bits[[1]] <= 8 && isTRUE(info$colour %in% c(2L, 3L, 6L))) ||
-    (route == "jpeg" && s == 3)
-  if (packed || route == "rgba") return(4 + 8 + 4)
-  if (cmyk) return(8 * 4 + 5 * 8)
-  switch(route,
-    png = , jpeg = 8 * s + grey + 4,
-    tiff = 8 * s + grey + 4 + (if (info$photometric == 0) 8 else 0),
-    own = 12 * s + grey + 6
-  )
+  for (format in image_formats) {
+    if (route %in% format$routes) return(format$bytes_per_pixel(route, info, cmyk))
+  }
+  NULL
+}
+
+# The bytes per pixel of a decoder that returns `samples` doubles a pixel
+# (or 4 bytes a pixel packed), then the grey values and the 0/1 result.
+decoded_bytes <- function(info, packed = FALSE) {
+  if (packed) return(4 + 8 + 4)
+  8 * info$samples + (if (info$samples > 1) 8 else 0) + 4
 }
 
 # Refuses a page whose pixels or estimated memory are over the limits,
@@ -284,91 +247,4 @@ decode_file <- function(header, decode) {
     warning(file_warning(sprintf("While reading %s: %s; the image may be incomplete.", header$name, note)))
   }
   pixels
-}
-
-# The luminance of CMYK as libjpeg hands it over. Files with an Adobe marker
-# (Photoshop and most other writers) store the channels inverted, 1 meaning
-# no ink. Channel by channel, in the order of operations of luminance_cpp()
-# on the RGB array, so that the doubles are the same without the array.
-cmyk_luminance <- function(pixels, inverted) {
-  ink <- function(k) if (inverted) 1 - pixels[, , k] else pixels[, , k]
-  white <- 1 - ink(4L)
-  grey <- 0.2126 * ((1 - ink(1L)) * white)
-  grey <- grey + 0.7152 * ((1 - ink(2L)) * white)
-  grey + 0.0722 * ((1 - ink(3L)) * white)
-}
-
-# ---- Uncompressed TIFF ---------------------------------------------------
-
-# An uncompressed page that the tiff package's direct mode misreads (1- to
-# 4-bit, 64-bit floats, signed integers, separate planes), read from its
-# strips or tiles: integers scaled to 0 to 1 (signed ones to -1 to 1),
-# floats as they are, WhiteIsZero turned round so that 1 is white.
-read_tiff_page <- function(file, info) {
-  connection <- file(file, "rb")
-  on.exit(close(connection))
-  width <- info$width
-  height <- info$height
-  bits <- info$bits[[1]]
-  per_plane <- if (info$planar == 2) 1 else info$samples
-  planes <- if (info$planar == 2) info$samples else 1
-  little <- identical(readBin(connection, "raw", 2L), charToRaw("II"))
-  endian <- if (little) "little" else "big"
-  piece_width <- info$piece_width
-  row_bytes <- ceiling(piece_width * per_plane * bits / 8)
-  across <- if (info$tiled) ceiling(width / piece_width) else 1
-  down <- ceiling(height / info$piece_rows)
-  out <- array(0, c(height, width, info$samples))
-  decode <- function(bytes, count) {
-    if (bits < 8) {
-      values <- matrix(as.integer(rawToBits(bytes)), 8)
-      values <- values[8:1, , drop = FALSE]  # most significant bit first
-      per <- bits
-      groups <- matrix(values, per)
-      return(colSums(groups * 2^((per - 1):0)))
-    }
-    if (info$format == 3) return(readBin(bytes, "double", count, size = bits / 8, endian = endian))
-    if (bits == 8) {
-      values <- as.integer(bytes)
-      if (info$format == 2) values <- ifelse(values > 127L, values - 256L, values)
-      return(values)
-    }
-    if (bits == 16) return(readBin(bytes, "integer", count, size = 2, signed = info$format == 2,
-                                   endian = endian))
-    values <- as.numeric(readBin(bytes, "integer", count, size = 4, endian = endian))
-    if (info$format != 2) values[values < 0] <- values[values < 0] + 2^32
-    values
-  }
-  # As the tiff package scales: by the largest value, but 32-bit by 2^32.
-  scale <- if (info$format == 2) 2^(bits - 1) - 1 else if (info$format == 3) 1 else
-    if (bits == 32) 2^32 else 2^bits - 1
-  piece <- 0L
-  for (plane in seq_len(planes)) {
-    for (tile_row in seq_len(down)) {
-      for (tile_col in seq_len(across)) {
-        piece <- piece + 1L
-        top <- (tile_row - 1) * info$piece_rows
-        rows <- if (info$tiled) info$piece_rows else min(info$piece_rows, height - top)
-        seek(connection, info$offsets[[piece]])
-        bytes <- readBin(connection, "raw", row_bytes * rows)
-        values <- decode(bytes, row_bytes * rows * 8 / bits)
-        # Rows are padded to whole bytes; each row holds piece_width pixels.
-        per_row <- row_bytes * 8 / bits
-        values <- matrix(values[seq_len(per_row * rows)], per_row)
-        values <- values[seq_len(piece_width * per_plane), , drop = FALSE]
-        left <- (tile_col - 1) * piece_width
-        keep_rows <- seq_len(min(rows, height - top))
-        keep_cols <- seq_len(min(piece_width, width - left))
-        for (s in seq_len(per_plane)) {
-          channel <- if (info$planar == 2) plane else s
-          block <- t(values[seq(s, by = per_plane, length.out = piece_width), , drop = FALSE]) / scale
-          # WhiteIsZero: 0 is white (an alpha channel stays as it is).
-          if (info$photometric == 0 && channel == 1) block <- 1 - block
-          out[top + keep_rows, left + keep_cols, channel] <- block[keep_rows, keep_cols]
-        }
-      }
-    }
-  }
-  if (info$samples == 1) dim(out) <- c(height, width)
-  out
 }
