@@ -45,7 +45,10 @@ Two digital versions are offered:
 \details{
 \itemize{
 \item \code{"connected"} (the default) thins the shape in order of increasing
-Euclidean distance, as scikit-image's \code{medial_axis()} does: pixels
+Euclidean distance, in the manner of scikit-image's \code{medial_axis()}
+but not pixel for pixel the same: scikit-image breaks ties between
+pixels at the same distance in a random order, this axis by the fixed
+rule below, so the two differ by a few pixels on most shapes. Pixels
 nearest the background are visited first, and each is deleted when
 that keeps every piece and hole (a simple point) and it does not end a
 line. Among pixels at the same distance, those with more foreground
