@@ -49,6 +49,12 @@ format_count <- function(x) {
   format(x, big.mark = ",", scientific = FALSE, trim = TRUE)
 }
 
+# "1 NA pixel", "3 NA pixels": the missing values of `values`, counted.
+count_missing <- function(values, noun) {
+  missing <- sum(is.na(values))
+  sprintf("%s %s%s", format_count(missing), noun, if (missing == 1) "" else "s")
+}
+
 big_endian <- function(bytes) sum(as.numeric(bytes) * 256^rev(seq_along(bytes) - 1))
 
 # A page as the readers describe it: width and height, samples per pixel

@@ -36,11 +36,9 @@ read_grey <- function(file, page = 1) {
   values <- image_values(pixels)
   rm(pixels)
   if (anyNA(values)) {
-    missing <- sum(is.na(values))
     vasko_abort(sprintf(paste(
-      "Cannot read \"%s\": it decodes to %s NA or NaN pixel%s (a floating-point image with",
-      "missing values, or a damaged file)."), file, format_count(missing),
-      if (missing == 1) "" else "s"), "file")
+      "Cannot read \"%s\": it decodes to %s (a floating-point image with",
+      "missing values, or a damaged file)."), file, count_missing(values, "NA or NaN pixel")), "file")
   }
   values
 }

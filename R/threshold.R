@@ -49,11 +49,9 @@ check_local_settings <- function(threshold, settings) {
 # messages (`x`, or the file).
 binarise <- function(values, threshold, invert, local, what) {
   if (anyNA(values)) {
-    missing <- sum(is.na(values))
     vasko_abort(sprintf(paste(
-      "%s has %s NA pixel%s; decide what they are before binarising,",
-      "e.g. `x[is.na(x)] <- 0`."), what, format_count(missing),
-      if (missing == 1) "" else "s"), "image")
+      "%s has %s; decide what they are before binarising,",
+      "e.g. `x[is.na(x)] <- 0`."), what, count_missing(values, "NA pixel")), "image")
   }
   chosen <- NULL
   if (is.logical(values)) {
