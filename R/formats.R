@@ -30,7 +30,7 @@ image_formats <- list(
     package = "png",
     header = function(source) png_header(source$connection, source$start, source$size, source$name),
     routes = "png",
-    packed = png_packed,
+    packed = function(info) png_packed(info),
     bytes_per_pixel = function(route, info, cmyk) decoded_bytes(info, png_packed(info)),
     decode = function(file, page, info, route, native) png::readPNG(file, native = native)
   ),
@@ -61,7 +61,7 @@ image_formats <- list(
       cached_tiff_header(source$file, source$connection, source$size, source$name, source$pages)
     },
     routes = c("tiff", "rgba", "own"),
-    route = tiff_route,
+    route = function(info) tiff_route(info),
     bytes_per_pixel = function(route, info, cmyk) {
       switch(route,
         rgba = decoded_bytes(info, packed = TRUE),
