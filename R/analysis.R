@@ -80,8 +80,8 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' @param image A skeleton: a numeric or logical matrix, non-zero on the
 #'   skeleton, such as the result of [thin()] or the `skeleton` of
 #'   [medial_axis()]. Any 0/1 matrix works.
-#' @return `skeleton_classify()`: an integer matrix of the shape and with
-#'   the attributes of `image`, holding 0 for background, 1 for end points, 2
+#' @return `skeleton_classify()`: an integer matrix of the shape of `image`,
+#'   with its dimnames and no other attribute, holding 0 for background, 1 for end points, 2
 #'   for path pixels, 3 for junction pixels and 4 for isolated points.
 #'
 #'   `skeleton_points()`: a data frame with one row per point and columns
@@ -103,7 +103,7 @@ branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
 #' skeleton_points(y)
 skeleton_classify <- function(image) {
   image <- check_image(image)
-  skeleton_classes_cpp(image)
+  with_dimnames_of(skeleton_classes_cpp(image), image)
 }
 
 #' @rdname skeleton_classify
@@ -240,7 +240,13 @@ skeleton_graph <- function(image, distance = NULL, spacing = 1) {
 
 # skeleton_graph() for a caller whose image argument is called `arg`.
 build_skeleton_graph <- function(image, distance, spacing, arg) {
-  image <- check_image(image, arg)
+  skeleton_graph_tables(check_image(image, arg), distance, spacing, arg)
+}
+
+# The graph of an image checked already: the compiled routine returns the
+# finished columns of every table, in their order; here they are only
+# wrapped.
+skeleton_graph_tables <- function(image, distance, spacing, arg) {
   spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
@@ -252,55 +258,9 @@ build_skeleton_graph <- function(image, distance, spacing, arg) {
     }
     if (!is.double(distance)) storage.mode(distance) <- "double"
   }
-  raw <- skeleton_graph_spacing_cpp(image, distance, unname(spacing))
-  node_skeleton <- raw$node_skeleton
-  nodes <- data.frame(
-    node = as.numeric(seq_along(raw$node_row)),
-    skeleton = node_skeleton,
-    row = raw$node_row,
-    col = raw$node_col,
-    type = factor(node_types[raw$node_type], levels = node_types),
-    pixels = raw$node_pixels,
-    degree = raw$node_degree
-  )
-  first <- !duplicated(raw$path_branch)
-  last <- !duplicated(raw$path_branch, fromLast = TRUE)
-  from_row <- raw$path_row[first]
-  from_col <- raw$path_col[first]
-  to_row <- raw$path_row[last]
-  to_col <- raw$path_col[last]
-  euclidean <- sqrt(((to_row - from_row) * spacing[["row"]])^2 +
-                      ((to_col - from_col) * spacing[["col"]])^2)
-  # A loop leaves its node and comes back to it, maybe on another pixel of
-  # a junction: it has no straight distance to speak of.
-  euclidean[raw$from == raw$to] <- 0
-  branches <- data.frame(
-    branch = as.numeric(seq_along(raw$from)),
-    skeleton = node_skeleton[raw$from],
-    from = raw$from,
-    to = raw$to,
-    type = factor(branch_types[raw$branch_type], levels = branch_types),
-    length = raw$length,
-    euclidean_distance = euclidean,
-    tortuosity = ifelse(euclidean > 0, raw$length / euclidean, NA_real_),
-    pixels = raw$pixels,
-    from_row = from_row,
-    from_col = from_col,
-    to_row = to_row,
-    to_col = to_col,
-    mean_distance = raw$mean_distance,
-    min_distance = raw$min_distance,
-    max_distance = raw$max_distance
-  )
-  paths <- data.frame(
-    branch = raw$path_branch,
-    step = raw$path_step,
-    row = raw$path_row,
-    col = raw$path_col,
-    y = (raw$path_row - 1) * spacing[["row"]],
-    x = (raw$path_col - 1) * spacing[["col"]]
-  )
-  structure(list(nodes = nodes, branches = branches, paths = paths, spacing = spacing),
+  tables <- skeleton_graph_spacing_cpp(image, distance, unname(spacing))
+  structure(list(nodes = data.frame(tables$nodes), branches = data.frame(tables$branches),
+                 paths = data.frame(tables$paths), spacing = spacing),
             class = "skeleton_graph")
 }
 
@@ -412,8 +372,8 @@ skeleton_igraph <- function(graph) {
 #'   without a junction shorter than `min_length`, an isolated point, a lone
 #'   junction (a 2 x 2 block). `"keep"` (the default) leaves it, `"drop"`
 #'   removes it. A junction carrying one loop stays (see Corner cases).
-#' @return An integer matrix of the shape and with the attributes of
-#'   `image`, with the pruned pixels set to 0 and every other value kept.
+#' @return An integer matrix of the shape of `image`, with its dimnames and
+#'   no other attribute, with the pruned pixels set to 0 and every other value kept.
 #' @seealso [skeleton_graph()] for the branch lengths.
 #' @export
 #' @examples
@@ -435,8 +395,9 @@ skeleton_prune <- function(image, min_length, max_iter = 1,
   }
   limit <- as_iteration_limit(max_iter)
   spacing <- skeleton_spacing(spacing)
-  prune_skeleton_spacing_cpp(image, as.double(min_length), limit,
-                             as.integer(short_components == "drop"), unname(spacing))
+  pruned <- prune_skeleton_spacing_cpp(image, as.double(min_length), limit,
+                                       as.integer(short_components == "drop"), unname(spacing))
+  with_dimnames_of(pruned, image)
 }
 
 #' One row per skeleton: counts, lengths and the longest shortest path

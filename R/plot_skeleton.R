@@ -63,7 +63,8 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     if (is.null(distance)) distance <- skeleton$distance
     skeleton <- skeleton$skeleton
   }
-  skeleton <- binary_as_it_is(skeleton, "skeleton")
+  # Checked once here; the graph and the pixel classes take it as it is.
+  skeleton <- check_image(skeleton, "skeleton")
   if (!is.null(image)) {
     image <- binary_as_it_is(image)
     if (!identical(dim(image), dim(skeleton))) {
@@ -71,7 +72,7 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     }
   }
   if (is.null(graph)) {
-    graph <- skeleton_graph(skeleton, distance = distance, spacing = spacing)
+    graph <- skeleton_graph_tables(skeleton, distance, spacing, "skeleton")
   } else if (!inherits(graph, "skeleton_graph")) {
     vasko_abort("`graph` must be NULL or a skeleton_graph, as skeleton_graph() returns.")
   }
@@ -167,7 +168,7 @@ branch_type_colours <- c("end-end" = "#009E73", "end-junction" = "#0072B2",
 skeleton_pixel_colours <- function(skeleton, image, graph, branch_colours, image_col,
                                    junction_col, isolated_col, factor) {
   paths <- graph$paths
-  codes <- block_skeleton_cpp(image, skeleton_classify(skeleton), as.integer(paths$row),
+  codes <- block_skeleton_cpp(image, skeleton_classes_cpp(skeleton), as.integer(paths$row),
                               as.integer(paths$col), as.integer(paths$branch), factor)
   colours <- matrix(image_col[[1]], nrow(codes), ncol(codes))
   colours[codes == -1L] <- image_col[[2]]
