@@ -55,7 +55,7 @@ pdf_trace <- function(label, code) {
 }
 pdf_trace("plot_binary(square)", plot_binary(square))
 pdf_trace("plot_distance(distance)", plot_distance(distance_transform(square)))
-pdf_trace("sketch(square)", sketch(square))
+pdf_trace("sketch(square)", utils::capture.output(sketch(square)))
 trace_call("skeleton_points(skeleton)", skeleton_points(skeleton))
 trace_call("skeleton_classify(skeleton)", skeleton_classify(skeleton))
 trace_call("skeleton_graph(skeleton, spacing = c(1, 2))", skeleton_graph(skeleton, spacing = c(1, 2)))
