@@ -26,8 +26,8 @@ longest_shortest_paths_cpp <- function(from, to, length, node_skeleton) {
   .Call(`_vasko_longest_shortest_paths_cpp`, from, to, length, node_skeleton)
 }
 
-skeleton_summary_cpp <- function(from, to, length, node_skeleton) {
-  .Call(`_vasko_skeleton_summary_cpp`, from, to, length, node_skeleton)
+skeleton_summary_cpp <- function(nodes, branches) {
+  .Call(`_vasko_skeleton_summary_cpp`, nodes, branches)
 }
 
 # The pixel size c(row, col) from one number or two: the distance between
@@ -469,44 +469,7 @@ skeleton_summary <- function(x, spacing = 1) {
   } else {
     graph <- build_skeleton_graph(x, NULL, spacing, "x")
   }
-  nodes <- graph$nodes
-  branches <- graph$branches
-  count <- if (nrow(nodes) > 0) max(nodes$skeleton) else 0
-  per_node <- function(keep) as.numeric(tabulate(nodes$skeleton[keep], count))
-  junction <- nodes$type == "junction"
-  closed <- branches$from_row == branches$to_row & branches$from_col == branches$to_col
-  inner_pixels <- branches$pixels - ifelse(closed, 1, 2)
-  by_skeleton <- skeleton_summary_cpp(as.double(branches$from), as.double(branches$to),
-                                      as.double(branches$length), as.double(nodes$skeleton))
-  totals <- by_skeleton$total_length
-  branch_count <- by_skeleton$branches
-  pixels <- group_sums(nodes$pixels, nodes$skeleton, count) +
-    group_sums(inner_pixels, nodes$skeleton[branches$from], count)
-  data.frame(
-    skeleton = as.numeric(seq_len(count)),
-    branches = branch_count,
-    end_points = per_node(nodes$type == "end"),
-    junctions = per_node(junction),
-    triple_points = per_node(junction & nodes$degree == 3),
-    quadruple_points = per_node(junction & nodes$degree == 4),
-    isolated_points = per_node(nodes$type == "isolated"),
-    pixels = pixels,
-    total_length = totals,
-    mean_branch_length = ifelse(branch_count > 0, totals / branch_count, NA_real_),
-    max_branch_length = by_skeleton$max_branch_length,
-    longest_path = by_skeleton$length,
-    longest_path_from = by_skeleton$from,
-    longest_path_to = by_skeleton$to
-  )
-}
-
-# Sums of whole numbers by group 1..count, 0 for a group without values.
-group_sums <- function(values, group, count) {
-  out <- numeric(count)
-  if (length(values) == 0) return(out)
-  sums <- rowsum(as.double(values), group, reorder = TRUE)
-  out[as.integer(rownames(sums))] <- sums[, 1]
-  out
+  data.frame(skeleton_summary_cpp(graph$nodes, graph$branches))
 }
 
 # What skeleton_summary() and skeleton_igraph() read of a graph, checked

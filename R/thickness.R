@@ -109,3 +109,12 @@ thickness_breaks <- function(breaks, largest) {
   }
   as.double(breaks)
 }
+
+# Sums by group 1..count, 0 for a group without values.
+group_sums <- function(values, group, count) {
+  out <- numeric(count)
+  if (length(values) == 0) return(out)
+  sums <- rowsum(as.double(values), group, reorder = TRUE)
+  out[as.integer(rownames(sums))] <- sums[, 1]
+  out
+}

@@ -16,11 +16,8 @@ namespace {
 
 using vasko::PixelSpacing;
 using vasko::SkeletonGraph;
-
-// The names of the node and branch types, in the order of their codes.
-const char* const node_type_names[] = {"end", "junction", "isolated", "cycle"};
-const char* const branch_type_names[] = {"end-end", "end-junction", "junction-junction",
-                                         "cycle"};
+using vasko::branch_type_names;
+using vasko::node_type_names;
 
 // What the measures read of one branch; rows and columns are 1-based.
 struct BranchFacts {
