@@ -139,7 +139,9 @@ test_that("skeleton_summary()'s longest paths equal the search from every node o
 })
 
 test_that("skeleton_summary() reads node types as factors or strings and types empty tables alike", {
-  img <- graph_fixture("loop_with_tail")
+  # A loop with a tail and a plus: junctions, ends and a loop.
+  img <- image_rows(c(0, 1, 0, 0, 0, 0, 1, 0), c(1, 0, 1, 1, 1, 1, 1, 1),
+                    c(0, 1, 0, 0, 0, 0, 1, 0))
   g <- skeleton_graph(img)
   as_text <- g
   as_text$nodes$type <- as.character(g$nodes$type)
