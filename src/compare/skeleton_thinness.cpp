@@ -13,37 +13,59 @@
 
 namespace {
 
-// The groups of pixels whose `on` is `foreground`, linked to 8 neighbours
-// or to 4; with `skip_border`, groups touching the border are not counted.
-double count_groups(const std::vector<std::uint8_t>& on, int nrow, int ncol, bool foreground,
-                    int links, bool skip_border) {
-  static const int dr[8] = {-1, 0, 1, 0, -1, -1, 1, 1};
-  static const int dc[8] = {0, 1, 0, -1, -1, 1, -1, 1};
-  std::vector<std::uint8_t> seen(on.size(), 0);
+// The foreground framed by one pixel of background on every side, so that
+// neighbours need no bounds checks; column-major, `stride` rows a column.
+struct Framed {
+  std::vector<std::uint8_t> on;
+  R_xlen_t stride = 0;
+};
+
+// The Euler number of the foreground under 8-connectivity, pieces minus
+// holes, from its 2 x 2 windows (Gray's bit quads). In the frame every
+// background group that touches the border joins the outside, so the holes
+// are the pieces less this number.
+double euler_number(const Framed& image, int ncol) {
+  const std::uint8_t* on = image.on.data();
+  const R_xlen_t stride = image.stride;
+  double one = 0, three = 0, diagonal = 0;
+  for (R_xlen_t c = 0; c <= ncol; ++c) {
+    const std::uint8_t* left = on + c * stride;
+    const std::uint8_t* right = left + stride;
+    for (R_xlen_t r = 0; r + 1 < stride; ++r) {
+      const int tl = left[r], bl = left[r + 1], tr = right[r], br = right[r + 1];
+      const int n = tl + tr + bl + br;
+      one += n == 1;
+      three += n == 3;
+      diagonal += n == 2 && tl == br;
+    }
+  }
+  return (one - three - 2 * diagonal) / 4;
+}
+
+// The 8-connected groups of foreground pixels, by a flood fill that clears
+// the pixels it reaches.
+double count_pieces(Framed& image) {
+  std::uint8_t* on = image.on.data();
+  const R_xlen_t s = image.stride;
+  const R_xlen_t step[8] = {-1, 1, -s, s, -s - 1, -s + 1, s - 1, s + 1};
   std::vector<R_xlen_t> stack;
-  double groups = 0;
-  for (R_xlen_t start = 0; start < static_cast<R_xlen_t>(on.size()); ++start) {
-    if (seen[start] || (on[start] != 0) != foreground) continue;
-    bool border = false;
-    seen[start] = 1;
+  double pieces = 0;
+  for (R_xlen_t start = 0; start < static_cast<R_xlen_t>(image.on.size()); ++start) {
+    if (!on[start]) continue;
+    ++pieces;
+    on[start] = 0;
     stack.push_back(start);
     while (!stack.empty()) {
       const R_xlen_t k = stack.back();
       stack.pop_back();
-      const int r = static_cast<int>(k % nrow), c = static_cast<int>(k / nrow);
-      if (r == 0 || c == 0 || r == nrow - 1 || c == ncol - 1) border = true;
-      for (int d = 0; d < links; ++d) {
-        const int rr = r + dr[d], cc = c + dc[d];
-        if (rr < 0 || rr >= nrow || cc < 0 || cc >= ncol) continue;
-        const R_xlen_t n = static_cast<R_xlen_t>(cc) * nrow + rr;
-        if (seen[n] || (on[n] != 0) != foreground) continue;
-        seen[n] = 1;
-        stack.push_back(n);
+      for (R_xlen_t d : step) {
+        if (!on[k + d]) continue;
+        on[k + d] = 0;
+        stack.push_back(k + d);
       }
     }
-    if (!(skip_border && border)) ++groups;
   }
-  return groups;
+  return pieces;
 }
 
 template <typename T>
@@ -74,10 +96,17 @@ Rcpp::NumericVector thinness(const T* x, int nrow, int ncol) {
       if (connectivity == 1 && neighbours >= 2) ++removable;
     }
   }
-  std::vector<std::uint8_t> on_pixel(static_cast<size_t>(nrow) * ncol);
-  for (size_t k = 0; k < on_pixel.size(); ++k) on_pixel[k] = x[k] != 0;
-  const double pieces = count_groups(on_pixel, nrow, ncol, true, 8, false);
-  const double holes = count_groups(on_pixel, nrow, ncol, false, 4, true);
+  Framed framed;
+  framed.stride = static_cast<R_xlen_t>(nrow) + 2;
+  framed.on.assign(static_cast<size_t>(framed.stride) * (static_cast<size_t>(ncol) + 2), 0);
+  for (int c = 0; c < ncol; ++c) {
+    const T* column = x + static_cast<R_xlen_t>(c) * nrow;
+    std::uint8_t* out = framed.on.data() + (static_cast<R_xlen_t>(c) + 1) * framed.stride + 1;
+    for (int r = 0; r < nrow; ++r) out[r] = column[r] != 0;
+  }
+  const double euler = euler_number(framed, ncol);
+  const double pieces = count_pieces(framed);
+  const double holes = pieces - euler;
   return Rcpp::NumericVector::create(Rcpp::Named("pixels") = pixels,
                                      Rcpp::Named("removable") = removable,
                                      Rcpp::Named("full_block") = full_block,
