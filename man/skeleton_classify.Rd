@@ -15,8 +15,8 @@ skeleton, such as the result of \code{\link[=thin]{thin()}} or the \code{skeleto
 \code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works.}
 }
 \value{
-\code{skeleton_classify()}: an integer matrix of the shape and with
-the attributes of \code{image}, holding 0 for background, 1 for end points, 2
+\code{skeleton_classify()}: an integer matrix of the shape of \code{image},
+with its dimnames and no other attribute, holding 0 for background, 1 for end points, 2
 for path pixels, 3 for junction pixels and 4 for isolated points.
 
 \code{skeleton_points()}: a data frame with one row per point and columns

@@ -43,8 +43,8 @@ height of a pixel (from one row to the next) and its width (from one
 column to the next). Lengths are in its unit.}
 }
 \value{
-An integer matrix of the shape and with the attributes of
-\code{image}, with the pruned pixels set to 0 and every other value kept.
+An integer matrix of the shape of \code{image}, with its dimnames and
+no other attribute, with the pruned pixels set to 0 and every other value kept.
 }
 \description{
 Removes terminal branches, those from an end point to a junction, that
