@@ -44,10 +44,6 @@ skeleton_spacing <- function(spacing, arg = "spacing") {
   c(row = spacing[[1]], col = spacing[[2]])
 }
 
-pixel_classes <- c("end", "path", "junction", "isolated")
-node_types <- c("end", "junction", "isolated", "cycle")
-branch_types <- c("end-end", "end-junction", "junction-junction", "cycle")
-
 #' Classify the pixels of a skeleton
 #'
 #' `skeleton_classify()` gives every pixel of a skeleton its role: an end
@@ -111,7 +107,8 @@ skeleton_classify <- function(image) {
 skeleton_points <- function(image) {
   nodes <- skeleton_graph(image)$nodes
   points <- nodes[nodes$type != "cycle", c("row", "col", "type", "pixels")]
-  points$type <- factor(as.character(points$type), levels = node_types[1:3])
+  # The graph's node types but the cycle's node, which is no point.
+  points$type <- factor(as.character(points$type), levels = setdiff(levels(nodes$type), "cycle"))
   rownames(points) <- NULL
   points
 }

@@ -138,7 +138,7 @@ branch_colour_scale <- function(values, name, col, na_col) {
     return(list(continuous = TRUE, branch = branch, palette = palette, range = range))
   }
   levels <- if (is.factor(values)) levels(values) else sort(unique(as.character(values)))
-  palette <- if (!is.null(col)) col else if (identical(levels, branch_types)) {
+  palette <- if (!is.null(col)) col else if (identical(levels, names(branch_type_colours))) {
     branch_type_colours
   } else {
     grDevices::hcl.colors(max(1L, length(levels)), "Dark 3")[seq_along(levels)]

@@ -54,7 +54,9 @@ pdf_trace <- function(label, code) {
   trace_call(label, code)
 }
 pdf_trace("plot_binary(square)", plot_binary(square))
-pdf_trace("plot_distance(distance)", plot_distance(distance_transform(square)))
+distance_map <- distance_transform(square)
+pdf_trace("plot_distance(distance map)", plot_distance(distance_map))
+pdf_trace("plot_skeleton(skeleton, square)", plot_skeleton(skeleton, square))
 pdf_trace("sketch(square)", utils::capture.output(sketch(square)))
 trace_call("skeleton_points(skeleton)", skeleton_points(skeleton))
 trace_call("skeleton_classify(skeleton)", skeleton_classify(skeleton))
