@@ -242,8 +242,9 @@ build_skeleton_graph <- function(image, distance, spacing, arg) {
 
 # The graph of an image checked already: the compiled routine returns the
 # finished columns of every table, in their order; here they are only
-# wrapped.
-skeleton_graph_tables <- function(image, distance, spacing, arg) {
+# wrapped. With `classes`, the pixel classes of skeleton_classify() come
+# along as the graph's attribute "classes", found in the same pass.
+skeleton_graph_tables <- function(image, distance, spacing, arg, classes = FALSE) {
   spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
@@ -255,10 +256,16 @@ skeleton_graph_tables <- function(image, distance, spacing, arg) {
     }
     if (!is.double(distance)) storage.mode(distance) <- "double"
   }
-  tables <- skeleton_graph_spacing_cpp(image, distance, unname(spacing))
-  structure(list(nodes = data.frame(tables$nodes), branches = data.frame(tables$branches),
-                 paths = data.frame(tables$paths), spacing = spacing),
-            class = "skeleton_graph")
+  tables <- if (classes) {
+    skeleton_graph_classes_cpp(image, distance, unname(spacing))
+  } else {
+    skeleton_graph_spacing_cpp(image, distance, unname(spacing))
+  }
+  graph <- structure(list(nodes = data.frame(tables$nodes), branches = data.frame(tables$branches),
+                          paths = data.frame(tables$paths), spacing = spacing),
+                     class = "skeleton_graph")
+  if (classes) attr(graph, "classes") <- tables$classes
+  graph
 }
 
 #' @export

@@ -9,6 +9,7 @@
 
 #include "binding/routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -206,11 +207,13 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
       Rcpp::Named("path_row") = paths.row, Rcpp::Named("path_col") = paths.col);
 }
 
+namespace {
+
 // The finished tables: list(nodes, branches, paths), each a named list of
-// columns, lengths in the unit of `spacing`.
-Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
-                                      Rcpp::NumericVector spacing) {
-  const PixelSpacing pixel = vasko::pixel_spacing(spacing);
+// columns, lengths in the unit of `spacing`; with `with_classes` also the
+// pixel classes of skeleton_classes_cpp(), found on the way.
+Rcpp::List graph_tables(ImageMatrix image, DistanceMatrix distance, const PixelSpacing& pixel,
+                        bool with_classes) {
   vasko::CheckedImage input(image);
   const SkeletonGraph graph = vasko::build_skeleton_graph(input);
   const R_xlen_t nrow = input.nrow();
@@ -272,7 +275,25 @@ Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance
       Rcpp::Named("branch") = paths.branch, Rcpp::Named("step") = paths.step,
       Rcpp::Named("row") = paths.row, Rcpp::Named("col") = paths.col, Rcpp::Named("y") = y,
       Rcpp::Named("x") = x);
-  return Rcpp::List::create(Rcpp::Named("nodes") = node_table,
-                            Rcpp::Named("branches") = branch_table,
-                            Rcpp::Named("paths") = path_table);
+  Rcpp::List tables = Rcpp::List::create(Rcpp::Named("nodes") = node_table,
+                                         Rcpp::Named("branches") = branch_table,
+                                         Rcpp::Named("paths") = path_table);
+  if (!with_classes) return tables;
+  ImageMatrix classes(input.nrow(), input.ncol());
+  std::copy(graph.skeleton.classes.begin(), graph.skeleton.classes.end(), classes.begin());
+  tables["classes"] = classes;
+  return tables;
+}
+
+}  // namespace
+
+Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
+                                      Rcpp::NumericVector spacing) {
+  return graph_tables(image, distance, vasko::pixel_spacing(spacing), false);
+}
+
+// The tables and the pixel classes at once, for a picture of the skeleton.
+Rcpp::List skeleton_graph_classes_cpp(ImageMatrix image, DistanceMatrix distance,
+                                      Rcpp::NumericVector spacing) {
+  return graph_tables(image, distance, vasko::pixel_spacing(spacing), true);
 }

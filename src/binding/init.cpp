@@ -44,6 +44,7 @@ SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_thinness_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing);
+SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method);
@@ -84,6 +85,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_skeleton_thinness_cpp",         (DL_FUNC)&_vasko_skeleton_thinness_cpp,         1},
     {"_vasko_skeleton_graph_cpp",            (DL_FUNC)&_vasko_skeleton_graph_cpp,            2},
     {"_vasko_skeleton_graph_spacing_cpp",    (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,    3},
+    {"_vasko_skeleton_graph_classes_cpp",    (DL_FUNC)&_vasko_skeleton_graph_classes_cpp,    3},
     {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},
     {"_vasko_thinning_path_cpp",             (DL_FUNC)&_vasko_thinning_path_cpp,             4},
     {"_vasko_thinning_rule_tables_cpp",      (DL_FUNC)&_vasko_thinning_rule_tables_cpp,      1},

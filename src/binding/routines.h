@@ -32,6 +32,8 @@ ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_ite
                                int drop_components);
 Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
                                       Rcpp::NumericVector spacing);
+Rcpp::List skeleton_graph_classes_cpp(ImageMatrix image, DistanceMatrix distance,
+                                      Rcpp::NumericVector spacing);
 ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int max_iter,
                                        int drop_components, Rcpp::NumericVector spacing);
 Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVector to,

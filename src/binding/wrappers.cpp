@@ -182,6 +182,9 @@ SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing) {
   return entry<skeleton_graph_spacing_cpp>::call(image, distance, spacing);
 }
+SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing) {
+  return entry<skeleton_graph_classes_cpp>::call(image, distance, spacing);
+}
 SEXP _vasko_thinning_method_names_cpp() {
   return entry<thinning_method_names_cpp>::call();
 }
