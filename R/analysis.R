@@ -30,18 +30,11 @@ skeleton_summary_cpp <- function(nodes, branches) {
   .Call(`_vasko_skeleton_summary_cpp`, nodes, branches)
 }
 
-# The pixel size c(row, col) from one number or two: the distance between
-# the centres of pixels in consecutive rows, and in consecutive columns.
+# The pixel size c(row = , col = ), checked by the package's one spacing
+# validator.
 skeleton_spacing <- function(spacing, arg = "spacing") {
-  ok <- is.numeric(spacing) && length(spacing) %in% 1:2 && all(is.finite(spacing)) &&
-    all(spacing > 0)
-  if (!ok) {
-    vasko_abort(sprintf(
-      "`%s` must be one positive number, or two: the pixel size along rows and along columns.",
-      arg))
-  }
-  spacing <- rep_len(as.double(spacing), 2L)
-  c(row = spacing[[1]], col = spacing[[2]])
+  pixel <- as_pixel_spacing(spacing, arg)
+  c(row = pixel[[1]], col = pixel[[2]])
 }
 
 #' Classify the pixels of a skeleton

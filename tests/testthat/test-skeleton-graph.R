@@ -220,7 +220,7 @@ test_that("skeleton_graph() measures in units of the pixel spacing", {
   expect_identical(skeleton_graph(diag(3), spacing = 3)$branches$length, 2 * sqrt(18))
   bad <- list(0, -1, c(1, 2, 3), NA, Inf, "1", numeric(0))
   for (spacing in bad) {
-    expect_error(skeleton_graph(line, spacing = spacing), class = "vasko_error_argument")
+    expect_error(skeleton_graph(line, spacing = spacing), class = "vasko_error_spacing")
   }
   expect_error(skeleton_graph(line, spacing = 0), "`spacing` must be one positive number")
 })
