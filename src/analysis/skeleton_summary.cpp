@@ -49,17 +49,52 @@ std::vector<int> node_type_codes(SEXP type) {
   return codes;
 }
 
-Rcpp::NumericVector number_column(const Rcpp::List& table, const char* name) {
-  return Rcpp::as<Rcpp::NumericVector>(table[name]);
+// The column `name` of a list, or R_NilValue.
+SEXP column_of(SEXP table, const char* name) {
+  SEXP names = Rf_getAttrib(table, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return R_NilValue;
+  for (R_xlen_t k = 0; k < Rf_xlength(names); ++k) {
+    if (STRING_ELT(names, k) != NA_STRING && std::strcmp(CHAR(STRING_ELT(names, k)), name) == 0) {
+      return VECTOR_ELT(table, k);
+    }
+  }
+  return R_NilValue;
+}
+
+// Whether `table` is a list holding each of `columns` as numbers (a
+// factor's codes are no numbers here), as the graph's tables do.
+bool has_number_columns(SEXP table, std::initializer_list<const char*> columns) {
+  if (TYPEOF(table) != VECSXP) return false;
+  for (const char* name : columns) {
+    SEXP column = column_of(table, name);
+    const bool number = TYPEOF(column) == INTSXP || TYPEOF(column) == REALSXP ||
+                        TYPEOF(column) == LGLSXP;
+    if (!number || Rf_isFactor(column)) return false;
+  }
+  return true;
+}
+
+Rcpp::NumericVector number_column(SEXP table, const char* name) {
+  return Rcpp::as<Rcpp::NumericVector>(column_of(table, name));
 }
 
 }  // namespace
 
-Rcpp::List skeleton_summary_cpp(Rcpp::List nodes, Rcpp::List branches) {
+Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches) {
+  if (!has_number_columns(nodes, {"skeleton", "pixels", "degree"}) ||
+      column_of(nodes, "type") == R_NilValue) {
+    Rcpp::stop("The node table must be a list with the numeric columns skeleton, pixels and "
+               "degree, and type.");
+  }
+  if (!has_number_columns(branches, {"from", "to", "length", "pixels", "from_row", "from_col",
+                                     "to_row", "to_col"})) {
+    Rcpp::stop("The branch table must be a list with the numeric columns from, to, length, "
+               "pixels, from_row, from_col, to_row and to_col.");
+  }
   const Rcpp::NumericVector node_skeleton = number_column(nodes, "skeleton");
   const Rcpp::NumericVector node_pixels = number_column(nodes, "pixels");
   const Rcpp::NumericVector node_degree = number_column(nodes, "degree");
-  const std::vector<int> type = node_type_codes(nodes["type"]);
+  const std::vector<int> type = node_type_codes(column_of(nodes, "type"));
   const Rcpp::NumericVector from = number_column(branches, "from");
   const Rcpp::NumericVector to = number_column(branches, "to");
   const Rcpp::NumericVector length = number_column(branches, "length");
@@ -82,11 +117,13 @@ Rcpp::List skeleton_summary_cpp(Rcpp::List nodes, Rcpp::List branches) {
   const R_xlen_t nodes_given = node_skeleton.size();
   if (node_pixels.size() != nodes_given || node_degree.size() != nodes_given ||
       static_cast<R_xlen_t>(type.size()) != nodes_given) {
-    Rcpp::stop("The node columns must have the same length.");
+    Rcpp::stop("The node table's columns must have the same length.");
   }
   const R_xlen_t branches_given = from.size();
   for (const Rcpp::NumericVector* column : {&branch_pixels, &from_row, &from_col, &to_row, &to_col}) {
-    if (column->size() != branches_given) Rcpp::stop("The branch columns must have the same length.");
+    if (column->size() != branches_given) {
+      Rcpp::stop("The branch table's columns must have the same length.");
+    }
   }
   for (R_xlen_t i = 0; i < nodes_given; ++i) {
     const R_xlen_t k = static_cast<R_xlen_t>(node_skeleton[i]) - 1;

@@ -39,7 +39,7 @@ ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int
 Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVector to,
                                       Rcpp::NumericVector length,
                                       Rcpp::NumericVector node_skeleton);
-Rcpp::List skeleton_summary_cpp(Rcpp::List nodes, Rcpp::List branches);
+Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
 
 // Internal: the table of thinning methods, and one method's literal or fast
 // path run on request.
