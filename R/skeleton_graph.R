@@ -1,33 +1,12 @@
-# Skeleton analysis: pixel classes, points, the graph of branches in units
-# of a pixel spacing, the summary by skeleton, pruning.
-
-skeleton_classes_cpp <- function(image) {
-  .Call(`_vasko_skeleton_classes_cpp`, image)
-}
+# The graph of a skeleton's branches, in units of a pixel spacing, and the
+# checks of a graph that other calls read.
 
 skeleton_graph_cpp <- function(image, distance) {
   .Call(`_vasko_skeleton_graph_cpp`, image, distance)
 }
 
-prune_skeleton_cpp <- function(image, min_length, max_iter, drop_components) {
-  .Call(`_vasko_prune_skeleton_cpp`, image, min_length, max_iter, drop_components)
-}
-
 skeleton_graph_spacing_cpp <- function(image, distance, spacing) {
   .Call(`_vasko_skeleton_graph_spacing_cpp`, image, distance, spacing)
-}
-
-prune_skeleton_spacing_cpp <- function(image, min_length, max_iter, drop_components, spacing) {
-  .Call(`_vasko_prune_skeleton_spacing_cpp`, image, min_length, max_iter, drop_components,
-        spacing)
-}
-
-longest_shortest_paths_cpp <- function(from, to, length, node_skeleton) {
-  .Call(`_vasko_longest_shortest_paths_cpp`, from, to, length, node_skeleton)
-}
-
-skeleton_summary_cpp <- function(nodes, branches) {
-  .Call(`_vasko_skeleton_summary_cpp`, nodes, branches)
 }
 
 # The pixel size c(row = , col = ), checked by the package's one spacing
@@ -35,75 +14,6 @@ skeleton_summary_cpp <- function(nodes, branches) {
 skeleton_spacing <- function(spacing, arg = "spacing") {
   pixel <- as_pixel_spacing(spacing, arg)
   c(row = pixel[[1]], col = pixel[[2]])
-}
-
-#' Classify the pixels of a skeleton
-#'
-#' `skeleton_classify()` gives every pixel of a skeleton its role: an end
-#' point, a pixel on a path, a junction pixel where three or more branches
-#' meet, or an isolated point. `skeleton_points()` lists the points
-#' themselves, one row per end point, junction and isolated point, with a
-#' cluster of linked junction pixels counted as one junction.
-#'
-#' @section Rules:
-#' Every non-zero pixel (`NA` included) belongs to the skeleton; outside the
-#' image is background, so border pixels are treated like any other. A
-#' logical or double image is converted to integer first, as in [thin()].
-#' Skeleton pixels are linked to their 8 neighbours, except that two
-#' diagonal neighbours are not linked when one of the two pixels beside both
-#' of them (4-adjacent to each) is in the skeleton: the path then runs
-#' through that pixel. So a staircase, a diagonal line drawn in axial steps
-#' as Zhang–Suen thinning often leaves it, is a plain path and not a chain of
-#' junctions. A pixel with no link is isolated, with one an end point, with
-#' two a path pixel, with three or more a junction pixel.
-#'
-#' A 2 x 2 block of skeleton pixels is not one pixel thin and has no single
-#' path through it: its four pixels are junction pixels, whatever their
-#' links. (Linking them as a path would make a loop around a hole that is
-#' not there.) Linked junction pixels form one junction.
-#'
-#' Every rule reads only the 3 x 3 neighbourhood of a pixel, so the result
-#' does not depend on the order in which pixels are visited: a flipped or
-#' transposed image gives the flipped or transposed result.
-#'
-#' @param image A skeleton: a numeric or logical matrix, non-zero on the
-#'   skeleton, such as the result of [thin()] or the `skeleton` of
-#'   [medial_axis()]. Any 0/1 matrix works.
-#' @return `skeleton_classify()`: an integer matrix of the shape of `image`,
-#'   with its dimnames and no other attribute, holding 0 for background, 1 for end points, 2
-#'   for path pixels, 3 for junction pixels and 4 for isolated points.
-#'
-#'   `skeleton_points()`: a data frame with one row per point and columns
-#'   `row` and `col` (1-based, as the matrix prints; for a junction of
-#'   several pixels, its pixel nearest their centroid, the first in
-#'   column-major order on a tie, decided in exact arithmetic), `type` (a
-#'   factor with levels `"end"`, `"junction"`, `"isolated"`) and `pixels`
-#'   (the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
-#'   order of each point's first pixel.
-#' @seealso [skeleton_graph()] for the branches between the points,
-#'   [skeleton_prune()] to remove short spurs.
-#' @export
-#' @examples
-#' y <- matrix(c(1, 0, 0, 0, 1,
-#'               0, 1, 0, 1, 0,
-#'               0, 0, 1, 0, 0,
-#'               0, 0, 1, 0, 0), nrow = 4, byrow = TRUE)
-#' skeleton_classify(y)
-#' skeleton_points(y)
-skeleton_classify <- function(image) {
-  image <- check_image(image)
-  with_dimnames_of(skeleton_classes_cpp(image), image)
-}
-
-#' @rdname skeleton_classify
-#' @export
-skeleton_points <- function(image) {
-  nodes <- skeleton_graph(image)$nodes
-  points <- nodes[nodes$type != "cycle", c("row", "col", "type", "pixels")]
-  # The graph's node types but the cycle's node, which is no point.
-  points$type <- factor(as.character(points$type), levels = setdiff(levels(nodes$type), "cycle"))
-  rownames(points) <- NULL
-  points
 }
 
 #' The skeleton as a graph of branches
@@ -313,162 +223,6 @@ skeleton_igraph <- function(graph) {
   igraph::graph_from_data_frame(edges, directed = FALSE, vertices = vertices)
 }
 
-#' Prune short spurs from a skeleton
-#'
-#' Removes terminal branches, those from an end point to a junction, that
-#' are shorter than `min_length`, each branch whole (as a minimum branch
-#' length does, not by trimming a few pixels off every tip). The junction's
-#' own pixels stay, so pruning never disconnects a component.
-#'
-#' Branches and lengths are those of [skeleton_graph()]: the length runs
-#' from the end point to the junction pixel, in the unit of `spacing` (with
-#' `spacing = 1`, 1 per axial and `sqrt(2)` per diagonal step). All short
-#' spurs of one pass are removed together, so the result does not depend on
-#' the order in which they are found; a small star whose arms are all short
-#' shrinks to its junction. Removing spurs can turn a junction into a path
-#' pixel and leave new short spurs behind: `max_iter` passes repeat the
-#' pruning on what remains, and `Inf` repeats it until no short spur is
-#' left. Outside the image is background, as in [skeleton_graph()]: a spur
-#' that runs into the image border is pruned like any other.
-#'
-#' @section Corner cases:
-#' * A 2 x 2 block is a junction (see [skeleton_classify()]), so a line
-#'   that ends in a block is a spur from an end point to that junction: it
-#'   is pruned when short, even with `short_components = "keep"`, and the
-#'   block stays.
-#' * `short_components = "drop"` applies on every pass. With `max_iter =
-#'   Inf`, a star whose arms are all short therefore disappears completely:
-#'   the first pass shrinks it to its junction, and the next one drops that
-#'   junction as a short component.
-#' * An isolated point or a lone block has no branch, and counts as shorter
-#'   than any positive `min_length`: `"drop"` removes it for every
-#'   `min_length > 0`.
-#' * A component that is a junction carrying one loop, such as a ring on a
-#'   2 x 2 block (the ring leaves the block from one pixel and comes back
-#'   to another), is a `"junction-junction"` branch, not a ring of type
-#'   `"cycle"`: `"drop"` keeps it however short, and pruning, which removes
-#'   only terminal branches, keeps it too. A ring without a junction is
-#'   dropped when shorter than `min_length`.
-#'
-#' @inheritParams skeleton_graph
-#' @param min_length Terminal branches strictly shorter than this are
-#'   removed: a single non-negative number, in the unit of `spacing`. `0`
-#'   removes nothing.
-#' @param max_iter The number of pruning passes: a single non-negative whole
-#'   number, or `Inf` to prune until nothing changes. The default of one
-#'   pass differs from [thin()]'s `Inf` on purpose: thinning to convergence
-#'   stops by itself at one pixel width, but every pruning pass can turn a
-#'   junction into a path pixel and so make a new, longer terminal branch
-#'   out of what was left, which the next pass may cut again. Repeated
-#'   passes thus eat into whole branches (a fork of short twigs on a short
-#'   stem loses its twigs in the first pass and its stem in the second),
-#'   while one pass removes exactly the spurs shorter than `min_length` in
-#'   the skeleton as given.
-#' @param short_components What to do with a component that is a single
-#'   short branch or a single node: a line between two end points or a ring
-#'   without a junction shorter than `min_length`, an isolated point, a lone
-#'   junction (a 2 x 2 block). `"keep"` (the default) leaves it, `"drop"`
-#'   removes it. A junction carrying one loop stays (see Corner cases).
-#' @return An integer matrix of the shape of `image`, with its dimnames and
-#'   no other attribute, with the pruned pixels set to 0 and every other value kept.
-#' @seealso [skeleton_graph()] for the branch lengths.
-#' @export
-#' @examples
-#' spur <- matrix(c(0, 0, 0, 1, 0, 0, 0,
-#'                  1, 1, 1, 1, 1, 1, 1,
-#'                  0, 0, 0, 0, 0, 0, 0), nrow = 3, byrow = TRUE)
-#' skeleton_prune(spur, min_length = 2)
-#' # The spur is one pixel (3 um) high: kept at min_length = 2 um.
-#' skeleton_prune(spur, min_length = 2, spacing = c(3, 1))
-#' skeleton_prune(matrix(1, 1, 2), min_length = 2, short_components = "drop")
-skeleton_prune <- function(image, min_length, max_iter = 1,
-                           short_components = c("keep", "drop"), spacing = 1) {
-  short_components <- check_choice(short_components)
-  image <- check_image(image)
-  ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
-    min_length >= 0
-  if (!ok) {
-    vasko_abort("`min_length` must be a single non-negative number.")
-  }
-  limit <- as_iteration_limit(max_iter)
-  spacing <- skeleton_spacing(spacing)
-  pruned <- prune_skeleton_spacing_cpp(image, as.double(min_length), limit,
-                                       as.integer(short_components == "drop"), unname(spacing))
-  with_dimnames_of(pruned, image)
-}
-
-#' One row per skeleton: counts, lengths and the longest shortest path
-#'
-#' Sums up the graph of a skeleton by connected component, as Fiji's
-#' AnalyzeSkeleton results table does: the number of branches, end points
-#' and junctions, the total and mean branch length, and the longest
-#' shortest path.
-#'
-#' The longest shortest path of a skeleton is the largest distance between
-#' two of its nodes when travelling along branches, each weighing its
-#' length (a junction of several pixels is crossed for free). It runs
-#' between two end points unless the skeleton has loops or no end point;
-#' for a skeleton of one node (an isolated point, a ring), it is 0. Where
-#' several pairs of nodes are equally far apart, one of them is given, the
-#' same on every run: in a tree the ends found by the two sweeps below,
-#' otherwise the first pair that searches from every node that is not an end
-#' point, in the order of the node numbers, would find (a path from that
-#' node, or from an end point on it).
-#'
-#' A skeleton that is a tree takes two sweeps of its branches. One with
-#' loops takes shortest-path searches from a few nodes only: each search
-#' bounds the eccentricity (the largest distance to any node) of every
-#' other node from above and below, and a node is searched from only while
-#' its upper bound still reaches the longest path found, as in the bounding
-#' diameters algorithm of Takes and Kosters (2011). On skeletons that
-#' leaves some tens of searches, each about linear in the skeleton's
-#' branches: the summary of a skeleton image takes one to three times as
-#' long as thinning it and building its graph, also on the skeleton of a
-#' 2048 x 2048 noise image, with over 300 000 nodes.
-#'
-#' @param x A [skeleton_graph()], or a skeleton image from which one is
-#'   made.
-#' @param spacing The pixel size, when `x` is an image (see
-#'   [skeleton_graph()]); a graph brings its own.
-#' @param object A [skeleton_graph()].
-#' @param ... Not used.
-#' @return A data frame with one row per skeleton, in the order of
-#'   `graph$nodes$skeleton`: `skeleton` (its number), `branches`,
-#'   `end_points`, `junctions`, `triple_points` and `quadruple_points`
-#'   (junctions with exactly 3 and 4 branch ends), `isolated_points`,
-#'   `pixels` (the skeleton's pixels), `total_length`, `mean_branch_length`
-#'   and `max_branch_length` (in the unit of the graph's spacing; the last
-#'   two `NA` without branches), `longest_path` (the length of the longest
-#'   shortest path) and `longest_path_from` and `longest_path_to` (the
-#'   numbers of the nodes at its ends, as in `graph$nodes`, the lower
-#'   first).
-#' @references
-#' Takes, F. W. and Kosters, W. A. (2011). Determining the diameter of small
-#' world networks. *Proceedings of the 20th ACM International Conference on
-#' Information and Knowledge Management*, 1191–1196.
-#' \doi{10.1145/2063576.2063748}
-#' @seealso [skeleton_graph()] for the tables it sums up.
-#' @export
-#' @examples
-#' two <- matrix(c(1, 0, 1, 0, 0, 0,
-#'                 0, 1, 0, 0, 1, 0,
-#'                 0, 1, 0, 0, 1, 0,
-#'                 0, 1, 0, 0, 1, 0), nrow = 4, byrow = TRUE)
-#' skeleton_summary(two)
-#' summary(skeleton_graph(two, spacing = 0.5))
-skeleton_summary <- function(x, spacing = 1) {
-  if (inherits(x, "skeleton_graph")) {
-    if (!missing(spacing)) {
-      vasko_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")
-    }
-    graph <- x
-    check_graph_tables(graph, "x")
-  } else {
-    graph <- build_skeleton_graph(x, NULL, spacing, "x")
-  }
-  data.frame(skeleton_summary_cpp(graph$nodes, graph$branches))
-}
-
 # What skeleton_summary() and skeleton_igraph() read of a graph, checked
 # so that a graph taken apart or built by hand gets an error naming `arg`.
 check_graph_tables <- function(graph, arg, node_columns = c("node", "skeleton", "type", "pixels", "degree"),
@@ -514,8 +268,3 @@ check_graph_tables <- function(graph, arg, node_columns = c("node", "skeleton", 
   invisible(graph)
 }
 
-#' @rdname skeleton_summary
-#' @export
-summary.skeleton_graph <- function(object, ...) {
-  skeleton_summary(object)
-}
