@@ -35,13 +35,16 @@
 #' compare_methods(holes, c("zhang_suen", "guo_hall"))
 compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf) {
   image <- check_image(image)
-  if (!is.character(methods) || length(methods) == 0L ||
-      !all(methods %in% thinning_methods())) {
+  known <- thinning_methods()
+  if (missing(methods)) methods <- known
+  if (!is.character(methods) || length(methods) == 0L || !all(methods %in% known)) {
     vasko_abort(sprintf("`methods` must be a character vector of thinning methods: %s.",
-                        paste(sprintf("\"%s\"", thinning_methods()), collapse = ", ")), "choice")
+                        paste(sprintf("\"%s\"", known), collapse = ", ")), "choice")
   }
-  input <- c(pixels = as_count(skeleton_thinness_cpp(image)[["pixels"]]),
-             pieces = count_pieces(image), holes = count_holes(image))
+  # One read of each image gives its pixels, thinness, pieces and holes.
+  measured <- skeleton_thinness_cpp(image)
+  input <- c(pixels = as_count(measured[["pixels"]]), pieces = as_count(measured[["pieces"]]),
+             holes = as_count(measured[["holes"]]))
   n <- length(methods)
   pixels <- vector("list", n)
   removable <- pieces <- holes <- integer(n)
@@ -57,8 +60,8 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
     pixels[[i]] <- as_count(thinness[["pixels"]])
     removable[[i]] <- as_count(thinness[["removable"]])
     one_pixel_wide[[i]] <- thinness[["full_block"]] == 0
-    pieces[[i]] <- count_pieces(skeleton)
-    holes[[i]] <- count_holes(skeleton)
+    pieces[[i]] <- as_count(thinness[["pieces"]])
+    holes[[i]] <- as_count(thinness[["holes"]])
     # A skeleton of a large image is as large as the image: drop it before
     # the next is made.
     rm(skeleton)

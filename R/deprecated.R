@@ -4,11 +4,21 @@
 # the other deprecation warnings ("vasko_warning_deprecated"), plus
 # "vasko_deprecated" and base R's "deprecatedWarning".
 vasko_deprecated <- function(old, new) {
-  message <- sprintf("`%s()` is deprecated; use `%s()` instead.", old, new)
+  deprecation_warning(sprintf("`%s()` is deprecated; use `%s()` instead.", old, new))
+}
+
+# Warns that the argument `old` of `fun()` is deprecated in favour of `new`.
+vasko_deprecated_argument <- function(fun, old, new) {
+  deprecation_warning(sprintf("`%s(%s = )` is deprecated; use `%s(%s = )` instead.",
+                              fun, old, fun, new))
+}
+
+# The warning, with the call of the function that took the old name.
+deprecation_warning <- function(message) {
   warning(structure(
     class = c("vasko_warning_deprecated", "vasko_deprecated", "deprecatedWarning",
               "vasko_warning", "warning", "condition"),
-    list(message = message, call = sys.call(-1))
+    list(message = message, call = sys.call(-2))
   ))
 }
 
@@ -23,6 +33,8 @@ vasko_deprecated <- function(old, new) {
 #' * `classify_skeleton()`: use [skeleton_classify()].
 #' * `prune_skeleton()`: use [skeleton_prune()]. Its `max_iter` default of 1
 #'   is kept.
+#' * The argument `distance` of [plot_distance()]: use `image`, the first
+#'   argument's name wherever a function takes an image.
 #'
 #' The new names put the noun first, like [skeleton_points()],
 #' [skeleton_graph()], [skeleton_summary()] and [skeleton_igraph()].

@@ -55,9 +55,9 @@ plot_binary <- function(image, skeleton = NULL,
 #' device is reduced as in [plot_binary()], each block showing its largest
 #' distance (and the skeleton, if any of its pixels is on it).
 #'
-#' @param distance A numeric matrix of distances (0 or more; `NA` is
-#'   drawn transparent), or the result of
-#'   [medial_axis()] (its `distance` is drawn, with the axis on top).
+#' @param image A distance map: a numeric matrix of distances (0 or more;
+#'   `NA` is drawn transparent), or the result of [medial_axis()] (its
+#'   `distance` is drawn, with the axis on top).
 #' @param col The colour scale, lowest distance first.
 #' @param skeleton `NULL`, or a matrix of the same shape whose non-zero
 #'   pixels are drawn on top in `skeleton_col`. Taken from a [medial_axis()]
@@ -65,6 +65,7 @@ plot_binary <- function(image, skeleton = NULL,
 #' @param skeleton_col The colour of the skeleton.
 #' @param inf_col The colour of infinite distances.
 #' @param legend If `TRUE`, a colour bar is drawn right of the map.
+#' @param distance Deprecated: the old name of `image`.
 #' @inheritParams plot_binary
 #' @return `NULL`, invisibly; called for the picture.
 #' @seealso [plot_binary()].
@@ -72,23 +73,32 @@ plot_binary <- function(image, skeleton = NULL,
 #' @examples
 #' plot_distance(distance_transform(word), main = "Euclidean distance")
 #' plot_distance(medial_axis(word), main = "medial axis")
-plot_distance <- function(distance, col = grDevices::hcl.colors(64, "viridis"),
+plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
                           skeleton = NULL, skeleton_col = "white", inf_col = "grey50",
-                          legend = TRUE, main = NULL, frame = TRUE) {
+                          legend = TRUE, main = NULL, frame = TRUE, distance) {
+  if (!missing(distance)) {
+    if (!missing(image)) {
+      vasko_abort("Give the distance map as `image` only; `distance` is its old name.")
+    }
+    vasko_deprecated_argument("plot_distance", "distance", "image")
+    image <- distance
+  }
+  distance <- image
   if (is.list(distance) && !is.null(distance$distance)) {
     if (is.null(skeleton)) skeleton <- distance$skeleton
     distance <- distance$distance
   }
   if (!is.matrix(distance) || !is.numeric(distance) || is.object(distance)) {
-    vasko_abort("`distance` must be a numeric matrix or the result of `medial_axis()`.", "image")
+    vasko_abort("`image` must be a distance map, a numeric matrix, or the result of `medial_axis()`.",
+                "image")
   }
   # One pass without a copy; a negative distance has no colour on the scale.
   lowest <- if (length(distance) == 0L) 0 else suppressWarnings(min(distance, na.rm = TRUE))
   if (lowest < 0) {
-    vasko_abort(sprintf("`distance` must hold distances, 0 or more, but its lowest value is %s.",
+    vasko_abort(sprintf("`image` must hold distances, 0 or more, but its lowest value is %s.",
                         format(lowest, digits = 4)), "image")
   }
-  skeleton <- overlay_skeleton(skeleton, distance, "distance")
+  skeleton <- overlay_skeleton(skeleton, distance, "image")
   check_colours(col, "col", NA, "at least two colours", min_length = 2L)
   check_colours(skeleton_col, "skeleton_col", 1L, "one colour")
   check_colours(inf_col, "inf_col", 1L, "one colour")

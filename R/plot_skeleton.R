@@ -63,7 +63,8 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     if (is.null(distance)) distance <- skeleton$distance
     skeleton <- skeleton$skeleton
   }
-  skeleton <- binary_as_it_is(skeleton, "skeleton")
+  # Checked once here; the graph and the pixel classes take it as it is.
+  skeleton <- check_image(skeleton, "skeleton")
   if (!is.null(image)) {
     image <- binary_as_it_is(image)
     if (!identical(dim(image), dim(skeleton))) {
@@ -71,9 +72,13 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     }
   }
   if (is.null(graph)) {
-    graph <- skeleton_graph(skeleton, distance = distance, spacing = spacing)
+    graph <- skeleton_graph_tables(skeleton, distance, spacing, "skeleton", classes = TRUE)
+    classes <- attr(graph, "classes")
+    attr(graph, "classes") <- NULL
   } else if (!inherits(graph, "skeleton_graph")) {
     vasko_abort("`graph` must be NULL or a skeleton_graph, as skeleton_graph() returns.")
+  } else {
+    classes <- NULL
   }
   branches <- graph$branches
   ok <- is.character(colour_by) && length(colour_by) == 1L && colour_by %in% names(branches)
@@ -102,7 +107,8 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   size <- dim(skeleton)
   bar <- colour_bar_place(size, legend)
   pixel_window(size, main = main, extra_width = bar$space)
-  colours <- skeleton_pixel_colours(skeleton, image, graph, scale$branch, image_col,
+  if (is.null(classes)) classes <- skeleton_classes_cpp(skeleton)
+  colours <- skeleton_pixel_colours(classes, image, graph, scale$branch, image_col,
                                     junction_col, isolated_col, picture_factor(size))
   draw_pixels(colours, size, frame = frame)
   if (lwd > 0) draw_branch_lines(graph$paths, scale$branch, lwd)
@@ -137,7 +143,7 @@ branch_colour_scale <- function(values, name, col, na_col) {
     return(list(continuous = TRUE, branch = branch, palette = palette, range = range))
   }
   levels <- if (is.factor(values)) levels(values) else sort(unique(as.character(values)))
-  palette <- if (!is.null(col)) col else if (identical(levels, branch_types)) {
+  palette <- if (!is.null(col)) col else if (identical(levels, names(branch_type_colours))) {
     branch_type_colours
   } else {
     grDevices::hcl.colors(max(1L, length(levels)), "Dark 3")[seq_along(levels)]
@@ -164,10 +170,10 @@ branch_type_colours <- c("end-end" = "#009E73", "end-junction" = "#0072B2",
 
 # One colour per block of factor x factor pixels: a junction over an
 # isolated point over a branch over the image.
-skeleton_pixel_colours <- function(skeleton, image, graph, branch_colours, image_col,
+skeleton_pixel_colours <- function(classes, image, graph, branch_colours, image_col,
                                    junction_col, isolated_col, factor) {
   paths <- graph$paths
-  codes <- block_skeleton_cpp(image, skeleton_classify(skeleton), as.integer(paths$row),
+  codes <- block_skeleton_cpp(image, classes, as.integer(paths$row),
                               as.integer(paths$col), as.integer(paths$branch), factor)
   colours <- matrix(image_col[[1]], nrow(codes), ncol(codes))
   colours[codes == -1L] <- image_col[[2]]

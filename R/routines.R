@@ -131,3 +131,7 @@ block_skeleton_cpp <- function(image, classes, path_row, path_col, path_branch, 
 skeleton_thinness_cpp <- function(image) {
   .Call(`_vasko_skeleton_thinness_cpp`, image)
 }
+
+skeleton_graph_classes_cpp <- function(image, distance, spacing) {
+  .Call(`_vasko_skeleton_graph_classes_cpp`, image, distance, spacing)
+}

@@ -46,8 +46,13 @@
 #' th$histogram[th$histogram$pixels > 0, ]
 thickness_summary <- function(image, spacing = 1, breaks = 10, connectivity = 8) {
   image <- check_image(image)
-  labels <- label_components(image, connectivity)
-  thickness <- local_thickness(image, spacing)
+  connectivity <- as_connectivity(connectivity)
+  check_labelling_size(image)
+  spacing <- as_pixel_spacing(spacing)
+  # The checked image goes straight to the compiled labelling and thickness.
+  labels <- label_components_cpp(image, connectivity, 0L)
+  unit <- spacing_unit(spacing, dim(image), reach = 2)
+  thickness <- in_unit(local_thickness_cpp(image, spacing / unit), unit)
   on <- which(labels != 0L)
   object <- labels[on]
   value <- thickness[on]
@@ -103,4 +108,13 @@ thickness_breaks <- function(breaks, largest) {
       "at least two."))
   }
   as.double(breaks)
+}
+
+# Sums by group 1..count, 0 for a group without values.
+group_sums <- function(values, group, count) {
+  out <- numeric(count)
+  if (length(values) == 0) return(out)
+  sums <- rowsum(as.double(values), group, reorder = TRUE)
+  out[as.integer(rownames(sums))] <- sums[, 1]
+  out
 }

@@ -5,20 +5,21 @@
 \title{Draw a distance map with a colour scale}
 \usage{
 plot_distance(
-  distance,
+  image,
   col = grDevices::hcl.colors(64, "viridis"),
   skeleton = NULL,
   skeleton_col = "white",
   inf_col = "grey50",
   legend = TRUE,
   main = NULL,
-  frame = TRUE
+  frame = TRUE,
+  distance
 )
 }
 \arguments{
-\item{distance}{A numeric matrix of distances (0 or more; \code{NA} is
-drawn transparent), or the result of
-\code{\link[=medial_axis]{medial_axis()}} (its \code{distance} is drawn, with the axis on top).}
+\item{image}{A distance map: a numeric matrix of distances (0 or more;
+\code{NA} is drawn transparent), or the result of \code{\link[=medial_axis]{medial_axis()}} (its
+\code{distance} is drawn, with the axis on top).}
 
 \item{col}{The colour scale, lowest distance first.}
 
@@ -35,6 +36,8 @@ result when \code{distance} is one.}
 \item{main}{A title, or \code{NULL}.}
 
 \item{frame}{If \code{TRUE}, a box is drawn round the image.}
+
+\item{distance}{Deprecated: the old name of \code{image}.}
 }
 \value{
 \code{NULL}, invisibly; called for the picture.

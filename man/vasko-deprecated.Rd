@@ -32,6 +32,8 @@ arguments, so results are unchanged:
 \item \code{classify_skeleton()}: use \code{\link[=skeleton_classify]{skeleton_classify()}}.
 \item \code{prune_skeleton()}: use \code{\link[=skeleton_prune]{skeleton_prune()}}. Its \code{max_iter} default of 1
 is kept.
+\item The argument \code{distance} of \code{\link[=plot_distance]{plot_distance()}}: use \code{image}, the first
+argument's name wherever a function takes an image.
 }
 
 The new names put the noun first, like \code{\link[=skeleton_points]{skeleton_points()}},

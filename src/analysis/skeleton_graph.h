@@ -30,6 +30,10 @@ struct PixelSpacing {
 // Codes as the R side names them.
 enum NodeType : int { kEndNode = 1, kJunctionNode = 2, kIsolatedNode = 3, kCycleNode = 4 };
 enum BranchType : int { kEndEnd = 1, kEndJunction = 2, kJunctionJunction = 3, kCycle = 4 };
+// Their names, the levels of the R factors, in the order of the codes.
+inline constexpr const char* node_type_names[] = {"end", "junction", "isolated", "cycle"};
+inline constexpr const char* branch_type_names[] = {"end-end", "end-junction",
+                                                    "junction-junction", "cycle"};
 
 struct SkeletonGraph {
   SkeletonPixels skeleton;

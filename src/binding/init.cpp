@@ -28,7 +28,7 @@ SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols,
 SEXP _vasko_longest_shortest_paths_cpp(SEXP from, SEXP to, SEXP length,
                                        SEXP node_skeleton);
 SEXP _vasko_luminance_cpp(SEXP pixels);
-SEXP _vasko_skeleton_summary_cpp(SEXP from, SEXP to, SEXP length, SEXP node_skeleton);
+SEXP _vasko_skeleton_summary_cpp(SEXP nodes, SEXP branches);
 SEXP _vasko_medial_axis_cpp(SEXP image);
 SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing);
@@ -44,6 +44,7 @@ SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_thinness_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing);
+SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method);
@@ -70,7 +71,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_local_threshold_cpp",           (DL_FUNC)&_vasko_local_threshold_cpp,           7},
     {"_vasko_longest_shortest_paths_cpp",    (DL_FUNC)&_vasko_longest_shortest_paths_cpp,    4},
     {"_vasko_luminance_cpp",                 (DL_FUNC)&_vasko_luminance_cpp,                 1},
-    {"_vasko_skeleton_summary_cpp",          (DL_FUNC)&_vasko_skeleton_summary_cpp,          4},
+    {"_vasko_skeleton_summary_cpp",          (DL_FUNC)&_vasko_skeleton_summary_cpp,          2},
     {"_vasko_medial_axis_cpp",               (DL_FUNC)&_vasko_medial_axis_cpp,               1},
     {"_vasko_medial_axis_with_spacing_cpp",  (DL_FUNC)&_vasko_medial_axis_with_spacing_cpp,  2},
     {"_vasko_nearest_background_cpp",        (DL_FUNC)&_vasko_nearest_background_cpp,        2},
@@ -84,6 +85,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_skeleton_thinness_cpp",         (DL_FUNC)&_vasko_skeleton_thinness_cpp,         1},
     {"_vasko_skeleton_graph_cpp",            (DL_FUNC)&_vasko_skeleton_graph_cpp,            2},
     {"_vasko_skeleton_graph_spacing_cpp",    (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,    3},
+    {"_vasko_skeleton_graph_classes_cpp",    (DL_FUNC)&_vasko_skeleton_graph_classes_cpp,    3},
     {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},
     {"_vasko_thinning_path_cpp",             (DL_FUNC)&_vasko_thinning_path_cpp,             4},
     {"_vasko_thinning_rule_tables_cpp",      (DL_FUNC)&_vasko_thinning_rule_tables_cpp,      1},

@@ -32,13 +32,14 @@ ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_ite
                                int drop_components);
 Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
                                       Rcpp::NumericVector spacing);
+Rcpp::List skeleton_graph_classes_cpp(ImageMatrix image, DistanceMatrix distance,
+                                      Rcpp::NumericVector spacing);
 ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int max_iter,
                                        int drop_components, Rcpp::NumericVector spacing);
 Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVector to,
                                       Rcpp::NumericVector length,
                                       Rcpp::NumericVector node_skeleton);
-Rcpp::List skeleton_summary_cpp(Rcpp::NumericVector from, Rcpp::NumericVector to,
-                                Rcpp::NumericVector length, Rcpp::NumericVector node_skeleton);
+Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
 
 // Internal: the table of thinning methods, and one method's literal or fast
 // path run on request.

@@ -134,8 +134,8 @@ SEXP _vasko_longest_shortest_paths_cpp(SEXP from, SEXP to, SEXP length,
                                        SEXP node_skeleton) {
   return entry<longest_shortest_paths_cpp>::call(from, to, length, node_skeleton);
 }
-SEXP _vasko_skeleton_summary_cpp(SEXP from, SEXP to, SEXP length, SEXP node_skeleton) {
-  return entry<skeleton_summary_cpp>::call(from, to, length, node_skeleton);
+SEXP _vasko_skeleton_summary_cpp(SEXP nodes, SEXP branches) {
+  return entry<skeleton_summary_cpp>::call(nodes, branches);
 }
 SEXP _vasko_luminance_cpp(SEXP pixels) {
   return entry<luminance_cpp>::call(pixels);
@@ -181,6 +181,9 @@ SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
 }
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing) {
   return entry<skeleton_graph_spacing_cpp>::call(image, distance, spacing);
+}
+SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing) {
+  return entry<skeleton_graph_classes_cpp>::call(image, distance, spacing);
 }
 SEXP _vasko_thinning_method_names_cpp() {
   return entry<thinning_method_names_cpp>::call();

@@ -40,6 +40,10 @@ test_that("count_pieces() and count_holes() agree with a breadth-first search", 
                 (seq_len(size[[2]]) - 1) * size[[1]] + 1, seq_len(size[[2]]) * size[[1]])
     inner <- Filter(function(g) !any(g %in% border), groups_by_search(!foreground, FALSE))
     expect_identical(count_holes(foreground), length(inner))
+    # The one read that compare_methods() makes of each image counts the same.
+    measured <- vasko:::skeleton_thinness_cpp(image)
+    expect_identical(unname(measured[c("pieces", "holes")]),
+                     as.double(c(length(groups_by_search(foreground, TRUE)), length(inner))))
   }
 })
 

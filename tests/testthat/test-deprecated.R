@@ -19,3 +19,23 @@ test_that("old names warn with a deprecation condition and give the new names' r
   expect_identical(formals(prune_skeleton), formals(skeleton_prune))
   expect_error(suppressWarnings(prune_skeleton(spur, -1)), "`min_length`", class = "vasko_error")
 })
+
+test_that("plot_distance(distance = ) warns as deprecated and draws what `image` draws", {
+  map <- distance_transform(image_rows(c(0, 1, 1, 0), c(0, 1, 1, 0), c(1, 1, 1, 1)))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  warning <- expect_warning(old <- plot_distance(distance = map, legend = FALSE),
+                            class = "vasko_deprecated")
+  expect_s3_class(warning, c("vasko_warning_deprecated", "deprecatedWarning"))
+  expect_match(conditionMessage(warning), "`plot_distance(distance = )` is deprecated; use `plot_distance(image = )`",
+               fixed = TRUE)
+  expect_identical(conditionCall(warning)[[1]], quote(plot_distance))
+  expect_null(old)
+  expect_identical(
+    drawn_colours(dim(map), function() suppressWarnings(plot_distance(distance = map), classes = "vasko_deprecated")),
+    drawn_colours(dim(map), function() plot_distance(map)))
+  # Errors name the new argument; both names at once are refused.
+  expect_error(suppressWarnings(plot_distance(distance = -map)), "`image` must hold distances",
+               class = "vasko_error_image")
+  expect_error(plot_distance(map, distance = map), "`distance` is its old name", class = "vasko_error")
+})

@@ -32,8 +32,14 @@ routine_arguments <- list(
                                 spacing = c(0.5, 2)),
   longest_shortest_paths = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
                                 branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1)),
-  skeleton_summary = list(branch_nodes = c(1, 2), branch_nodes = c(2, 3),
-                          branch_lengths = c(1, 2.5), node_skeleton = c(1, 1, 1)),
+  skeleton_graph_classes = list(image = good_image, distance = good_image * 1.5,
+                                spacing = c(1, 0.5)),
+  skeleton_summary = list(
+    node_table = list(skeleton = c(1, 1, 1), type = c("end", "junction", "end"),
+                      pixels = c(1, 1, 1), degree = c(1, 2, 1)),
+    branch_table = list(from = c(1, 2), to = c(2, 3), length = c(1, 2.5), pixels = c(2, 3),
+                        from_row = c(1L, 1L), from_col = c(1L, 2L), to_row = c(1L, 1L),
+                        to_col = c(2L, 4L))),
   connected_medial_axis = list(image = good_image),
   label_components = list(image = good_image, int = 8L, int = 0L),
   fill_holes = list(image = good_image, int = 8L, double = Inf),
@@ -68,13 +74,13 @@ unprobed_routines <- c(
 # the order the routine makes them: NULL when the call should succeed.
 analysis_message <- function(name, args) {
   values <- unname(Map(as_converted, args, names(args)))
-  if (name %in% c("skeleton_graph_spacing", "prune_skeleton_spacing")) {
+  if (name %in% c("skeleton_graph_spacing", "skeleton_graph_classes", "prune_skeleton_spacing")) {
     spacing <- values[[length(values)]]
     if (length(spacing) != 2) return("The spacing must hold two values: rows, columns.")
     if (!all(is.finite(spacing) & spacing > 0)) return("The spacing must be finite and positive.")
     return(NULL)
   }
-  if (!name %in% c("longest_shortest_paths", "skeleton_summary")) return(NULL)
+  if (name != "longest_shortest_paths") return(NULL)
   from <- values[[1]]; to <- values[[2]]; len <- values[[3]]; skeleton <- values[[4]]
   if (length(from) != length(to) || length(from) != length(len)) {
     return("`from`, `to` and `length` must have one value per branch.")
@@ -89,6 +95,11 @@ analysis_message <- function(name, args) {
 }
 
 routine_of <- function(name) get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
+
+# The pixel classes as skeleton_classes_cpp() gives them, with only a dim.
+skeleton_classes_cpp_of <- function(image) {
+  array(as.vector(vasko:::skeleton_classes_cpp(image), "integer"), dim(image)[1:2])
+}
 
 # The values R can hand to .Call, built from a few prototypes of every kind.
 probe_values <- function() {
@@ -215,6 +226,9 @@ boundary_message <- function(value, kind) {
     if (kind == "matrix" && length(dim(value)) != 2) return("Not a matrix.")
     return(NULL)
   }
+  if (kind %in% c("node_table", "branch_table")) {
+    return(table_message(value, kind))
+  }
   if (!typeof(value) %in% coercible) {
     return(sprintf("Not compatible with requested type: [type=%s; target=%s].",
                    typeof(value), target))
@@ -229,7 +243,27 @@ boundary_message <- function(value, kind) {
   NULL
 }
 
+# skeleton_summary_cpp() reads a graph's tables: lists of named columns.
+table_message <- function(value, kind) {
+  numbers <- if (kind == "node_table") c("skeleton", "pixels", "degree") else
+    c("from", "to", "length", "pixels", "from_row", "from_col", "to_row", "to_col")
+  is_number <- function(name) {
+    column <- value[[match(name, names(value))]]
+    typeof(column) %in% c("logical", "integer", "double") && !is.factor(column)
+  }
+  ok <- typeof(value) == "list" && !is.null(names(value)) && all(numbers %in% names(value)) &&
+    all(vapply(numbers, is_number, logical(1))) && (kind == "branch_table" || "type" %in% names(value))
+  if (ok) return(NULL)
+  if (kind == "node_table") {
+    "The node table must be a list with the numeric columns skeleton, pixels and degree, and type."
+  } else {
+    paste("The branch table must be a list with the numeric columns from, to, length, pixels,",
+          "from_row, from_col, to_row and to_col.")
+  }
+}
+
 library_messages <- c(
+  "^The (node|branch) table must be a list with the numeric columns [a-z_, ]+\\.$",
   "^Expecting a single value: \\[extent=[0-9]+\\]\\.$",
   "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
@@ -334,8 +368,16 @@ result_problems <- function(name, image, result) {
       if (!all(unclass(result) %in% 0:4) ||
           !all((unclass(result) == 0L) == (!is.na(pixels) & pixels == 0L))) "classes"
     ),
-    skeleton_graph = ,
     skeleton_graph_spacing = ,
+    skeleton_graph_classes = c(
+      if (!is.list(result) || is.object(result)) "not a plain list",
+      if (!all(vapply(result[c("nodes", "branches", "paths")],
+                      function(t) is.list(t) && all(vapply(t, is.atomic, logical(1))),
+                      logical(1)))) "not lists of columns",
+      if (name == "skeleton_graph_classes" &&
+          !identical(result$classes, unclass(skeleton_classes_cpp_of(image)))) "classes"
+    ),
+    skeleton_graph = ,
     longest_shortest_paths = ,
     skeleton_summary = c(
       if (!is.list(result) || is.object(result)) "not a plain list",

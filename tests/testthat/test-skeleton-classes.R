@@ -59,3 +59,15 @@ test_that("skeleton_points() lists end points, junctions once per cluster, and i
   # A ring has no points at all.
   expect_identical(nrow(skeleton_points(skeleton_fixtures$loop[[1]])), 0L)
 })
+
+test_that("skeleton_classify() and skeleton_prune() keep only dim and dimnames", {
+  img <- image_rows(c(1, 1, 1, 1), c(0, 1, 0, 0))
+  dimnames(img) <- list(c("a", "b"), c("w", "x", "y", "z"))
+  attr(img, "threshold") <- 0.5
+  for (out in list(skeleton_classify(img), skeleton_prune(img, 1.5),
+                   suppressWarnings(classify_skeleton(img), classes = "vasko_deprecated"))) {
+    expect_identical(names(attributes(out)), c("dim", "dimnames"))
+    expect_identical(dimnames(out), dimnames(img))
+  }
+  expect_identical(attributes(skeleton_classify(matrix(1L, 2, 2))), list(dim = c(2L, 2L)))
+})

@@ -220,7 +220,7 @@ test_that("skeleton_graph() measures in units of the pixel spacing", {
   expect_identical(skeleton_graph(diag(3), spacing = 3)$branches$length, 2 * sqrt(18))
   bad <- list(0, -1, c(1, 2, 3), NA, Inf, "1", numeric(0))
   for (spacing in bad) {
-    expect_error(skeleton_graph(line, spacing = spacing), class = "vasko_error_argument")
+    expect_error(skeleton_graph(line, spacing = spacing), class = "vasko_error_spacing")
   }
   expect_error(skeleton_graph(line, spacing = 0), "`spacing` must be one positive number")
 })
@@ -305,4 +305,17 @@ test_that("skeleton_summary() and skeleton_igraph() name their argument in error
   expect_error(skeleton_igraph(broken("branches", "to")), "`graph\\$branches` has no column `to`",
                class = "vasko_error_argument")
   expect_error(skeleton_igraph(broken("nodes", NULL)), "`graph\\$nodes`", class = "vasko_error_argument")
+})
+
+test_that("skeleton_graph() gives an empty table the column types of a full one", {
+  tail <- graph_fixture("loop_with_tail")
+  full <- skeleton_graph(tail, distance = matrix(1, nrow(tail), ncol(tail)))
+  types <- function(g) lapply(g[c("nodes", "branches", "paths")], function(t) lapply(t, class))
+  for (empty in list(matrix(0L, 3, 4), matrix(0L, 0, 0), image_rows(c(1, 0, 1)))) {
+    g <- skeleton_graph(empty)
+    expect_identical(nrow(g$branches), 0L)
+    expect_identical(types(g)$branches, types(full)$branches)
+    expect_identical(types(g)$paths, types(full)$paths)
+    expect_identical(levels(g$branches$type), levels(full$branches$type))
+  }
 })

@@ -60,3 +60,22 @@ test_that("plot_skeleton() returns the graph, measured with the distance of a me
   expect_s3_class(g, "skeleton_graph")
   expect_false(anyNA(g$branches$mean_distance))
 })
+
+test_that("plot_skeleton() draws with the classes of its graph's pass what it draws from skeleton_classify()", {
+  set.seed(81)
+  for (trial in 1:25) {
+    skeleton <- random_skeleton(sample(3:14, 1), sample(3:14, 1))
+    with_classes <- vasko:::skeleton_graph_tables(skeleton, NULL, c(1, 2), "skeleton", classes = TRUE)
+    expect_identical(attr(with_classes, "classes"), unclass(skeleton_classify(unname(skeleton))),
+                     info = trial)
+    graph <- skeleton_graph(skeleton, spacing = c(1, 2))
+    attr(with_classes, "classes") <- NULL
+    expect_identical(with_classes, graph, info = trial)
+    # The graph made inside and the graph given (classified apart) draw alike.
+    expect_identical(drawn_colours(dim(skeleton), function() plot_skeleton(skeleton, spacing = c(1, 2))),
+                     drawn_colours(dim(skeleton), function() plot_skeleton(skeleton, graph = graph)),
+                     info = trial)
+  }
+  g <- with_png_device(plot_skeleton(skeleton))
+  expect_null(attr(g, "classes"))
+})

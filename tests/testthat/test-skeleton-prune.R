@@ -136,7 +136,7 @@ test_that("skeleton_prune() measures min_length in units of the pixel spacing", 
   expect_identical(skeleton_prune(spur, 2, spacing = c(0.5, 3)), line)
   expect_identical(skeleton_prune(t(spur), 2, spacing = c(3, 0.5)), t(line))
   expect_identical(skeleton_prune(spur, 2, spacing = 0.5), junction)
-  expect_error(skeleton_prune(spur, 2, spacing = c(1, -1)), class = "vasko_error_argument")
+  expect_error(skeleton_prune(spur, 2, spacing = c(1, -1)), class = "vasko_error_spacing")
 
   set.seed(77)
   for (i in 1:40) {

@@ -124,8 +124,32 @@ test_that("skeleton_summary()'s longest paths equal the search from every node o
                          list(from = c(1, 1), to = c(2, 2), length = c(0, 0), node_skeleton = c(1, 1))))
   for (i in seq_along(cases)) {
     x <- cases[[i]]
-    fast <- vasko:::skeleton_summary_cpp(x$from, x$to, x$length, x$node_skeleton)
+    n <- length(x$node_skeleton)
+    b <- length(x$from)
+    nodes <- list(skeleton = x$node_skeleton, type = rep("junction", n), pixels = rep(1, n),
+                  degree = rep(3, n))
+    branches <- list(from = x$from, to = x$to, length = x$length, pixels = rep(2, b),
+                     from_row = rep(1L, b), from_col = rep(1L, b), to_row = rep(1L, b),
+                     to_col = rep(2L, b))
+    fast <- vasko:::skeleton_summary_cpp(nodes, branches)
     literal <- vasko:::longest_shortest_paths_cpp(x$from, x$to, x$length, x$node_skeleton)
-    expect_identical(fast[c("length", "from", "to")], literal, info = i)
+    expect_identical(unname(fast[c("longest_path", "longest_path_from", "longest_path_to")]),
+                     unname(literal), info = i)
   }
+})
+
+test_that("skeleton_summary() reads node types as factors or strings and types empty tables alike", {
+  # A loop with a tail and a plus: junctions, ends and a loop.
+  img <- image_rows(c(0, 1, 0, 0, 0, 0, 1, 0), c(1, 0, 1, 1, 1, 1, 1, 1),
+                    c(0, 1, 0, 0, 0, 0, 1, 0))
+  g <- skeleton_graph(img)
+  as_text <- g
+  as_text$nodes$type <- as.character(g$nodes$type)
+  expect_identical(skeleton_summary(as_text), skeleton_summary(g))
+  relevelled <- g
+  relevelled$nodes$type <- factor(as.character(g$nodes$type), levels = rev(levels(g$nodes$type)))
+  expect_identical(skeleton_summary(relevelled), skeleton_summary(g))
+  empty <- skeleton_summary(matrix(0L, 3, 3))
+  expect_identical(nrow(empty), 0L)
+  expect_identical(lapply(empty, class), lapply(skeleton_summary(g), class))
 })
