@@ -376,17 +376,6 @@ SkeletonGraph build_skeleton_graph(const CheckedImage& image) {
   return GraphBuilder(image).build();
 }
 
-PixelSpacing pixel_spacing(const Rcpp::NumericVector& spacing) {
-  if (spacing.size() != 2) Rcpp::stop("The spacing must hold two values: rows, columns.");
-  PixelSpacing out;
-  out.row = spacing[0];
-  out.col = spacing[1];
-  const bool ok = std::isfinite(out.row) && std::isfinite(out.col) && out.row > 0 &&
-                  out.col > 0;
-  if (!ok) Rcpp::stop("The spacing must be finite and positive.");
-  return out;
-}
-
 }  // namespace vasko
 
 // The graph as plain vectors for the R side: 1-based ids, rows and columns.
@@ -483,5 +472,5 @@ Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance) {
 
 Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
                                       Rcpp::NumericVector spacing) {
-  return graph_table(image, distance, vasko::pixel_spacing(spacing), true);
+  return graph_table(image, distance, vasko::checked_spacing(spacing), true);
 }

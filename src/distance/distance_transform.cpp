@@ -10,6 +10,7 @@
 // from the outside, and an image without background is +Inf everywhere.
 #include "binding/routines.h"
 #include "distance/chamfer_distance.h"
+#include "distance/distance_metrics.h"
 #include "distance/euclidean_distance.h"
 #include "image/fresh_matrix.h"
 
@@ -25,16 +26,12 @@ DistanceMatrix chamfer_distance(const ImageMatrix& image, bool chessboard) {
 
 DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric) {
   // The code is checked before the image is read or anything allocated.
-  switch (metric) {
-    case 0:
-      return euclidean_distance_cpp(image, Rcpp::NumericVector::create(1.0, 1.0));
-    case 1:
-      return chamfer_distance(image, false);
-    case 2:
-      return chamfer_distance(image, true);
-    default:
-      Rcpp::stop("Unknown metric code passed to distance_transform_cpp.");
+  const vasko::DistanceMetricRow* row = vasko::distance_metric_coded(metric);
+  if (row == nullptr) Rcpp::stop("Unknown metric code passed to distance_transform_cpp.");
+  if (row->metric == vasko::DistanceMetric::euclidean) {
+    return euclidean_distance_cpp(image, Rcpp::NumericVector::create(1.0, 1.0));
   }
+  return chamfer_distance(image, row->metric == vasko::DistanceMetric::chessboard);
 }
 
 // Exact Euclidean distances with a pixel size along rows and along columns.

@@ -388,13 +388,6 @@ bool transform_with_spacing(const int* pixels, int nrow, int ncol, vasko::PixelS
 
 namespace vasko {
 
-PixelSpacing checked_spacing(const Rcpp::NumericVector& spacing) {
-  const bool ok = spacing.size() == 2 && std::isfinite(spacing[0]) && spacing[0] > 0 &&
-                  std::isfinite(spacing[1]) && spacing[1] > 0;
-  if (!ok) Rcpp::stop("The spacing must be two positive finite numbers.");
-  return PixelSpacing{spacing[0], spacing[1]};
-}
-
 void take_square_roots(double* values, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
