@@ -55,15 +55,33 @@ vasko_abort <- function(message, class = "argument", call = NULL, ...) {
 #'
 #' @section Errors:
 #' Errors are conditions of class `"vasko_error"` and a subclass naming the
-#' kind of problem: `"vasko_error_image"`, `"vasko_error_number"`,
-#' `"vasko_error_flag"`, `"vasko_error_choice"`, `"vasko_error_argument"`,
-#' `"vasko_error_file"`, `"vasko_error_size"`, `"vasko_error_memory"` and
-#' `"vasko_error_package"`. Catch one with
-#' `tryCatch(..., vasko_error_file = function(e) ...)`. Warnings are
-#' classed the same way (`"vasko_warning"` and a subclass, such as
-#' `"vasko_warning_file"` for a damaged file read with a decoder's warning
-#' and `"vasko_warning_threshold"` for a threshold that leaves no
-#' foreground or no background).
+#' kind of problem, one of:
+#' * `"vasko_error_image"`: not a binary image (grey values, `NA`, colours,
+#'   an image object, a volume where only matrices are taken yet);
+#' * `"vasko_error_spacing"`: a `spacing` that is not one positive number
+#'   or one per dimension of the image, or outside the range the
+#'   distances can be measured in;
+#' * `"vasko_error_number"`, `"vasko_error_flag"`, `"vasko_error_choice"`:
+#'   an argument that is not the number, `TRUE`/`FALSE` or choice asked for;
+#' * `"vasko_error_argument"`: another argument that does not fit, such
+#'   as a function or a list of the wrong form;
+#' * `"vasko_error_input"`: the `images` of a batch that are neither
+#'   images, files nor a folder;
+#' * `"vasko_error_file"`: a file that is missing, damaged or cannot be
+#'   written, and `"vasko_error_busy"`: an output folder in use by
+#'   another run;
+#' * `"vasko_error_size"` and `"vasko_error_memory"`: an image too large
+#'   for a routine, or for the memory at hand;
+#' * `"vasko_error_package"`: an optional package that is needed and not
+#'   installed.
+#'
+#' Catch one with `tryCatch(..., vasko_error_file = function(e) ...)`.
+#' Warnings are classed the same way (`"vasko_warning"` and a subclass:
+#' `"vasko_warning_file"` for a damaged file read with a decoder's warning,
+#' `"vasko_warning_threshold"` for a threshold that leaves no foreground
+#' or no background, `"vasko_warning_failed"` and `"vasko_warning_worker"`
+#' for images of a batch that failed, and `"vasko_warning_deprecated"` for
+#' an old name of a function).
 #'
 #' @name binary_images
 #' @examples
