@@ -54,15 +54,35 @@ a local method), so that it can be reported and used again, e.g.
 \section{Errors}{
 
 Errors are conditions of class \code{"vasko_error"} and a subclass naming the
-kind of problem: \code{"vasko_error_image"}, \code{"vasko_error_number"},
-\code{"vasko_error_flag"}, \code{"vasko_error_choice"}, \code{"vasko_error_argument"},
-\code{"vasko_error_file"}, \code{"vasko_error_size"}, \code{"vasko_error_memory"} and
-\code{"vasko_error_package"}. Catch one with
-\code{tryCatch(..., vasko_error_file = function(e) ...)}. Warnings are
-classed the same way (\code{"vasko_warning"} and a subclass, such as
-\code{"vasko_warning_file"} for a damaged file read with a decoder's warning
-and \code{"vasko_warning_threshold"} for a threshold that leaves no
-foreground or no background).
+kind of problem, one of:
+\itemize{
+\item \code{"vasko_error_image"}: not a binary image (grey values, \code{NA}, colours,
+an image object, a volume where only matrices are taken yet);
+\item \code{"vasko_error_spacing"}: a \code{spacing} that is not one positive number
+or one per dimension of the image, or outside the range the
+distances can be measured in;
+\item \code{"vasko_error_number"}, \code{"vasko_error_flag"}, \code{"vasko_error_choice"}:
+an argument that is not the number, \code{TRUE}/\code{FALSE} or choice asked for;
+\item \code{"vasko_error_argument"}: another argument that does not fit, such
+as a function or a list of the wrong form;
+\item \code{"vasko_error_input"}: the \code{images} of a batch that are neither
+images, files nor a folder;
+\item \code{"vasko_error_file"}: a file that is missing, damaged or cannot be
+written, and \code{"vasko_error_busy"}: an output folder in use by
+another run;
+\item \code{"vasko_error_size"} and \code{"vasko_error_memory"}: an image too large
+for a routine, or for the memory at hand;
+\item \code{"vasko_error_package"}: an optional package that is needed and not
+installed.
+}
+
+Catch one with \code{tryCatch(..., vasko_error_file = function(e) ...)}.
+Warnings are classed the same way (\code{"vasko_warning"} and a subclass:
+\code{"vasko_warning_file"} for a damaged file read with a decoder's warning,
+\code{"vasko_warning_threshold"} for a threshold that leaves no foreground
+or no background, \code{"vasko_warning_failed"} and \code{"vasko_warning_worker"}
+for images of a batch that failed, and \code{"vasko_warning_deprecated"} for
+an old name of a function).
 }
 
 \examples{

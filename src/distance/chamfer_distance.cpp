@@ -22,7 +22,7 @@
 //
 // Only pixels inside the image count: positions beyond the border are
 // neither background nor foreground.
-#include "distance/chamfer_distance.h"
+#include "distance/distance_metrics.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -464,15 +464,24 @@ bool chamfer_distance_checked(const int* pixels, int nrow, int ncol, bool chessb
 
 namespace vasko {
 
-void chamfer_distance(const ImageMatrix& image, bool chessboard, double* out) {
+bool cityblock_metric(const int* pixels, int nrow, int ncol, PixelSpacing,
+                      bool check_values, double* out) {
+  if (check_values) {
+    BinaryValues check;
+    return chamfer_distance_checked(pixels, nrow, ncol, false, out, check);
+  }
   NoValueCheck unchecked;
-  chamfer_distance_checked(image.begin(), image.nrow(), image.ncol(), chessboard, out, unchecked);
+  return chamfer_distance_checked(pixels, nrow, ncol, false, out, unchecked);
 }
 
-bool chamfer_distance_if_binary(const int* pixels, int nrow, int ncol, bool chessboard,
-                                double* out) {
-  BinaryValues check;
-  return chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, check);
+bool chessboard_metric(const int* pixels, int nrow, int ncol, PixelSpacing,
+                       bool check_values, double* out) {
+  if (check_values) {
+    BinaryValues check;
+    return chamfer_distance_checked(pixels, nrow, ncol, true, out, check);
+  }
+  NoValueCheck unchecked;
+  return chamfer_distance_checked(pixels, nrow, ncol, true, out, unchecked);
 }
 
 }  // namespace vasko

@@ -11,10 +11,9 @@
 // integer and every non-zero value is foreground, as in the registered
 // routines.
 #include "binding/routines.h"
-#include "distance/chamfer_distance.h"
 #include "distance/distance_metrics.h"
-#include "distance/euclidean_distance.h"
 #include "image/fresh_matrix.h"
+#include "image/image_shape.h"
 
 #include <string>
 
@@ -28,37 +27,23 @@ Rcpp::List with_status(const char* status, SEXP result) {
 
 Rcpp::List distance_map_cpp(SEXP image, std::string metric, Rcpp::NumericVector spacing,
                             bool zero_one_only) {
-  const vasko::DistanceMetricRow& row = vasko::distance_metric_named(metric, "distance_map_cpp");
+  const vasko::DistanceMetric& row = vasko::distance_metric_named(metric, "distance_map_cpp");
   const vasko::PixelSpacing pixel = vasko::checked_spacing(spacing);
   if (!row.takes_spacing && !pixel.unit()) {
     Rcpp::stop("The city-block and chessboard metrics take only unit spacing.");
   }
-  const bool euclidean = row.metric == vasko::DistanceMetric::euclidean;
-  const bool chessboard = row.metric == vasko::DistanceMetric::chessboard;
+  Rcpp::RObject pixels = image;
   if (!zero_one_only) {
-    const ImageMatrix pixels = Rcpp::as<ImageMatrix>(image);
-    if (euclidean) return with_status("ok", euclidean_distance_cpp(pixels, spacing));
-    return with_status("ok", distance_transform_cpp(pixels, static_cast<int>(row.metric)));
-  }
-
-  const int type = TYPEOF(image);
-  if ((type != INTSXP && type != LGLSXP) || !Rf_isMatrix(image)) {
+    pixels = Rcpp::as<ImageMatrix>(image);
+  } else if ((TYPEOF(image) != INTSXP && TYPEOF(image) != LGLSXP) || !Rf_isMatrix(image)) {
     return with_status("not_binary", R_NilValue);
   }
   // A logical vector stores its values as int, TRUE as 1 and NA as INT_MIN.
-  const int* pixels = type == LGLSXP ? LOGICAL(image) : INTEGER(image);
-  const int nrow = Rf_nrows(image);
-  const int ncol = Rf_ncols(image);
-
-  DistanceMatrix result = vasko::fresh_matrix<REALSXP>(nrow, ncol);
-  bool binary;
-  if (euclidean) {
-    vasko::EuclideanOutputs outputs;
-    outputs.distance = result.begin();
-    binary = vasko::exact_euclidean_transform_if_binary(pixels, nrow, ncol, pixel, outputs);
-  } else {
-    binary = vasko::chamfer_distance_if_binary(pixels, nrow, ncol, chessboard, result.begin());
+  const int* values = TYPEOF(pixels) == LGLSXP ? LOGICAL(pixels) : INTEGER(pixels);
+  const vasko::ImageShape shape = vasko::image_shape(pixels);
+  DistanceMatrix result = vasko::fresh_matrix<REALSXP>(shape.rows, shape.cols);
+  if (!row.transform(values, shape.rows, shape.cols, pixel, zero_one_only, result.begin())) {
+    return with_status("not_binary", R_NilValue);
   }
-  if (!binary) return with_status("not_binary", R_NilValue);
   return with_status("ok", result);
 }

@@ -16,6 +16,7 @@
 // Only pixels inside the image count: beyond the border there is neither
 // background nor foreground.
 #include "distance/euclidean_distance.h"
+#include "distance/distance_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,6 +407,15 @@ bool exact_euclidean_transform_if_binary(const int* pixels, int nrow, int ncol,
                                          PixelSpacing spacing, const EuclideanOutputs& outputs) {
   BinaryValues check;
   return transform_with_spacing(pixels, nrow, ncol, spacing, outputs, check);
+}
+
+bool euclidean_metric(const int* pixels, int nrow, int ncol, PixelSpacing spacing,
+                      bool check_values, double* out) {
+  EuclideanOutputs outputs;
+  outputs.distance = out;
+  if (check_values) return exact_euclidean_transform_if_binary(pixels, nrow, ncol, spacing, outputs);
+  NoValueCheck unchecked;
+  return transform_with_spacing(pixels, nrow, ncol, spacing, outputs, unchecked);
 }
 
 }  // namespace vasko
