@@ -462,26 +462,25 @@ bool chamfer_distance_checked(const int* pixels, int nrow, int ncol, bool chessb
 
 }  // namespace
 
+// Either metric, the values checked or not.
+template <bool chessboard>
+bool chamfer_metric(const int* pixels, int nrow, int ncol, bool check_values, double* out) {
+  BinaryValues check;
+  NoValueCheck unchecked;
+  return check_values ? chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, check)
+                      : chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, unchecked);
+}
+
 namespace vasko {
 
 bool cityblock_metric(const int* pixels, int nrow, int ncol, PixelSpacing,
                       bool check_values, double* out) {
-  if (check_values) {
-    BinaryValues check;
-    return chamfer_distance_checked(pixels, nrow, ncol, false, out, check);
-  }
-  NoValueCheck unchecked;
-  return chamfer_distance_checked(pixels, nrow, ncol, false, out, unchecked);
+  return chamfer_metric<false>(pixels, nrow, ncol, check_values, out);
 }
 
 bool chessboard_metric(const int* pixels, int nrow, int ncol, PixelSpacing,
                        bool check_values, double* out) {
-  if (check_values) {
-    BinaryValues check;
-    return chamfer_distance_checked(pixels, nrow, ncol, true, out, check);
-  }
-  NoValueCheck unchecked;
-  return chamfer_distance_checked(pixels, nrow, ncol, true, out, unchecked);
+  return chamfer_metric<true>(pixels, nrow, ncol, check_values, out);
 }
 
 }  // namespace vasko
