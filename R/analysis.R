@@ -210,9 +210,9 @@ skeleton_points <- function(image) {
 #'     `NA` on the branch).
 #'   * `paths`: the pixels of every branch in order, one row per step, with
 #'     columns `branch`, `step`, `row` and `col` (pixel indices), and `y`
-#'     and `x`, the pixel's centre in the unit of `spacing`: `y = (row - 1)
-#'     * spacing[1]` and `x = (col - 1) * spacing[2]`, measured from the
-#'     centre of the top-left pixel, `y` growing down the rows as in the
+#'     and `x`, the pixel's centre in the unit of `spacing`:
+#'     `y = (row - 1) * spacing[1]` and `x = (col - 1) * spacing[2]`,
+#'     measured from the centre of the top-left pixel, `y` growing down the rows as in the
 #'     image (skan's `path_coordinates()` times its spacing). A path starts
 #'     and ends on a node pixel; a cycle's path ends on the pixel it started
 #'     from. [skeleton_lines()] turns the paths into line geometries.

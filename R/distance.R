@@ -278,7 +278,12 @@ in_unit <- function(result, unit) {
 #' Two digital versions are offered:
 #'
 #' * `"connected"` (the default) thins the shape in order of increasing
-#'   Euclidean distance, as scikit-image's `medial_axis()` does: pixels
+#'   Euclidean distance, in the manner of scikit-image's `medial_axis()`
+#'   but not pixel for pixel the same: scikit-image breaks ties between
+#'   pixels at the same distance in a random order, this axis by the fixed
+#'   rule below. On scikit-image's horse the two axes have 1 200 and 1 203
+#'   pixels and differ in about 200 of them, as much as scikit-image's own
+#'   axes from two seeds differ from each other. Pixels
 #'   nearest the background are visited first, and each is deleted when
 #'   that keeps every piece and hole (a simple point) and it does not end a
 #'   line. Among pixels at the same distance, those with more foreground

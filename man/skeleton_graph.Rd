@@ -48,12 +48,12 @@ the branch's pixels: \code{NA} without \code{distance}, or where \code{distance}
 \code{NA} on the branch).
 \item \code{paths}: the pixels of every branch in order, one row per step, with
 columns \code{branch}, \code{step}, \code{row} and \code{col} (pixel indices), and \code{y}
-and \code{x}, the pixel's centre in the unit of \code{spacing}: `y = (row - 1)
-\itemize{
-\item spacing\link{1}\code{and}x = (col - 1) * spacing\link{2}\verb{, measured from the centre of the top-left pixel, }y\verb{growing down the rows as in the image (skan's}path_coordinates()` times its spacing). A path starts
+and \code{x}, the pixel's centre in the unit of \code{spacing}:
+\code{y = (row - 1) * spacing[1]} and \code{x = (col - 1) * spacing[2]},
+measured from the centre of the top-left pixel, \code{y} growing down the rows as in the
+image (skan's \code{path_coordinates()} times its spacing). A path starts
 and ends on a node pixel; a cycle's path ends on the pixel it started
 from. \code{\link[=skeleton_lines]{skeleton_lines()}} turns the paths into line geometries.
-}
 \item \code{spacing}: the pixel size, \code{c(row = , col = )}.
 }
 
