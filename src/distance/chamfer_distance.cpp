@@ -460,16 +460,16 @@ bool chamfer_distance_checked(const int* pixels, int nrow, int ncol, bool chessb
                     : chamfer_columns_fitting<false>(pixels, nrow, ncol, out, check);
 }
 
-}  // namespace
-
 // Either metric, the values checked or not.
 template <bool chessboard>
 bool chamfer_metric(const int* pixels, int nrow, int ncol, bool check_values, double* out) {
-  BinaryValues check;
-  NoValueCheck unchecked;
+  vasko::BinaryValues check;
+  vasko::NoValueCheck unchecked;
   return check_values ? chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, check)
                       : chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, unchecked);
 }
+
+}  // namespace
 
 namespace vasko {
 
