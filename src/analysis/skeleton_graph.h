@@ -13,7 +13,7 @@
 #define VASKO_ANALYSIS_SKELETON_GRAPH_H
 
 #include "analysis/skeleton_pixels.h"
-#include "image/pixel_spacing.h"
+#include "image/image_shape.h"
 
 #include <cmath>
 #include <vector>

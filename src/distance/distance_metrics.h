@@ -5,7 +5,7 @@
 #ifndef VASKO_DISTANCE_DISTANCE_METRICS_H
 #define VASKO_DISTANCE_DISTANCE_METRICS_H
 
-#include "image/pixel_spacing.h"
+#include "image/image_shape.h"
 
 #include <array>
 #include <string>

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "image/image_matrix.h"
-#include "image/pixel_spacing.h"
+#include "image/image_shape.h"
 
 namespace vasko {
 
