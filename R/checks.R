@@ -54,16 +54,11 @@ vasko_abort <- function(message, class = "argument", call = NULL, ...) {
 #' `attr(read_binary(file, threshold = "otsu"), "threshold")`.
 #'
 #' @section Errors:
-#' Errors are conditions of class `"vasko_error"` and a subclass naming the
-#' kind of problem: `"vasko_error_image"`, `"vasko_error_number"`,
-#' `"vasko_error_flag"`, `"vasko_error_choice"`, `"vasko_error_argument"`,
-#' `"vasko_error_file"`, `"vasko_error_size"`, `"vasko_error_memory"` and
-#' `"vasko_error_package"`. Catch one with
-#' `tryCatch(..., vasko_error_file = function(e) ...)`. Warnings are
-#' classed the same way (`"vasko_warning"` and a subclass, such as
-#' `"vasko_warning_file"` for a damaged file read with a decoder's warning
-#' and `"vasko_warning_threshold"` for a threshold that leaves no
-#' foreground or no background).
+#' Anything that is not a binary image stops with an error of class
+#' `"vasko_error_image"`; like every error of the package it is also of
+#' class `"vasko_error"`, so `tryCatch(..., vasko_error_image = function(e)
+#' ...)` catches it. [vasko_conditions] lists every error and warning class
+#' and what raises it.
 #'
 #' @name binary_images
 #' @examples
@@ -79,13 +74,14 @@ NULL
 # TRUE/FALSE), a 0/255 mask turned into 0/1, or an error that says what was
 # found and how to binarise it. With `raw = TRUE` only the type and shape are
 # checked, for callers that hand other values to the compiled routines.
-check_image <- function(image, arg = "image", raw = FALSE) {
+# `values` is pixel_values_cpp(image) when the caller has it already.
+check_image <- function(image, arg = "image", raw = FALSE, values = NULL) {
   is_values <- is.numeric(image) || is.logical(image)
   if (!is.matrix(image) || !is_values || is.object(image) && !raw) {
     vasko_abort(not_an_image_message(image, arg), "image")
   }
   if (raw) return(image)
-  values <- pixel_values_cpp(image)
+  if (is.null(values)) values <- pixel_values_cpp(image)
   if (values[["missing"]] > 0) {
     vasko_abort(sprintf(paste(
       "`%s` has %s NA pixel%s; a binary image has none.",
@@ -128,6 +124,11 @@ not_an_image_message <- function(image, arg) {
     "an EBImage image"
   } else if (is.array(image) && length(dim(image)) == 3L &&
              (is.numeric(image) || is.logical(image) || is.raw(image))) {
+    if (is_volume(image)) {
+      advice <- sprintf(paste(
+        "If it is a volume of %d slices: this function takes two-dimensional images",
+        "(matrices) only so far; pass one slice, e.g. `%s[, , 1]`. %s"), dim(image)[[3]], arg, advice)
+    }
     sprintf("a %s array with %d channels", paste(dim(image), collapse = " x "), dim(image)[[3]])
   } else if (is.matrix(image) && (is.numeric(image) || is.logical(image))) {
     sprintf("a matrix of class \"%s\"", class(image)[[1]])
@@ -212,4 +213,45 @@ with_dimnames_of <- function(result, image) {
   attributes(result) <- c(list(dim = dim(result)),
                           if (!is.null(dimnames(image))) list(dimnames = dimnames(image)))
   result
+}
+
+# A three-dimensional array of 0 and 1 (or logical without NA): a volume,
+# unless it is the channels of a black-and-white colour image.
+is_volume <- function(image) {
+  length(dim(image)) == 3L && !is.object(image) && (is.numeric(image) || is.logical(image)) &&
+    isTRUE(all(image == 0 | image == 1))
+}
+
+# The compiled tables of names that R's choices are read from: thinning
+# methods, distance metrics (and which take a spacing) and connectivities
+# (and for how many dimensions). Read once per session.
+compiled_tables <- local({
+  tables <- NULL
+  function() {
+    if (is.null(tables)) tables <<- vasko_tables_cpp()
+    tables
+  }
+})
+
+# The size of a pixel (a voxel in a volume) as the compiled routines take
+# it: one positive finite number per dimension of the image, in R's array
+# order (row, col, slice), from one number or one per dimension. `dims` is
+# the image's dim(); without it the image is taken to be a matrix.
+check_spacing <- function(spacing, dims = NULL, arg = "spacing") {
+  count <- if (is.null(dims)) 2L else length(dims)
+  pixel <- valid_spacing(spacing, count)
+  if (is.null(pixel)) {
+    axes <- c("row", "col", "slice")[seq_len(count)]
+    vasko_abort(sprintf("`%s` must be one positive number or %s, c(%s): the size of a pixel.",
+                        arg, c("two", "three")[[count - 1L]], paste(axes, collapse = ", ")),
+                "spacing")
+  }
+  pixel
+}
+
+# The same without the error: NULL for a spacing that is not valid.
+valid_spacing <- function(spacing, count = 2L) {
+  ok <- is.numeric(spacing) && !is.object(spacing) && length(spacing) %in% c(1L, count) &&
+    all(is.finite(spacing)) && all(spacing > 0)
+  if (ok) as.double(rep_len(spacing, count))
 }

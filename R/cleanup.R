@@ -1,10 +1,16 @@
 # Clean-up of binary images before thinning: components, holes, small
 # objects, and a local threshold for grey images.
 
-as_connectivity <- function(connectivity, arg = "connectivity") {
+as_connectivity <- function(connectivity, arg = "connectivity", dimensions = 2L) {
+  table <- compiled_tables()$connectivities
+  choices <- table$neighbours[table$dimensions == dimensions]
   ok <- is.numeric(connectivity) && length(connectivity) == 1L &&
-    !is.na(connectivity) && connectivity %in% c(4, 8)
-  if (!ok) vasko_abort(sprintf("`%s` must be 4 or 8.", arg), "choice")
+    !is.na(connectivity) && connectivity %in% choices
+  if (!ok) {
+    vasko_abort(sprintf("`%s` must be %s.", arg,
+                        paste(paste(head(choices, -1), collapse = ", "), tail(choices, 1), sep = " or ")),
+                "choice")
+  }
   as.integer(connectivity)
 }
 

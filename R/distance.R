@@ -88,32 +88,39 @@
 #'
 #' # No background: every distance is Inf.
 #' distance_transform(matrix(1L, 2, 2))
-distance_transform <- function(image, metric = c("euclidean", "cityblock", "chessboard"),
-                               spacing = 1) {
+distance_transform <- function(image, metric = distance_metrics(), spacing = 1) {
   metric <- check_choice(metric)
-  code <- match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
+  tables <- compiled_tables()
+  takes_spacing <- tables$metric_takes_spacing[[match(metric, tables$distance_metrics)]]
   # A plain integer or logical matrix is checked by the transform's own
-  # first pass, which gives NULL unless it is a binary image as it stands;
+  # first pass, whose status says whether it is a binary image as it stands;
   # everything else takes the checks below, with their messages.
-  pixel <- valid_pixel_spacing(spacing)
+  pixel <- valid_spacing(spacing)
   if (is.matrix(image) && (is.integer(image) || is.logical(image)) && !is.object(image) &&
-      !is.null(pixel) && (metric == "euclidean" || all(pixel == 1))) {
+      !is.null(pixel) && (takes_spacing || all(pixel == 1))) {
     unit <- spacing_unit(pixel, dim(image))
-    result <- distance_transform_if_binary_cpp(image, code, pixel / unit)
-    if (!is.null(result)) return(with_dimnames_of(in_unit(result, unit), image))
+    mapped <- distance_map_cpp(image, metric, pixel / unit, TRUE)
+    if (mapped$status == "ok") return(with_dimnames_of(in_unit(mapped$result, unit), image))
   }
   image <- binary_as_it_is(image)
-  spacing <- as_pixel_spacing(spacing)
-  if (metric != "euclidean" && !all(spacing == 1)) {
+  spacing <- check_spacing(spacing, dim(image))
+  if (!takes_spacing && !all(spacing == 1)) {
     vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between pixels; use metric = \"euclidean\" for other pixel sizes.", metric), "spacing")
   }
-  result <- if (all(spacing == 1)) {
-    distance_transform_cpp(image, code)
-  } else {
-    unit <- spacing_unit(spacing, dim(image))
-    in_unit(euclidean_distance_cpp(image, spacing / unit), unit)
-  }
-  with_dimnames_of(result, image)
+  unit <- spacing_unit(spacing, dim(image))
+  result <- distance_map_cpp(image, metric, spacing / unit, FALSE)$result
+  with_dimnames_of(in_unit(result, unit), image)
+}
+
+#' The names of the distance metrics
+#'
+#' @return A character vector of the values that
+#'   `distance_transform(metric = )` accepts, the default first.
+#' @export
+#' @examples
+#' distance_metrics()
+distance_metrics <- function() {
+  compiled_tables()$distance_metrics
 }
 
 # The image as the distance routines and the pictures take it: check_image()'s
@@ -126,6 +133,7 @@ binary_as_it_is <- function(image, arg = "image") {
     if (values[["missing"]] == 0 && (values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
       return(image)
     }
+    return(check_image(image, arg, values = values))
   }
   check_image(image, arg)
 }
@@ -170,7 +178,7 @@ binary_as_it_is <- function(image, arg = "image") {
 #' all.equal(sqrt(dr^2 + dc^2), distance_transform(img))
 nearest_background <- function(image, spacing = 1) {
   image <- check_image(image)
-  spacing <- as_pixel_spacing(spacing)
+  spacing <- check_spacing(spacing, dim(image))
   # Only comparisons: the spacing in its own unit gives the same pixels.
   spacing <- spacing / spacing_unit(spacing, dim(image), reach = 0)
   lapply(nearest_background_cpp(image, spacing), with_dimnames_of, image)
@@ -224,20 +232,10 @@ nearest_background <- function(image, spacing = 1) {
 #' local_thickness(img)
 local_thickness <- function(image, spacing = 1) {
   image <- check_image(image)
-  spacing <- as_pixel_spacing(spacing)
+  spacing <- check_spacing(spacing, dim(image))
   # A thickness is a diameter: up to twice the longest distance.
   unit <- spacing_unit(spacing, dim(image), reach = 2)
   with_dimnames_of(in_unit(local_thickness_cpp(image, spacing / unit), unit), image)
-}
-
-# The pixel size as the compiled routines take it: c(row, col), both
-# positive and finite.
-as_pixel_spacing <- function(spacing, arg = "spacing") {
-  pixel <- valid_pixel_spacing(spacing)
-  if (is.null(pixel)) {
-    vasko_abort(sprintf("`%s` must be one positive number or two, c(row, col): the size of a pixel.", arg), "spacing")
-  }
-  pixel
 }
 
 # The power of two in whose unit the compiled routines measure: 1 for
@@ -270,13 +268,6 @@ spacing_unit <- function(spacing, size, reach = 1) {
 # back to the unit of the spacing.
 in_unit <- function(result, unit) {
   if (unit == 1) result else result * unit
-}
-
-# The same without the error: NULL for a spacing that is not valid.
-valid_pixel_spacing <- function(spacing) {
-  ok <- is.numeric(spacing) && !is.object(spacing) && length(spacing) %in% 1:2 &&
-    all(is.finite(spacing)) && all(spacing > 0)
-  if (ok) as.double(rep_len(spacing, 2L))
 }
 
 #' Medial axis of a binary image
@@ -365,16 +356,14 @@ valid_pixel_spacing <- function(spacing) {
 medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
   method <- check_choice(method)
   image <- check_image(image)
-  spacing <- as_pixel_spacing(spacing)
+  spacing <- check_spacing(spacing, dim(image))
   unit <- all(spacing == 1)
   scale <- if (unit) 1 else spacing_unit(spacing, dim(image))
   axis <- switch(method,
-    connected = connected_medial_axis_cpp(image),
+    connected = if (unit) connected_medial_axis_cpp(image) else
+      connected_medial_axis_with_spacing_cpp(image, spacing / scale),
     ridge = if (unit) medial_axis_cpp(image) else medial_axis_with_spacing_cpp(image, spacing / scale)
   )
-  if (method == "connected" && !unit) {
-    axis$distance <- euclidean_distance_cpp(image, spacing / scale)
-  }
   axis$distance <- in_unit(axis$distance, scale)
   structure(lapply(axis, with_dimnames_of, image), class = "medial_axis")
 }

@@ -33,8 +33,14 @@ distance_transform_cpp <- function(image, metric) {
   .Call(`_vasko_distance_transform_cpp`, image, metric)
 }
 
-distance_transform_if_binary_cpp <- function(image, metric, spacing) {
-  .Call(`_vasko_distance_transform_if_binary_cpp`, image, metric, spacing)
+# Internal: R's door to the distance transform, the metric by name, and to
+# thinning, the method by name, each with an explicit status.
+distance_map_cpp <- function(image, metric, spacing, zero_one_only) {
+  .Call(`_vasko_distance_map_cpp`, image, metric, spacing, zero_one_only)
+}
+
+thin_image_cpp <- function(image, method, max_iter, border, zero_one_only) {
+  .Call(`_vasko_thin_image_cpp`, image, method, max_iter, border, zero_one_only)
 }
 
 medial_axis_cpp <- function(image) {
@@ -42,9 +48,14 @@ medial_axis_cpp <- function(image) {
 }
 
 # Internal: the names of the thinning methods as the compiled table lists
-# them, and one method's "literal", "fast" or "auto" path run directly.
+# them, all the compiled tables of names, and one method's "literal",
+# "fast" or "auto" path run directly.
 thinning_method_names_cpp <- function() {
   .Call(`_vasko_thinning_method_names_cpp`)
+}
+
+vasko_tables_cpp <- function() {
+  .Call(`_vasko_vasko_tables_cpp`)
 }
 
 thinning_path_cpp <- function(image, method, max_iter, path) {
@@ -59,6 +70,10 @@ checked_access_cpp <- function(image, offset) {
 
 connected_medial_axis_cpp <- function(image) {
   .Call(`_vasko_connected_medial_axis_cpp`, image)
+}
+
+connected_medial_axis_with_spacing_cpp <- function(image, spacing) {
+  .Call(`_vasko_connected_medial_axis_with_spacing_cpp`, image, spacing)
 }
 
 label_components_cpp <- function(image, connectivity, background) {

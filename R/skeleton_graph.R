@@ -12,7 +12,7 @@ skeleton_graph_spacing_cpp <- function(image, distance, spacing) {
 # The pixel size c(row = , col = ), checked by the package's one spacing
 # validator.
 skeleton_spacing <- function(spacing, arg = "spacing") {
-  pixel <- as_pixel_spacing(spacing, arg)
+  pixel <- check_spacing(spacing, arg = arg)
   c(row = pixel[[1]], col = pixel[[2]])
 }
 

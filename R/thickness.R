@@ -48,7 +48,7 @@ thickness_summary <- function(image, spacing = 1, breaks = 10, connectivity = 8)
   image <- check_image(image)
   connectivity <- as_connectivity(connectivity)
   check_labelling_size(image)
-  spacing <- as_pixel_spacing(spacing)
+  spacing <- check_spacing(spacing)
   # The checked image goes straight to the compiled labelling and thickness.
   labels <- label_components_cpp(image, connectivity, 0L)
   unit <- spacing_unit(spacing, dim(image), reach = 2)

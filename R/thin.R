@@ -137,42 +137,28 @@
 #' cut <- bar[, -1]
 #' thin(cut)
 #' thin(cut, border = "keep")
-thin <- function(image,
-                 method = c("zhang_suen", "guo_hall", "hilditch", "k3m",
-                            "lee", "holt", "opta"),
-                 max_iter = Inf, border = c("background", "keep"), .raw = FALSE) {
+thin <- function(image, method = thinning_methods(), max_iter = Inf,
+                 border = c("background", "keep"), .raw = FALSE) {
   method <- check_choice(method)
   border <- check_choice(border)
   check_flag(.raw, ".raw")
   # Most images are integer matrices of 0 and 1: the compiled code finds that
   # out while it reads them to thin them, so the image is read once, and
-  # gives an empty result for any other, which then takes the input check.
+  # says "not_binary" for any other, which then takes the input check.
   # A bad `max_iter` waits until after that check, as for any other image.
   limit <- tryCatch(as_iteration_limit(max_iter), vasko_error = function(e) NULL)
   if (!.raw && !is.null(limit) && is.integer(image) && is.matrix(image) &&
       !is.object(image) && length(image) > 0) {
-    path <- if (border == "keep") "auto_if_zero_one" else "background_if_zero_one"
-    result <- thinning_path_cpp(image, method, limit, path)
-    if (length(result) > 0) return(with_dimnames_of(result, image))
+    thinned <- thin_image_cpp(image, method, limit, border, TRUE)
+    if (thinned$status == "ok") return(with_dimnames_of(thinned$result, image))
   }
   image <- check_image(image, raw = .raw)
   limit <- as_iteration_limit(max_iter)
-  routine <- switch(method,
-    zhang_suen = zhang_suen_cpp,
-    guo_hall = guo_hall_cpp,
-    hilditch = hilditch_cpp,
-    k3m = k3m_cpp,
-    lee = lee_cpp,
-    holt = holt_cpp,
-    opta = opta_cpp
-  )
-  if (border == "keep") {
-    result <- routine(image, limit)
-    return(if (.raw) result else with_dimnames_of(result, image))
-  }
-  # The compiled side lays the image on background itself: the same result
-  # as padding with 0, thinning and cropping, without the two copies.
-  with_dimnames_of(thinning_path_cpp(image, method, limit, "background"), image)
+  # With `border = "keep"` this is the method's registered routine; with
+  # "background" the compiled side lays the image on background itself: the
+  # same result as padding with 0, thinning and cropping, without the copies.
+  result <- thin_image_cpp(image, method, limit, border, FALSE)$result
+  if (.raw && border == "keep") result else with_dimnames_of(result, image)
 }
 
 #' The names of the thinning methods
@@ -183,5 +169,5 @@ thin <- function(image,
 #' @examples
 #' thinning_methods()
 thinning_methods <- function() {
-  thinning_method_names_cpp()
+  compiled_tables()$thinning_methods
 }

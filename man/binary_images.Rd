@@ -53,16 +53,10 @@ a local method), so that it can be reported and used again, e.g.
 
 \section{Errors}{
 
-Errors are conditions of class \code{"vasko_error"} and a subclass naming the
-kind of problem: \code{"vasko_error_image"}, \code{"vasko_error_number"},
-\code{"vasko_error_flag"}, \code{"vasko_error_choice"}, \code{"vasko_error_argument"},
-\code{"vasko_error_file"}, \code{"vasko_error_size"}, \code{"vasko_error_memory"} and
-\code{"vasko_error_package"}. Catch one with
-\code{tryCatch(..., vasko_error_file = function(e) ...)}. Warnings are
-classed the same way (\code{"vasko_warning"} and a subclass, such as
-\code{"vasko_warning_file"} for a damaged file read with a decoder's warning
-and \code{"vasko_warning_threshold"} for a threshold that leaves no
-foreground or no background).
+Anything that is not a binary image stops with an error of class
+\code{"vasko_error_image"}; like every error of the package it is also of
+class \code{"vasko_error"}, so \code{tryCatch(..., vasko_error_image = function(e) ...)} catches it. \link{vasko_conditions} lists every error and warning class
+and what raises it.
 }
 
 \examples{

@@ -4,11 +4,7 @@
 \alias{distance_transform}
 \title{Distance transform of a binary image}
 \usage{
-distance_transform(
-  image,
-  metric = c("euclidean", "cityblock", "chessboard"),
-  spacing = 1
-)
+distance_transform(image, metric = distance_metrics(), spacing = 1)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0

@@ -6,7 +6,7 @@
 \usage{
 thin(
   image,
-  method = c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta"),
+  method = thinning_methods(),
   max_iter = Inf,
   border = c("background", "keep"),
   .raw = FALSE

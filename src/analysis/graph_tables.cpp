@@ -289,11 +289,11 @@ Rcpp::List graph_tables(ImageMatrix image, DistanceMatrix distance, const PixelS
 
 Rcpp::List skeleton_graph_spacing_cpp(ImageMatrix image, DistanceMatrix distance,
                                       Rcpp::NumericVector spacing) {
-  return graph_tables(image, distance, vasko::pixel_spacing(spacing), false);
+  return graph_tables(image, distance, vasko::checked_spacing(spacing), false);
 }
 
 // The tables and the pixel classes at once, for a picture of the skeleton.
 Rcpp::List skeleton_graph_classes_cpp(ImageMatrix image, DistanceMatrix distance,
                                       Rcpp::NumericVector spacing) {
-  return graph_tables(image, distance, vasko::pixel_spacing(spacing), true);
+  return graph_tables(image, distance, vasko::checked_spacing(spacing), true);
 }

@@ -62,5 +62,5 @@ ImageMatrix prune_skeleton_cpp(ImageMatrix image, double min_length, int max_ite
 ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int max_iter,
                                        int drop_components, Rcpp::NumericVector spacing) {
   return prune_with_spacing(image, min_length, max_iter, drop_components,
-                            vasko::pixel_spacing(spacing));
+                            vasko::checked_spacing(spacing));
 }

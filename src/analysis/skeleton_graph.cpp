@@ -376,15 +376,4 @@ SkeletonGraph build_skeleton_graph(const CheckedImage& image) {
   return GraphBuilder(image).build();
 }
 
-PixelSpacing pixel_spacing(const Rcpp::NumericVector& spacing) {
-  if (spacing.size() != 2) Rcpp::stop("The spacing must hold two values: rows, columns.");
-  PixelSpacing out;
-  out.row = spacing[0];
-  out.col = spacing[1];
-  const bool ok = std::isfinite(out.row) && std::isfinite(out.col) && out.row > 0 &&
-                  out.col > 0;
-  if (!ok) Rcpp::stop("The spacing must be finite and positive.");
-  return out;
-}
-
 }  // namespace vasko

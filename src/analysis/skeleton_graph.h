@@ -13,19 +13,12 @@
 #define VASKO_ANALYSIS_SKELETON_GRAPH_H
 
 #include "analysis/skeleton_pixels.h"
+#include "image/image_shape.h"
 
 #include <cmath>
 #include <vector>
 
 namespace vasko {
-
-// The size of a pixel: the distance between the centres of two pixels in
-// consecutive rows (a vertical step) and in consecutive columns.
-struct PixelSpacing {
-  double row = 1.0;
-  double col = 1.0;
-  double diagonal() const { return std::sqrt(row * row + col * col); }
-};
 
 // Codes as the R side names them.
 enum NodeType : int { kEndNode = 1, kJunctionNode = 2, kIsolatedNode = 3, kCycleNode = 4 };
@@ -71,9 +64,6 @@ struct SkeletonGraph {
 };
 
 SkeletonGraph build_skeleton_graph(const CheckedImage& image);
-
-// c(row, col) from R, each finite and positive.
-PixelSpacing pixel_spacing(const Rcpp::NumericVector& spacing);
 
 }  // namespace vasko
 

@@ -12,8 +12,9 @@ SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP pat
                               SEXP path_branch, SEXP factor);
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
+SEXP _vasko_connected_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_distance_map_cpp(SEXP image, SEXP metric, SEXP spacing, SEXP zero_one_only);
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
-SEXP _vasko_distance_transform_if_binary_cpp(SEXP image, SEXP metric, SEXP spacing);
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size);
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter);
@@ -45,10 +46,13 @@ SEXP _vasko_skeleton_thinness_cpp(SEXP image);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing);
 SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing);
+SEXP _vasko_thin_image_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP border,
+                           SEXP zero_one_only);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method);
 SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
+SEXP _vasko_vasko_tables_cpp();
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
@@ -57,8 +61,9 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_block_skeleton_cpp",            (DL_FUNC)&_vasko_block_skeleton_cpp,            6},
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
+    {"_vasko_connected_medial_axis_with_spacing_cpp", (DL_FUNC)&_vasko_connected_medial_axis_with_spacing_cpp, 2},
+    {"_vasko_distance_map_cpp",              (DL_FUNC)&_vasko_distance_map_cpp,              4},
     {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
-    {"_vasko_distance_transform_if_binary_cpp", (DL_FUNC)&_vasko_distance_transform_if_binary_cpp, 3},
     {"_vasko_euclidean_distance_cpp",        (DL_FUNC)&_vasko_euclidean_distance_cpp,        2},
     {"_vasko_fill_holes_cpp",                (DL_FUNC)&_vasko_fill_holes_cpp,                3},
     {"_vasko_guo_hall_cpp",                  (DL_FUNC)&_vasko_guo_hall_cpp,                  2},
@@ -86,10 +91,12 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_skeleton_graph_cpp",            (DL_FUNC)&_vasko_skeleton_graph_cpp,            2},
     {"_vasko_skeleton_graph_spacing_cpp",    (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,    3},
     {"_vasko_skeleton_graph_classes_cpp",    (DL_FUNC)&_vasko_skeleton_graph_classes_cpp,    3},
+    {"_vasko_thin_image_cpp",                (DL_FUNC)&_vasko_thin_image_cpp,                5},
     {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},
     {"_vasko_thinning_path_cpp",             (DL_FUNC)&_vasko_thinning_path_cpp,             4},
     {"_vasko_thinning_rule_tables_cpp",      (DL_FUNC)&_vasko_thinning_rule_tables_cpp,      1},
     {"_vasko_threshold_cpp",                 (DL_FUNC)&_vasko_threshold_cpp,                 3},
+    {"_vasko_vasko_tables_cpp",              (DL_FUNC)&_vasko_vasko_tables_cpp,              0},
     {"_vasko_zhang_suen_cpp",                (DL_FUNC)&_vasko_zhang_suen_cpp,                2},
     {NULL, NULL, 0}};
 

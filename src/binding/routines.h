@@ -19,9 +19,14 @@ DistanceMatrix distance_transform_cpp(ImageMatrix image, int metric);
 Rcpp::List medial_axis_cpp(ImageMatrix image);
 Rcpp::List connected_medial_axis_cpp(ImageMatrix image);
 DistanceMatrix euclidean_distance_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
-// The distance map, or NULL when the image is not an integer or logical
-// matrix of 0/1 or 0/255 without NA.
-SEXP distance_transform_if_binary_cpp(SEXP image, int metric, Rcpp::NumericVector spacing);
+// Internal: R's door to the distance transform, the metric by name: the
+// status "ok" and the distance map, or with `zero_one_only` the status
+// "not_binary" when the image is not an integer or logical matrix of 0/1
+// or 0/255 without NA.
+Rcpp::List distance_map_cpp(SEXP image, std::string metric, Rcpp::NumericVector spacing,
+                            bool zero_one_only);
+Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
+                                                  Rcpp::NumericVector spacing);
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
@@ -41,9 +46,13 @@ Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVec
                                       Rcpp::NumericVector node_skeleton);
 Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
 
-// Internal: the table of thinning methods, and one method's literal or fast
-// path run on request.
+// Internal: the compiled tables of names (methods, metrics,
+// connectivities), R's door to thinning with an explicit status, and one
+// method's literal or fast path run on request.
 Rcpp::CharacterVector thinning_method_names_cpp();
+Rcpp::List vasko_tables_cpp();
+Rcpp::List thin_image_cpp(ImageMatrix image, std::string method, int max_iter,
+                          std::string border, bool zero_one_only);
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
 // Internal: a bit-parallel method's rule in both forms, for the tests.

@@ -93,11 +93,14 @@ SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
 SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
   return entry<connected_medial_axis_cpp>::call(image);
 }
+SEXP _vasko_connected_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing) {
+  return entry<connected_medial_axis_with_spacing_cpp>::call(image, spacing);
+}
+SEXP _vasko_distance_map_cpp(SEXP image, SEXP metric, SEXP spacing, SEXP zero_one_only) {
+  return entry<distance_map_cpp>::call(image, metric, spacing, zero_one_only);
+}
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric) {
   return entry<distance_transform_cpp>::call(image, metric);
-}
-SEXP _vasko_distance_transform_if_binary_cpp(SEXP image, SEXP metric, SEXP spacing) {
-  return entry<distance_transform_if_binary_cpp>::call(image, metric, spacing);
 }
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing) {
   return entry<euclidean_distance_cpp>::call(image, spacing);
@@ -185,6 +188,10 @@ SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing) 
 SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing) {
   return entry<skeleton_graph_classes_cpp>::call(image, distance, spacing);
 }
+SEXP _vasko_thin_image_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP border,
+                           SEXP zero_one_only) {
+  return entry<thin_image_cpp>::call(image, method, max_iter, border, zero_one_only);
+}
 SEXP _vasko_thinning_method_names_cpp() {
   return entry<thinning_method_names_cpp>::call();
 }
@@ -196,6 +203,9 @@ SEXP _vasko_thinning_rule_tables_cpp(SEXP method) {
 }
 SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert) {
   return entry<threshold_cpp>::call(values, cut, invert);
+}
+SEXP _vasko_vasko_tables_cpp() {
+  return entry<vasko_tables_cpp>::call();
 }
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter) {
   return entry<zhang_suen_cpp>::call(image, max_iter);

@@ -11,15 +11,14 @@
 #include "cleanup/run_forest.h"
 
 #include "binding/routines.h"
+#include "image/connectivities.h"
 #include "image/fresh_matrix.h"
 
 // `connectivity` is that of the foreground objects (4 or 8). The result is a
 // 0/1 integer matrix: 1 on the foreground (value != 0, NA included) and on
 // the holes filled.
 ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity, double max_size) {
-  if (connectivity != 4 && connectivity != 8) {
-    Rcpp::stop("Connectivity must be 4 or 8.");
-  }
+  vasko::check_connectivity(connectivity, 2);
   const R_xlen_t size = Rf_xlength(image);
   vasko::check_run_forest_size(size, "fill_holes_cpp");
   const int nrow = image.nrow();

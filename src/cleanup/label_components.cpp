@@ -6,6 +6,7 @@
 #include "cleanup/run_forest.h"
 
 #include "binding/routines.h"
+#include "image/connectivities.h"
 #include "image/fresh_matrix.h"
 
 namespace {
@@ -31,9 +32,7 @@ void label_runs(const int* image, int* labels, int nrow, int ncol, bool eight_co
 // non-zero, the background (value == 0), with 4- or 8-connectivity.
 ImageMatrix label_components_cpp(ImageMatrix image, int connectivity,
                                  int background) {
-  if (connectivity != 4 && connectivity != 8) {
-    Rcpp::stop("Connectivity must be 4 or 8.");
-  }
+  vasko::check_connectivity(connectivity, 2);
   const R_xlen_t size = Rf_xlength(image);
   vasko::check_run_forest_size(size, "label_components_cpp");
   const int nrow = image.nrow();

@@ -7,15 +7,14 @@
 #include "cleanup/run_forest.h"
 
 #include "binding/routines.h"
+#include "image/connectivities.h"
 #include "image/fresh_matrix.h"
 
 // The result is a 0/1 integer matrix: 1 on the foreground pixels (value != 0,
 // NA included) of components with at least `min_size` pixels.
 ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size,
                                      int connectivity) {
-  if (connectivity != 4 && connectivity != 8) {
-    Rcpp::stop("Connectivity must be 4 or 8.");
-  }
+  vasko::check_connectivity(connectivity, 2);
   const R_xlen_t size = Rf_xlength(image);
   vasko::check_run_forest_size(size, "remove_small_objects_cpp");
   const int nrow = image.nrow();

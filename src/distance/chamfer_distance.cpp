@@ -22,7 +22,7 @@
 //
 // Only pixels inside the image count: positions beyond the border are
 // neither background nor foreground.
-#include "distance/chamfer_distance.h"
+#include "distance/distance_metrics.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -460,19 +460,27 @@ bool chamfer_distance_checked(const int* pixels, int nrow, int ncol, bool chessb
                     : chamfer_columns_fitting<false>(pixels, nrow, ncol, out, check);
 }
 
+// Either metric, the values checked or not.
+template <bool chessboard>
+bool chamfer_metric(const int* pixels, int nrow, int ncol, bool check_values, double* out) {
+  vasko::BinaryValues check;
+  vasko::NoValueCheck unchecked;
+  return check_values ? chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, check)
+                      : chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, unchecked);
+}
+
 }  // namespace
 
 namespace vasko {
 
-void chamfer_distance(const ImageMatrix& image, bool chessboard, double* out) {
-  NoValueCheck unchecked;
-  chamfer_distance_checked(image.begin(), image.nrow(), image.ncol(), chessboard, out, unchecked);
+bool cityblock_metric(const int* pixels, int nrow, int ncol, PixelSpacing,
+                      bool check_values, double* out) {
+  return chamfer_metric<false>(pixels, nrow, ncol, check_values, out);
 }
 
-bool chamfer_distance_if_binary(const int* pixels, int nrow, int ncol, bool chessboard,
-                                double* out) {
-  BinaryValues check;
-  return chamfer_distance_checked(pixels, nrow, ncol, chessboard, out, check);
+bool chessboard_metric(const int* pixels, int nrow, int ncol, PixelSpacing,
+                       bool check_values, double* out) {
+  return chamfer_metric<true>(pixels, nrow, ncol, check_values, out);
 }
 
 }  // namespace vasko

@@ -455,9 +455,7 @@ void connected_axis(const ImageMatrix& image, double* map, int* skeleton) {
   pixels.write(skeleton);
 }
 
-}  // namespace
-
-Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
+Rcpp::List connected_medial_axis(const ImageMatrix& image, vasko::PixelSpacing spacing) {
   const int nrow = image.nrow();
   const int ncol = image.ncol();
   DistanceMatrix distance = vasko::fresh_matrix<REALSXP>(nrow, ncol);
@@ -482,6 +480,24 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
   } else {
     connected_axis<std::uint64_t, std::uint64_t>(image, map, skeleton.begin());
   }
+  // Pixels go in order of their distance in pixels; the distance returned
+  // is in the units of the spacing, written over the map in place.
+  if (!spacing.unit()) {
+    vasko::EuclideanOutputs in_units;
+    in_units.distance = map;
+    vasko::exact_euclidean_transform(image, spacing, in_units);
+  }
   return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton,
                             Rcpp::Named("distance") = distance);
+}
+
+}  // namespace
+
+Rcpp::List connected_medial_axis_cpp(ImageMatrix image) {
+  return connected_medial_axis(image, vasko::PixelSpacing());
+}
+
+Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
+                                                  Rcpp::NumericVector spacing) {
+  return connected_medial_axis(image, vasko::checked_spacing(spacing));
 }

@@ -16,6 +16,7 @@
 // Only pixels inside the image count: beyond the border there is neither
 // background nor foreground.
 #include "distance/euclidean_distance.h"
+#include "distance/distance_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,13 +389,6 @@ bool transform_with_spacing(const int* pixels, int nrow, int ncol, vasko::PixelS
 
 namespace vasko {
 
-PixelSpacing checked_spacing(const Rcpp::NumericVector& spacing) {
-  const bool ok = spacing.size() == 2 && std::isfinite(spacing[0]) && spacing[0] > 0 &&
-                  std::isfinite(spacing[1]) && spacing[1] > 0;
-  if (!ok) Rcpp::stop("The spacing must be two positive finite numbers.");
-  return PixelSpacing{spacing[0], spacing[1]};
-}
-
 void take_square_roots(double* values, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -413,6 +407,15 @@ bool exact_euclidean_transform_if_binary(const int* pixels, int nrow, int ncol,
                                          PixelSpacing spacing, const EuclideanOutputs& outputs) {
   BinaryValues check;
   return transform_with_spacing(pixels, nrow, ncol, spacing, outputs, check);
+}
+
+bool euclidean_metric(const int* pixels, int nrow, int ncol, PixelSpacing spacing,
+                      bool check_values, double* out) {
+  EuclideanOutputs outputs;
+  outputs.distance = out;
+  if (check_values) return exact_euclidean_transform_if_binary(pixels, nrow, ncol, spacing, outputs);
+  NoValueCheck unchecked;
+  return transform_with_spacing(pixels, nrow, ncol, spacing, outputs, unchecked);
 }
 
 }  // namespace vasko

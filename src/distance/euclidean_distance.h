@@ -7,20 +7,9 @@
 #include <cstddef>
 
 #include "image/image_matrix.h"
+#include "image/image_shape.h"
 
 namespace vasko {
-
-// The size of a pixel along the rows (the step between two rows) and along
-// the columns, both positive and finite.
-struct PixelSpacing {
-  double row = 1.0;
-  double col = 1.0;
-  bool unit() const { return row == 1.0 && col == 1.0; }
-};
-
-// The spacing argument of a registered routine: two positive finite
-// numbers, the pixel size along rows and along columns.
-PixelSpacing checked_spacing(const Rcpp::NumericVector& spacing);
 
 // What the transform writes for every pixel: the distance, or the nearest
 // background pixel when nearest_row is set.

@@ -1,14 +1,17 @@
-// The table of thinning methods: each method's name, its literal path, its
-// fast path and its routine that takes either border on 0/1 images. The dispatch of every thinning routine, the internal
-// routines that list the methods and run one path on request, and through
-// them R's method list, the tests and the benchmarks all read this table.
+// The table of thinning methods: each method's name (the string R passes),
+// its registered routine, its literal path, its fast path and its routine
+// that takes either border on 0/1 images. R's thin() and its choices of
+// `method`, the internal door that runs one path on request, the tests and
+// the benchmarks all read this table.
 #ifndef VASKO_THINNING_THINNING_METHODS_H
 #define VASKO_THINNING_THINNING_METHODS_H
 
+#include "binding/routines.h"
 #include "image/image_matrix.h"
 
 #include <array>
 #include <optional>
+#include <string>
 
 namespace vasko {
 
@@ -28,6 +31,8 @@ using ZeroOnePath = std::optional<ImageMatrix> (*)(ImageMatrix, int, TileBorder)
 
 struct ThinningMethod {
   const char* name;
+  // The registered routine of the method (binding/routines.h).
+  ThinningPath routine;
   ThinningPath literal;
   ThinningPath fast;
   ZeroOnePath if_zero_one;
@@ -69,16 +74,25 @@ std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, Til
 
 // In the order that R lists them, the default first.
 inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
-    {"zhang_suen", zhang_suen_literal, zhang_suen_fast, zhang_suen_if_zero_one},
-    {"guo_hall",   guo_hall_literal,   guo_hall_fast,   guo_hall_if_zero_one},
-    {"hilditch",   hilditch_literal,   hilditch_fast,   hilditch_if_zero_one,
+    {"zhang_suen", zhang_suen_cpp, zhang_suen_literal, zhang_suen_fast, zhang_suen_if_zero_one},
+    {"guo_hall",   guo_hall_cpp, guo_hall_literal,   guo_hall_fast,   guo_hall_if_zero_one},
+    {"hilditch",   hilditch_cpp, hilditch_literal,   hilditch_fast,   hilditch_if_zero_one,
      hilditch_in_wavefront_if_zero_one},
-    {"k3m",        k3m_literal,        k3m_fast,        k3m_if_zero_one},
-    {"lee",        lee_literal,        lee_fast,        lee_if_zero_one},
-    {"holt",       holt_literal,       holt_fast,       holt_if_zero_one,
+    {"k3m",        k3m_cpp, k3m_literal,        k3m_fast,        k3m_if_zero_one},
+    {"lee",        lee_cpp, lee_literal,        lee_fast,        lee_if_zero_one},
+    {"holt",       holt_cpp, holt_literal,       holt_fast,       holt_if_zero_one,
      holt_in_wavefront_if_zero_one},
-    {"opta",       opta_literal,       opta_fast,       opta_if_zero_one},
+    {"opta",       opta_cpp, opta_literal,       opta_fast,       opta_if_zero_one},
 }};
+
+// The row of a name; an unknown name is an error naming the routine.
+inline const ThinningMethod& thinning_method_named(const std::string& name,
+                                                   const char* routine) {
+  for (const auto& method : thinning_methods) {
+    if (name == method.name) return method;
+  }
+  Rcpp::stop("Unknown thinning method passed to %s.", routine);
+}
 
 // True when every element is 0 or 1: only then may the fast path run. The
 // bitwise or of values that are all 0 or 1 is at most 1, and any other value

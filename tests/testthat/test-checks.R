@@ -100,3 +100,82 @@ test_that("check_image() names a value that is neither 0 nor 1 when the range do
   # Where the range shows it, the message stays as it was.
   expect_error(thin(matrix(c(0, 2, 1, 0), 2)), "values run from 0 to 2. Binarise", fixed = TRUE)
 })
+
+test_that("check_spacing() takes one number or one per dimension, with one message and class", {
+  ok <- list(
+    list(1, NULL, c(1, 1)), list(c(2, 3), c(5L, 6L), c(2, 3)), list(2L, c(4L, 4L, 3L), c(2, 2, 2)),
+    list(c(1, 2, 3), c(4L, 4L, 3L), c(1, 2, 3)), list(1e-200, NULL, c(1e-200, 1e-200))
+  )
+  for (case in ok) {
+    expect_identical(vasko:::check_spacing(case[[1]], case[[2]]), case[[3]])
+  }
+  matrix_message <- "`spacing` must be one positive number or two, c(row, col): the size of a pixel."
+  volume_message <- "`spacing` must be one positive number or three, c(row, col, slice): the size of a pixel."
+  bad <- list(
+    list(c(1, 2, 3), NULL, matrix_message), list(c(1, 2), c(4L, 4L, 3L), volume_message),
+    list(0, NULL, matrix_message), list(c(1, NA), NULL, matrix_message),
+    list(c(Inf, 1), NULL, matrix_message), list(-1, c(4L, 4L, 3L), volume_message),
+    list("1", NULL, matrix_message), list(factor(1), NULL, matrix_message),
+    list(list(1), NULL, matrix_message), list(numeric(0), NULL, matrix_message)
+  )
+  for (case in bad) {
+    expect_error(vasko:::check_spacing(case[[1]], case[[2]]), case[[3]], fixed = TRUE,
+                 class = "vasko_error_spacing")
+  }
+  # Every function that takes a spacing refuses it in the same words.
+  img <- matrix(c(0L, 1L, 1L, 1L), 2)
+  for (f in list(distance_transform, medial_axis, nearest_background, local_thickness)) {
+    expect_error(f(img, spacing = c(1, 1, 1)), matrix_message, fixed = TRUE,
+                 class = "vasko_error_spacing")
+  }
+})
+
+test_that("R's choices of methods, metrics and connectivities are the compiled tables", {
+  tables <- vasko:::vasko_tables_cpp()
+  methods <- c("zhang_suen", "guo_hall", "hilditch", "k3m", "lee", "holt", "opta")
+  metrics <- c("euclidean", "cityblock", "chessboard")
+  expect_identical(tables$thinning_methods, methods)
+  expect_identical(eval(formals(thin)$method), tables$thinning_methods)
+  expect_identical(thinning_methods(), vasko:::thinning_method_names_cpp())
+  expect_identical(tables$distance_metrics, metrics)
+  expect_identical(eval(formals(distance_transform)$metric), tables$distance_metrics)
+  expect_identical(distance_metrics(), metrics)
+  expect_identical(tables$metric_takes_spacing, c(TRUE, FALSE, FALSE))
+  expect_identical(tables$connectivities,
+                   list(neighbours = c(4L, 8L, 6L, 18L, 26L), dimensions = c(2L, 2L, 3L, 3L, 3L)))
+
+  # Each name reaches its own rule: the method's registered routine, and the
+  # public routine's metric code in the order of the table.
+  set.seed(5)
+  img <- random_image(12, 15, "blobs")
+  for (method in methods) {
+    routine <- get(paste0(method, "_cpp"), envir = asNamespace("vasko"))
+    expect_identical(thin(img, method, border = "keep"), routine(img, .Machine$integer.max),
+                     info = method)
+  }
+  for (k in seq_along(metrics)) {
+    expect_identical(distance_transform(img, metrics[[k]]),
+                     vasko:::distance_transform_cpp(img, k - 1L), info = metrics[[k]])
+  }
+  expect_error(thin(img, "skeletonize"), paste0("one of \"", paste(methods, collapse = "\", \"")),
+               fixed = TRUE, class = "vasko_error_choice")
+  expect_error(distance_transform(img, "cityblock", spacing = 2), class = "vasko_error_spacing")
+  # Matrices take the rows for two dimensions only.
+  for (f in list(label_components, fill_holes)) {
+    expect_error(f(img, connectivity = 6), "`connectivity` must be 4 or 8.", fixed = TRUE,
+                 class = "vasko_error_choice")
+  }
+})
+
+test_that("a volume is refused where volumes are not taken yet, with a message that says so", {
+  volume <- array(0L, c(5, 6, 4))
+  volume[2:4, 2:5, 2:3] <- 1L
+  for (f in list(thin, distance_transform, medial_axis, label_components)) {
+    expect_error(f(volume), "If it is a volume of 4 slices: this function takes two-dimensional",
+                 fixed = TRUE, class = "vasko_error_image")
+  }
+  # A grey colour image gets no such advice.
+  error <- tryCatch(thin(array(0.5, c(3, 3, 3))), error = identity)
+  expect_s3_class(error, "vasko_error_image")
+  expect_false(grepl("volume", conditionMessage(error)))
+})

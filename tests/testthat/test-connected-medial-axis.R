@@ -75,3 +75,16 @@ test_that("medial_axis() matches the literal thinning across 64-row words and wi
   far[60:64, 150:152] <- 0L
   expect_identical(medial_axis(far)$skeleton, connected_axis_reference(far))
 })
+
+test_that("medial_axis() with a spacing keeps the pixel-grid axis and measures in real units in one call", {
+  set.seed(71)
+  spacings <- list(c(1, 2), c(0.5, 1), c(1.5, 0.25), 3, c(1e150, 2e150), c(1e-200, 3e-200))
+  for (i in 1:18) {
+    img <- random_image(sample(3:40, 1), sample(3:40, 1), c("blobs", "noise", "bars")[i %% 3 + 1])
+    s <- spacings[[i %% length(spacings) + 1]]
+    axis <- medial_axis(img, spacing = s)
+    info <- paste(i, paste(s, collapse = " "))
+    expect_identical(axis$skeleton, medial_axis(img)$skeleton, info = info)
+    expect_identical(axis$distance, distance_transform(img, spacing = s), info = info)
+  }
+})

@@ -1,13 +1,18 @@
 # The distance transform that checks its input in its own first pass:
-# distance_transform_if_binary_cpp() against the unchecked routines, its
-# NULL answer on every value a binary image does not hold, and
+# distance_map_cpp(zero_one_only = TRUE) against the unchecked routines, its
+# status "not_binary" on every value a binary image does not hold, and
 # distance_transform()'s results and errors on both of its paths.
 
 # The compiled routines' code of a metric.
 metric_code <- function(metric) match(metric, c("euclidean", "cityblock", "chessboard")) - 1L
 
+# The map, or NULL when the door says the image is not binary.
 if_binary <- function(image, metric, spacing = c(1, 1)) {
-  vasko:::distance_transform_if_binary_cpp(image, metric_code(metric), spacing)
+  mapped <- vasko:::distance_map_cpp(image, metric, spacing, TRUE)
+  stopifnot(identical(names(mapped), c("status", "result")),
+            mapped$status %in% c("ok", "not_binary"),
+            is.null(mapped$result) == (mapped$status == "not_binary"))
+  mapped$result
 }
 
 # What the unchecked routines give for the same image and settings.
@@ -129,21 +134,21 @@ test_that("the checked transform leaves doubles and other values to the checking
 
 test_that("the checked transform refuses unknown metrics and spacings before reading the image", {
   img <- matrix(c(0L, 1L, 1L, 1L), 2)
-  check <- vasko:::distance_transform_if_binary_cpp
-  for (code in c(-1L, 3L, 100L)) {
-    expect_error(check(img, code, c(1, 1)),
-                 "^Unknown metric code passed to distance_transform_if_binary_cpp\\.$")
+  check <- function(image, metric, spacing) vasko:::distance_map_cpp(image, metric, spacing, TRUE)
+  for (metric in c("", "Euclidean", "manhattan")) {
+    expect_error(check(img, metric, c(1, 1)),
+                 "^Unknown metric passed to distance_map_cpp\\.$")
   }
-  for (spacing in list(1, c(0, 1), c(1, NA), c(Inf, 1))) {
-    expect_error(check("not an image", 0L, spacing),
-                 "^The spacing must be two positive finite numbers\\.$")
+  for (spacing in list(1, c(0, 1), c(1, NA), c(Inf, 1), c(1, 1, 1))) {
+    expect_error(check("not an image", "euclidean", spacing),
+                 "^The spacing must be one positive finite number per dimension of the image\\.$")
   }
-  for (code in 1:2) {
-    expect_error(check(img, code, c(1, 2)),
+  for (metric in c("cityblock", "chessboard")) {
+    expect_error(check(img, metric, c(1, 2)),
                  "^The city-block and chessboard metrics take only unit spacing\\.$")
   }
   before <- serialize(img, NULL)
-  check(img, 1L, c(1, 1))
+  check(img, "cityblock", c(1, 1))
   expect_identical(serialize(img, NULL), before)
 })
 

@@ -194,7 +194,7 @@ test_that("distance_transform() refuses a bad spacing, and a spacing for countin
   # The registered routine checks the spacing itself.
   for (bad in list(c(0, 1), c(1, NaN), 1, c(1, 1, 1))) {
     expect_error(vasko:::euclidean_distance_cpp(img, bad),
-                 "The spacing must be two positive finite numbers.", fixed = TRUE)
+                 "The spacing must be one positive finite number per dimension of the image.", fixed = TRUE)
   }
 })
 

@@ -283,8 +283,8 @@ test_that("a value other than 0 and 1 is seen wherever the packing reads it", {
       for (method in c("zhang_suen", "guo_hall", "lee", "opta")) {
         info <- paste(method, size[1], size[2], cell, value)
         # Left alone by the one-read door, and thinned by the literal rule.
-        expect_identical(dim(thinning_path(method, "background_if_zero_one")(img, 5L)), c(0L, 0L),
-                         info = info)
+        expect_identical(vasko:::thin_image_cpp(img, method, 5L, "background", TRUE)$status,
+                         "not_binary", info = info)
         expect_identical(thinning_path(method, "auto")(img, 5L),
                          thinning_path(method, "literal")(img, 5L), info = info)
       }

@@ -49,7 +49,7 @@ test_that("local_thickness() keeps dimnames and checks its arguments", {
   expect_identical(dimnames(local_thickness(img)), dimnames(img))
   expect_error(local_thickness(img, spacing = c(1, 0)), class = "vasko_error_spacing")
   expect_error(vasko:::local_thickness_cpp(img, c(1, -2)),
-               "The spacing must be two positive finite numbers.", fixed = TRUE)
+               "The spacing must be one positive finite number per dimension of the image.", fixed = TRUE)
 })
 
 test_that("local_thickness() paints as the literal largest-disc-first painting on shapes with large discs", {

@@ -52,6 +52,7 @@ routine_arguments <- list(
   threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L),
   euclidean_distance = list(image = good_image, pixel_spacing = c(1, 1.5)),
   medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
+  connected_medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
   nearest_background = list(image = good_image, pixel_spacing = c(1, 1)),
   local_thickness = list(image = good_image, pixel_spacing = c(0.5, 1))
 )
@@ -63,7 +64,9 @@ unprobed_routines <- c(
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
   thinning_rule_tables = "internal: a method's rule in both forms, for the tests",
-  distance_transform_if_binary = "reads the image uncoerced, NULL unless binary; probed in test-distance-input.R",
+  distance_map = "internal door to the distance transform by metric name; reads the image uncoerced, with a status; probed in test-distance-input.R",
+  thin_image = "internal door to thinning by method name and border, with a status; probed in test-thin-one-read.R",
+  vasko_tables = "takes no argument",
   block_levels = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_distance = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_skeleton = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
@@ -76,8 +79,7 @@ analysis_message <- function(name, args) {
   values <- unname(Map(as_converted, args, names(args)))
   if (name %in% c("skeleton_graph_spacing", "skeleton_graph_classes", "prune_skeleton_spacing")) {
     spacing <- values[[length(values)]]
-    if (length(spacing) != 2) return("The spacing must hold two values: rows, columns.")
-    if (!all(is.finite(spacing) & spacing > 0)) return("The spacing must be finite and positive.")
+    if (length(spacing) != 2 || !all(is.finite(spacing) & spacing > 0)) return("The spacing must be one positive finite number per dimension of the image.")
     return(NULL)
   }
   if (name != "longest_shortest_paths") return(NULL)
@@ -237,7 +239,7 @@ boundary_message <- function(value, kind) {
   if (kind == "pixel_spacing") {
     spacing <- suppressWarnings(as.vector(unclass(value), "double"))
     if (length(spacing) != 2 || !all(is.finite(spacing) & spacing > 0)) {
-      return("The spacing must be two positive finite numbers.")
+      return("The spacing must be one positive finite number per dimension of the image.")
     }
   }
   NULL
@@ -268,7 +270,6 @@ library_messages <- c(
   "^Not compatible with requested type: \\[type=[a-zA-Z0-9]+; target=(integer|double)\\]\\.$",
   "^Not a matrix\\.$",
   "^Unknown metric code passed to distance_transform_cpp\\.$",
-  "^The spacing must (hold two values: rows, columns|be finite and positive)\\.$",
   "^`from`, `to` and `length` must have one value per branch\\.$",
   "^Branch [0-9]+ has a bad node number or length\\.$",
   "^Node [0-9]+ has a bad skeleton number\\.$",
@@ -277,7 +278,7 @@ library_messages <- c(
   "^The window must have an odd number of rows and of columns\\.$",
   "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
   "^Expecting an array of height x width x 1 to 4 channels\\.$",
-  "^The spacing must be two positive finite numbers\\.$"
+  "^The spacing must be one positive finite number per dimension of the image\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -341,6 +342,7 @@ result_problems <- function(name, image, result) {
     remove_small_objects = plain_map("integer", function(v) all(v %in% 0:1)),
     local_threshold = plain_map("double", function(v) TRUE),
     connected_medial_axis = ,
+    connected_medial_axis_with_spacing = ,
     medial_axis = ,
     medial_axis_with_spacing = c(
       if (!identical(names(result), c("skeleton", "distance"))) "list names",

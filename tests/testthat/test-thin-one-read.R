@@ -36,10 +36,15 @@ test_that("thin() checks integer images of other values as before", {
   raw <- replace(bar, 20, 2L)
   expect_identical(thin(raw, border = "keep", .raw = TRUE),
                    vasko:::thinning_path_cpp(raw, "zhang_suen", .Machine$integer.max, "literal"))
-  # The compiled side leaves such an image alone.
-  for (path in c("auto_if_zero_one", "background_if_zero_one")) {
-    expect_identical(dim(vasko:::thinning_path_cpp(raw, "k3m", 1L, path)), c(0L, 0L))
-    expect_identical(dim(vasko:::thinning_path_cpp(raw, "lee", 1L, path)), c(0L, 0L))
+  # The compiled side leaves such an image alone, and says so.
+  for (border in c("keep", "background")) for (method in c("k3m", "lee")) {
+    expect_identical(vasko:::thin_image_cpp(raw, method, 1L, border, TRUE),
+                     list(status = "not_binary", result = NULL))
+    expect_identical(vasko:::thin_image_cpp(bar, method, 1L, border, TRUE),
+                     list(status = "ok", result = thin(bar, method, 1, border)))
   }
+  expect_error(vasko:::thin_image_cpp(bar, "lee", 1L, "pad", TRUE), "Unknown border")
+  expect_error(vasko:::thin_image_cpp(bar, "skeletonize", 1L, "keep", TRUE),
+               "Unknown thinning method passed to thin_image_cpp")
   expect_identical(dim(thin(matrix(integer(0), 0, 3))), c(0L, 3L))
 })
