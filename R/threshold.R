@@ -1,6 +1,6 @@
 # Thresholds, grey to binary: the checks of `threshold` and its settings,
 # binarise() for as_binary() and read_binary() (a fixed cut, Otsu's, a local
-# one), and threshold_local(). Compiled in src/threshold/.
+# one), and threshold_local(). Compiled in src/thresholds/.
 
 check_threshold <- function(threshold) {
   ok <- (is.character(threshold) && length(threshold) == 1L && !is.na(threshold) &&

@@ -188,30 +188,15 @@ class LongestPaths {
       if (start_[source + 1] - start_[source] == 1) continue;
       if (++searched % 256 == 0) Rcpp::checkUserInterrupt();
       dijkstra(source, nodes);
-      Farthest first{source, 0}, second{source, 0};
-      for (R_xlen_t t : nodes) {
-        const double d = distance_[t];
-        if (d > first.distance) {
-          second = first;
-          first = Farthest{t, d};
-        } else if (d > second.distance) {
-          second = Farthest{t, d};
-        }
-      }
-      if (first.distance > longest) {
-        longest = first.distance;
-        *a = source;
-        *c = first.node;
-      }
-      for (R_xlen_t e = start_[source]; e < start_[source + 1]; ++e) {
-        const Neighbour& end = neighbours_[e];
-        if (start_[end.node + 1] - start_[end.node] != 1) continue;
-        const Farthest& far = first.node != end.node ? first : second;
-        if (end.length + far.distance > longest) {
-          longest = end.length + far.distance;
-          *a = end.node;
-          *c = far.node;
-        }
+      // The first pair that reaches the longest length wins, as in a scan
+      // of every pair in this order.
+      R_xlen_t from = source, to = source;
+      double eccentricity = 0;
+      const double through = best_from(source, nodes, &from, &to, &eccentricity);
+      if (through > longest) {
+        longest = through;
+        *a = from;
+        *c = to;
       }
     }
     return longest;
