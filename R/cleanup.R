@@ -8,7 +8,7 @@ as_connectivity <- function(connectivity, arg = "connectivity", dimensions = 2L)
     !is.na(connectivity) && connectivity %in% choices
   if (!ok) {
     vasko_abort(sprintf("`%s` must be %s.", arg,
-                        paste(paste(head(choices, -1), collapse = ", "), tail(choices, 1), sep = " or ")),
+                        paste(paste(utils::head(choices, -1), collapse = ", "), utils::tail(choices, 1), sep = " or ")),
                 "choice")
   }
   as.integer(connectivity)
