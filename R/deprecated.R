@@ -35,6 +35,7 @@ deprecation_warning <- function(message) {
 #'   is kept.
 #' * The argument `distance` of [plot_distance()]: use `image`, the first
 #'   argument's name wherever a function takes an image.
+#' * The argument `x` of [threshold_local()]: use `image`, likewise.
 #'
 #' The new names put the noun first, like [skeleton_points()],
 #' [skeleton_graph()], [skeleton_summary()] and [skeleton_igraph()].
