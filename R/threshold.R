@@ -180,11 +180,8 @@ warn_one_sided <- function(values, result, threshold, what) {
 threshold_local <- function(image, window = 15, method = c("sauvola", "mean"), k = 0.2,
                             r = NULL, offset = 0, x) {
   if (!missing(x)) {
-    if (!missing(image)) {
-      vasko_abort("Give the grey image as `image` only; `x` is its old name.")
-    }
-    vasko_deprecated_argument("threshold_local", "x", "image")
-    image <- x
+    image <- vasko_renamed_argument("threshold_local", "x", "image", x, !missing(image),
+                                    "the grey image")
   }
   x <- image
   method <- check_choice(method)
