@@ -13,6 +13,18 @@ vasko_deprecated_argument <- function(fun, old, new) {
                               fun, old, fun, new))
 }
 
+# The value of the argument `new` of `fun()` given by its old name `old`:
+# warns as deprecated, or refuses both names at once (`new_given`). `what`
+# says what the argument holds, for the error.
+vasko_renamed_argument <- function(fun, old, new, value, new_given, what) {
+  if (new_given) {
+    vasko_abort(sprintf("Give %s as `%s` only; `%s` is its old name.", what, new, old))
+  }
+  deprecation_warning(sprintf("`%s(%s = )` is deprecated; use `%s(%s = )` instead.",
+                              fun, old, fun, new))
+  value
+}
+
 # The warning, with the call of the function that took the old name.
 deprecation_warning <- function(message) {
   warning(structure(
@@ -35,6 +47,7 @@ deprecation_warning <- function(message) {
 #'   is kept.
 #' * The argument `distance` of [plot_distance()]: use `image`, the first
 #'   argument's name wherever a function takes an image.
+#' * The argument `x` of [threshold_local()]: use `image`, likewise.
 #'
 #' The new names put the noun first, like [skeleton_points()],
 #' [skeleton_graph()], [skeleton_summary()] and [skeleton_igraph()].

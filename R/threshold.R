@@ -113,8 +113,9 @@ warn_one_sided <- function(values, result, threshold, what) {
 #' centred on it, for images whose lighting changes across the picture
 #' (page scans with shadows, microscopy with uneven illumination), where
 #' one global threshold turns dark corners into blobs. Compare the image
-#' with the result to binarise it: `x > threshold_local(x)` for bright
-#' objects, `x < threshold_local(x)` for dark ones such as text.
+#' with the result to binarise it: `image > threshold_local(image)` for
+#' bright objects, `image < threshold_local(image)` for dark ones such as
+#' text.
 #'
 #' With m the mean and s the standard deviation of the window (dividing by
 #' the number of pixels):
@@ -139,7 +140,7 @@ warn_one_sided <- function(values, result, threshold, what) {
 #' where the platform has nothing wider) on values shifted by the image's
 #' mid-range, so that the variance of bright, flat windows keeps its digits.
 #'
-#' @param x A grey image: a numeric matrix of finite values (any scale, for
+#' @param image A grey image: a numeric matrix of finite values (any scale, for
 #'   example 0 to 1 as [png::readPNG()] gives, or 0 to 255). `NA`, `NaN`
 #'   and infinite values are refused: replace them first.
 #' @param window The window's size in pixels: one odd number, or two (rows,
@@ -148,12 +149,12 @@ warn_one_sided <- function(values, result, threshold, what) {
 #' @param k Sauvola's weight of the standard deviation, between 0 and 1
 #'   (0.2 by default; the paper uses 0.5).
 #' @param r Sauvola's dynamic range of the standard deviation. By default
-#'   0.5 when every value of `x` lies in \[0, 1\], and half the range of
-#'   `x` otherwise (127.5 for an image spanning 0 to 255, the value of the
+#'   0.5 when every value of `image` lies in \[0, 1\], and half the range of
+#'   `image` otherwise (127.5 for an image spanning 0 to 255, the value of the
 #'   paper).
 #' @param offset Subtracted from every threshold, 0 by default. At most the
-#'   range of values of `x` (or 1, if that is larger) either way.
-#' @return A double matrix of the shape of `x`, with its dimnames: the
+#'   range of values of `image` (or 1, if that is larger) either way.
+#' @return A double matrix of the shape of `image`, with its dimnames: the
 #'   threshold of each pixel.
 #' @references
 #' Sauvola, J. and Pietikäinen, M. (2000). Adaptive document image
@@ -164,6 +165,7 @@ warn_one_sided <- function(values, result, threshold, what) {
 #' implementation of local adaptive thresholding techniques using integral
 #' images. *Document Recognition and Retrieval XV*, 6815, 681510.
 #' \doi{10.1117/12.767755}
+#' @param x Deprecated: the old name of `image`.
 #' @seealso [as_binary()] for a global threshold, [remove_small_objects()]
 #'   and [fill_holes()] to clean the result.
 #' @export
@@ -175,11 +177,16 @@ warn_one_sided <- function(values, result, threshold, what) {
 #' sketch(strokes)
 #' # A global cut misses the stroke on the dark side.
 #' sketch(x < 0.5)
-threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0.2,
-                            r = NULL, offset = 0) {
+threshold_local <- function(image, window = 15, method = c("sauvola", "mean"), k = 0.2,
+                            r = NULL, offset = 0, x) {
+  if (!missing(x)) {
+    image <- vasko_renamed_argument("threshold_local", "x", "image", x, !missing(image),
+                                    "the grey image")
+  }
+  x <- image
   method <- check_choice(method)
   if (!is.matrix(x) || !(is.numeric(x) || is.logical(x))) {
-    vasko_abort("`x` must be a numeric matrix of grey values.", "image")
+    vasko_abort("`image` must be a numeric matrix of grey values.", "image")
   }
   # min() and max() scan without copying; they are finite only when every
   # value is (NA and NaN make them NA).
@@ -188,7 +195,7 @@ threshold_local <- function(x, window = 15, method = c("sauvola", "mean"), k = 0
   if (!is.finite(lowest) || !is.finite(highest)) {
     bad <- which(!is.finite(x))[[1L]]
     vasko_abort(sprintf(
-      "`x` must hold finite values; found %s at row %d, column %d. Replace them first.",
+      "`image` must hold finite values; found %s at row %d, column %d. Replace them first.",
       format(x[[bad]]), (bad - 1L) %% nrow(x) + 1L, (bad - 1L) %/% nrow(x) + 1L), "image")
   }
   ok <- is.numeric(window) && length(window) %in% 1:2 && !anyNA(window) &&

@@ -5,16 +5,17 @@
 \title{Local threshold of a grey image}
 \usage{
 threshold_local(
-  x,
+  image,
   window = 15,
   method = c("sauvola", "mean"),
   k = 0.2,
   r = NULL,
-  offset = 0
+  offset = 0,
+  x
 )
 }
 \arguments{
-\item{x}{A grey image: a numeric matrix of finite values (any scale, for
+\item{image}{A grey image: a numeric matrix of finite values (any scale, for
 example 0 to 1 as \code{\link[png:readPNG]{png::readPNG()}} gives, or 0 to 255). \code{NA}, \code{NaN}
 and infinite values are refused: replace them first.}
 
@@ -27,15 +28,17 @@ columns). 15 by default.}
 (0.2 by default; the paper uses 0.5).}
 
 \item{r}{Sauvola's dynamic range of the standard deviation. By default
-0.5 when every value of \code{x} lies in [0, 1], and half the range of
-\code{x} otherwise (127.5 for an image spanning 0 to 255, the value of the
+0.5 when every value of \code{image} lies in [0, 1], and half the range of
+\code{image} otherwise (127.5 for an image spanning 0 to 255, the value of the
 paper).}
 
 \item{offset}{Subtracted from every threshold, 0 by default. At most the
-range of values of \code{x} (or 1, if that is larger) either way.}
+range of values of \code{image} (or 1, if that is larger) either way.}
+
+\item{x}{Deprecated: the old name of \code{image}.}
 }
 \value{
-A double matrix of the shape of \code{x}, with its dimnames: the
+A double matrix of the shape of \code{image}, with its dimnames: the
 threshold of each pixel.
 }
 \description{
@@ -43,8 +46,9 @@ A threshold for every pixel, computed from the grey values in a window
 centred on it, for images whose lighting changes across the picture
 (page scans with shadows, microscopy with uneven illumination), where
 one global threshold turns dark corners into blobs. Compare the image
-with the result to binarise it: \code{x > threshold_local(x)} for bright
-objects, \code{x < threshold_local(x)} for dark ones such as text.
+with the result to binarise it: \code{image > threshold_local(image)} for
+bright objects, \code{image < threshold_local(image)} for dark ones such as
+text.
 }
 \details{
 With m the mean and s the standard deviation of the window (dividing by

@@ -34,6 +34,7 @@ arguments, so results are unchanged:
 is kept.
 \item The argument \code{distance} of \code{\link[=plot_distance]{plot_distance()}}: use \code{image}, the first
 argument's name wherever a function takes an image.
+\item The argument \code{x} of \code{\link[=threshold_local]{threshold_local()}}: use \code{image}, likewise.
 }
 
 The new names put the noun first, like \code{\link[=skeleton_points]{skeleton_points()}},

@@ -39,3 +39,20 @@ test_that("plot_distance(distance = ) warns as deprecated and draws what `image`
                class = "vasko_error_image")
   expect_error(plot_distance(map, distance = map), "`distance` is its old name", class = "vasko_error")
 })
+
+test_that("threshold_local(x = ) warns as deprecated and gives what `image` gives", {
+  grey <- outer(1:9, 1:11, function(r, c) (r * 7 + c * 3) %% 10 / 10)
+  warning <- expect_warning(old <- threshold_local(x = grey, window = 5, method = "mean"),
+                            class = "vasko_deprecated")
+  expect_s3_class(warning, c("vasko_warning_deprecated", "deprecatedWarning"))
+  expect_match(conditionMessage(warning),
+               "`threshold_local(x = )` is deprecated; use `threshold_local(image = )`", fixed = TRUE)
+  expect_identical(conditionCall(warning)[[1]], quote(threshold_local))
+  expect_identical(old, threshold_local(image = grey, window = 5, method = "mean"))
+  expect_identical(threshold_local(grey, 5), threshold_local(image = grey, window = 5))
+  # Errors name the new argument; both names at once are refused.
+  grey[2, 3] <- NA
+  expect_error(suppressWarnings(threshold_local(x = grey)), "`image` must hold finite values",
+               class = "vasko_error_image")
+  expect_error(threshold_local(grey, x = grey), "`x` is its old name", class = "vasko_error")
+})
