@@ -7,12 +7,6 @@ vasko_deprecated <- function(old, new) {
   deprecation_warning(sprintf("`%s()` is deprecated; use `%s()` instead.", old, new))
 }
 
-# Warns that the argument `old` of `fun()` is deprecated in favour of `new`.
-vasko_deprecated_argument <- function(fun, old, new) {
-  deprecation_warning(sprintf("`%s(%s = )` is deprecated; use `%s(%s = )` instead.",
-                              fun, old, fun, new))
-}
-
 # The value of the argument `new` of `fun()` given by its old name `old`:
 # warns as deprecated, or refuses both names at once (`new_given`). `what`
 # says what the argument holds, for the error.

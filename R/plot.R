@@ -77,11 +77,8 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
                           skeleton = NULL, skeleton_col = "white", inf_col = "grey50",
                           legend = TRUE, main = NULL, frame = TRUE, distance) {
   if (!missing(distance)) {
-    if (!missing(image)) {
-      vasko_abort("Give the distance map as `image` only; `distance` is its old name.")
-    }
-    vasko_deprecated_argument("plot_distance", "distance", "image")
-    image <- distance
+    image <- vasko_renamed_argument("plot_distance", "distance", "image", distance,
+                                    !missing(image), "the distance map")
   }
   distance <- image
   if (is.list(distance) && !is.null(distance$distance)) {
