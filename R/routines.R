@@ -150,3 +150,8 @@ skeleton_thinness_cpp <- function(image) {
 skeleton_graph_classes_cpp <- function(image, distance, spacing) {
   .Call(`_vasko_skeleton_graph_classes_cpp`, image, distance, spacing)
 }
+
+# Internal: city-block or chessboard distances of a volume, metric by name.
+chamfer_distance_3d_cpp <- function(image, metric) {
+  .Call(`_vasko_chamfer_distance_3d_cpp`, image, metric)
+}

@@ -10,6 +10,7 @@ SEXP _vasko_block_distance_cpp(SEXP distance, SEXP factor);
 SEXP _vasko_block_levels_cpp(SEXP image, SEXP skeleton, SEXP factor);
 SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP path_col,
                               SEXP path_branch, SEXP factor);
+SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric);
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_connected_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
@@ -59,6 +60,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_block_distance_cpp",            (DL_FUNC)&_vasko_block_distance_cpp,            2},
     {"_vasko_block_levels_cpp",              (DL_FUNC)&_vasko_block_levels_cpp,              3},
     {"_vasko_block_skeleton_cpp",            (DL_FUNC)&_vasko_block_skeleton_cpp,            6},
+    {"_vasko_chamfer_distance_3d_cpp",       (DL_FUNC)&_vasko_chamfer_distance_3d_cpp,       2},
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
     {"_vasko_connected_medial_axis_with_spacing_cpp", (DL_FUNC)&_vasko_connected_medial_axis_with_spacing_cpp, 2},

@@ -87,6 +87,9 @@ SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP pat
   return entry<block_skeleton_cpp>::call(image, classes, path_row, path_col, path_branch,
                                          factor);
 }
+SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric) {
+  return entry<chamfer_distance_3d_cpp>::call(image, metric);
+}
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
   return entry<checked_access_cpp>::call(image, offset);
 }

@@ -1,0 +1,105 @@
+// City-block and chessboard distances of a volume: the number of 6- or
+// 26-connected steps from each voxel to the nearest background voxel.
+//
+// Each slice first gets its own 2-D transform (chamfer_distance.cpp), the
+// distance P(s) to the nearest background voxel of slice s. The slices are
+// then joined the way that file joins columns: with F(s) the distance to
+// the nearest background voxel of slices 0 ... s,
+//   city-block:  F(s) = min(P(s), F(s - 1) + 1)
+//   chessboard:  F(s) = min(P(s), min3x3(F(s - 1)) + 1)
+// where min3x3 is the least of the 3 x 3 in-slice neighbourhood (a shortest
+// path to a voxel in an earlier slice first steps into slice s - 1,
+// diagonally towards the target where that is shorter), and the backward
+// pass over the slices from last to first, D(s) = min(F(s), D(s + 1) + 1)
+// or min3x3(D(s + 1)) + 1, is the exact distance. The passes run in doubles
+// in the result itself: every distance is an integer far below 2^53, and
+// +Inf (a slice or run of slices without background) stays +Inf.
+//
+// Only voxels inside the volume count: positions beyond the border are
+// neither background nor foreground.
+#include "binding/routines.h"
+#include "distance/distance_metrics.h"
+#include "image/fresh_matrix.h"
+#include "image/image_shape.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// to = min(to, from + 1), one slice.
+void join_cityblock(const double* from, double* to, R_xlen_t n) {
+  for (R_xlen_t k = 0; k < n; ++k) to[k] = std::min(to[k], from[k] + 1.0);
+}
+
+// to = min(to, min3x3(from) + 1), one slice of rows x cols; `rows_least`
+// holds the slice's least over rows r - 1 ... r + 1, column by column.
+void join_chessboard(const double* from, double* to, int rows, int cols,
+                     std::vector<double>& rows_least) {
+  const R_xlen_t n = rows;
+  for (R_xlen_t c = 0; c < cols; ++c) {
+    const double* column = from + c * n;
+    double* least = rows_least.data() + c * n;
+    if (rows == 1) {
+      least[0] = column[0];
+      continue;
+    }
+    least[0] = std::min(column[0], column[1]);
+    for (int r = 1; r + 1 < rows; ++r) {
+      least[r] = std::min({column[r - 1], column[r], column[r + 1]});
+    }
+    least[rows - 1] = std::min(column[rows - 2], column[rows - 1]);
+  }
+  for (R_xlen_t c = 0; c < cols; ++c) {
+    const double* middle = rows_least.data() + c * n;
+    const double* left = c > 0 ? middle - n : middle;
+    const double* right = c + 1 < cols ? middle + n : middle;
+    double* target = to + c * n;
+    for (R_xlen_t r = 0; r < n; ++r) {
+      const double v = std::min({left[r], middle[r], right[r]}) + 1.0;
+      target[r] = std::min(target[r], v);
+    }
+  }
+}
+
+}  // namespace
+
+Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::string metric) {
+  const vasko::DistanceMetric& row =
+      vasko::distance_metric_named(metric, "chamfer_distance_3d_cpp");
+  if (row.takes_spacing) {
+    Rcpp::stop("The metric of chamfer_distance_3d_cpp must be \"cityblock\" or \"chessboard\".");
+  }
+  const bool chessboard = row.transform == vasko::chessboard_metric;
+  const vasko::ImageShape shape = vasko::image_shape(image);
+  const int rows = shape.rows;
+  const int cols = shape.cols;
+  const int slices = shape.slices;
+  Rcpp::NumericVector result = vasko::fresh_vector<REALSXP>(shape.size());
+  result.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
+  if (shape.size() == 0) return result;
+  const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
+  const int* voxels = image.begin();
+  double* out = result.begin();
+  for (R_xlen_t s = 0; s < slices; ++s) {
+    row.transform(voxels + s * plane, rows, cols, vasko::PixelSpacing(), false, out + s * plane);
+  }
+  if (slices == 1) return result;
+  std::vector<double> rows_least(chessboard ? plane : 0);
+  for (R_xlen_t s = 1; s < slices; ++s) {
+    if (chessboard) {
+      join_chessboard(out + (s - 1) * plane, out + s * plane, rows, cols, rows_least);
+    } else {
+      join_cityblock(out + (s - 1) * plane, out + s * plane, plane);
+    }
+  }
+  for (R_xlen_t s = static_cast<R_xlen_t>(slices) - 2; s >= 0; --s) {
+    if (chessboard) {
+      join_chessboard(out + (s + 1) * plane, out + s * plane, rows, cols, rows_least);
+    } else {
+      join_cityblock(out + (s + 1) * plane, out + s * plane, plane);
+    }
+  }
+  return result;
+}
