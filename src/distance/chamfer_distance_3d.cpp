@@ -23,14 +23,45 @@
 #include "image/image_shape.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <vector>
 
 namespace {
 
+// The least of a and b, two doubles at a time where SSE2 is there; no
+// value is NaN.
+#if defined(__SSE2__)
+struct Pair {
+  __m128d v;
+  static Pair load(const double* p) { return {_mm_loadu_pd(p)}; }
+  void store(double* p) const { _mm_storeu_pd(p, v); }
+  friend Pair min(Pair a, Pair b) { return {_mm_min_pd(a.v, b.v)}; }
+  friend Pair plus_one(Pair a) { return {_mm_add_pd(a.v, _mm_set1_pd(1.0))}; }
+};
+constexpr R_xlen_t pair_width = 2;
+#else
+struct Pair {
+  double v;
+  static Pair load(const double* p) { return {*p}; }
+  void store(double* p) const { *p = v; }
+  friend Pair min(Pair a, Pair b) { return {a.v < b.v ? a.v : b.v}; }
+  friend Pair plus_one(Pair a) { return {a.v + 1.0}; }
+};
+constexpr R_xlen_t pair_width = 1;
+#endif
+
+inline double least(double a, double b) { return a < b ? a : b; }
+
 // to = min(to, from + 1), one slice.
 void join_cityblock(const double* from, double* to, R_xlen_t n) {
-  for (R_xlen_t k = 0; k < n; ++k) to[k] = std::min(to[k], from[k] + 1.0);
+  R_xlen_t k = 0;
+  for (; k + pair_width <= n; k += pair_width) {
+    min(Pair::load(to + k), plus_one(Pair::load(from + k))).store(to + k);
+  }
+  for (; k < n; ++k) to[k] = least(to[k], from[k] + 1.0);
 }
 
 // to = min(to, min3x3(from) + 1), one slice of rows x cols; `rows_least`
@@ -40,25 +71,33 @@ void join_chessboard(const double* from, double* to, int rows, int cols,
   const R_xlen_t n = rows;
   for (R_xlen_t c = 0; c < cols; ++c) {
     const double* column = from + c * n;
-    double* least = rows_least.data() + c * n;
+    double* out = rows_least.data() + c * n;
     if (rows == 1) {
-      least[0] = column[0];
+      out[0] = column[0];
       continue;
     }
-    least[0] = std::min(column[0], column[1]);
-    for (int r = 1; r + 1 < rows; ++r) {
-      least[r] = std::min({column[r - 1], column[r], column[r + 1]});
+    out[0] = least(column[0], column[1]);
+    R_xlen_t r = 1;
+    for (; r + pair_width < n; r += pair_width) {
+      min(min(Pair::load(column + r - 1), Pair::load(column + r)), Pair::load(column + r + 1))
+          .store(out + r);
     }
-    least[rows - 1] = std::min(column[rows - 2], column[rows - 1]);
+    for (; r + 1 < n; ++r) out[r] = least(least(column[r - 1], column[r]), column[r + 1]);
+    out[n - 1] = least(column[n - 2], column[n - 1]);
   }
   for (R_xlen_t c = 0; c < cols; ++c) {
     const double* middle = rows_least.data() + c * n;
     const double* left = c > 0 ? middle - n : middle;
     const double* right = c + 1 < cols ? middle + n : middle;
     double* target = to + c * n;
-    for (R_xlen_t r = 0; r < n; ++r) {
-      const double v = std::min({left[r], middle[r], right[r]}) + 1.0;
-      target[r] = std::min(target[r], v);
+    R_xlen_t r = 0;
+    for (; r + pair_width <= n; r += pair_width) {
+      const Pair v = plus_one(min(min(Pair::load(left + r), Pair::load(middle + r)),
+                                  Pair::load(right + r)));
+      min(Pair::load(target + r), v).store(target + r);
+    }
+    for (; r < n; ++r) {
+      target[r] = least(target[r], least(least(left[r], middle[r]), right[r]) + 1.0);
     }
   }
 }
@@ -82,24 +121,20 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::stri
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
   const int* voxels = image.begin();
   double* out = result.begin();
+  std::vector<double> rows_least(chessboard && slices > 1 ? plane : 0);
+  const auto join = [&](R_xlen_t from, R_xlen_t to) {
+    if (chessboard) {
+      join_chessboard(out + from * plane, out + to * plane, rows, cols, rows_least);
+    } else {
+      join_cityblock(out + from * plane, out + to * plane, plane);
+    }
+  };
+  // The forward join follows each slice's own transform while both slices
+  // are still in the cache.
   for (R_xlen_t s = 0; s < slices; ++s) {
     row.transform(voxels + s * plane, rows, cols, vasko::PixelSpacing(), false, out + s * plane);
+    if (s > 0) join(s - 1, s);
   }
-  if (slices == 1) return result;
-  std::vector<double> rows_least(chessboard ? plane : 0);
-  for (R_xlen_t s = 1; s < slices; ++s) {
-    if (chessboard) {
-      join_chessboard(out + (s - 1) * plane, out + s * plane, rows, cols, rows_least);
-    } else {
-      join_cityblock(out + (s - 1) * plane, out + s * plane, plane);
-    }
-  }
-  for (R_xlen_t s = static_cast<R_xlen_t>(slices) - 2; s >= 0; --s) {
-    if (chessboard) {
-      join_chessboard(out + (s + 1) * plane, out + s * plane, rows, cols, rows_least);
-    } else {
-      join_cityblock(out + (s + 1) * plane, out + s * plane, plane);
-    }
-  }
+  for (R_xlen_t s = static_cast<R_xlen_t>(slices) - 2; s >= 0; --s) join(s + 1, s);
   return result;
 }
