@@ -150,3 +150,9 @@ skeleton_thinness_cpp <- function(image) {
 skeleton_graph_classes_cpp <- function(image, distance, spacing) {
   .Call(`_vasko_skeleton_graph_classes_cpp`, image, distance, spacing)
 }
+
+# Internal: the exact Euclidean distance transform of a volume (a matrix is
+# one slice), spacing row, col, slice.
+euclidean_distance_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_euclidean_distance_3d_cpp`, image, spacing)
+}
