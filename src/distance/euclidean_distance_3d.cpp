@@ -27,8 +27,10 @@
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// No background voxel on that side of the line.
+constexpr int no_gap = std::numeric_limits<int>::max();
 // Lines copied at a time by the strided passes.
-constexpr int block_lines = 8;
+constexpr int block_lines = 32;
 
 struct Envelope {
   explicit Envelope(int n) : v(n + 1), h(n + 1), key(n + 1) {}
@@ -150,15 +152,27 @@ Rcpp::NumericVector euclidean_distance_3d_cpp(Rcpp::IntegerVector image,
   const int* pixels = image.begin();
   double* out = result.begin();
 
-  // Rows: each column of each slice is a contiguous line.
+  // Rows: each column of each slice is a contiguous line, and the nearest
+  // background voxel on it is the nearer of the last one before and the
+  // first one after, which gives the envelope's values without it.
   {
-    std::vector<double> g(rows);
-    Envelope e(rows);
+    std::vector<int> gap(rows);
     const R_xlen_t lines = static_cast<R_xlen_t>(cols) * slices;
     for (R_xlen_t l = 0; l < lines; ++l) {
       const int* column = pixels + l * rows;
-      for (int r = 0; r < rows; ++r) g[r] = column[r] == 0 ? 0.0 : infinity;
-      transform_line(g.data(), rows, step.row, e, out + l * rows);
+      double* line = out + l * rows;
+      int last = -1;
+      for (int r = 0; r < rows; ++r) {
+        if (column[r] == 0) last = r;
+        gap[r] = last < 0 ? no_gap : r - last;
+      }
+      last = -1;
+      for (int r = rows - 1; r >= 0; --r) {
+        if (column[r] == 0) last = r;
+        const int after = last < 0 ? no_gap : last - r;
+        const int nearest = std::min(gap[r], after);
+        line[r] = nearest == no_gap ? infinity : along(step.row, nearest);
+      }
     }
   }
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
