@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -46,8 +47,9 @@ inline double along(double spacing, int steps) {
 }
 
 // The lower envelope of positions first ... end - 1 of g, written to out
-// over the same range; +Inf where none of them is finite.
-void envelope_range(const double* g, int first, int end, double spacing, Envelope& e,
+// over the same range; +Inf where none of them is finite. squares[d] is
+// along(spacing, d) for every step d along the line.
+void envelope_range(const double* g, int first, int end, const double* squares, Envelope& e,
                     double* out) {
   int* v = e.v.data();
   double* h = e.h.data();
@@ -56,7 +58,7 @@ void envelope_range(const double* g, int first, int end, double spacing, Envelop
   for (int q = first; q < end; ++q) {
     const double hq = g[q];
     if (hq == infinity) continue;
-    const double kq = along(spacing, q) + hq;
+    const double kq = squares[q] + hq;
     // v[k] is hidden when q's parabola meets it no later than it meets
     // v[k - 1] (both sides cross-multiplied by positive gaps).
     while (k > 0 && (kq - key[k]) * (v[k] - v[k - 1]) <= (key[k] - key[k - 1]) * (q - v[k])) {
@@ -74,9 +76,9 @@ void envelope_range(const double* g, int first, int end, double spacing, Envelop
   const int size = k + 1;
   int j = 0;
   for (int q = first; q < end; ++q) {
-    double here = h[j] + along(spacing, q - v[j]);
+    double here = h[j] + squares[std::abs(q - v[j])];
     while (j + 1 < size) {
-      const double next = h[j + 1] + along(spacing, q - v[j + 1]);
+      const double next = h[j + 1] + squares[std::abs(q - v[j + 1])];
       if (!(next < here)) break;
       here = next;
       ++j;
@@ -86,7 +88,7 @@ void envelope_range(const double* g, int first, int end, double spacing, Envelop
 }
 
 // One line of n values from g into out (distinct arrays), split at zeros.
-void transform_line(const double* g, int n, double spacing, Envelope& e, double* out) {
+void transform_line(const double* g, int n, const double* squares, Envelope& e, double* out) {
   int q = 0;
   while (q < n) {
     if (g[q] == 0.0) {
@@ -97,7 +99,7 @@ void transform_line(const double* g, int n, double spacing, Envelope& e, double*
     while (q < n && g[q] != 0.0) ++q;
     const int first = run_start > 0 ? run_start - 1 : 0;
     const int end = q < n ? q + 1 : n;
-    envelope_range(g, first, end, spacing, e, out);
+    envelope_range(g, first, end, squares, e, out);
     // The zeros at the ends stay zero.
     if (run_start > 0) out[run_start - 1] = 0.0;
     if (q < n) out[q] = 0.0;
@@ -115,6 +117,8 @@ void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group
   std::vector<double> in(static_cast<std::size_t>(padded) * block_lines);
   std::vector<double> out(static_cast<std::size_t>(padded) * block_lines);
   Envelope e(length);
+  std::vector<double> squares(length);
+  for (int d = 0; d < length; ++d) squares[d] = along(spacing, d);
   for (R_xlen_t group = 0; group < groups; ++group) {
     double* base = values + group * group_step;
     for (R_xlen_t r0 = 0; r0 < rows; r0 += block_lines) {
@@ -124,7 +128,8 @@ void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group
         for (int w = 0; w < width; ++w) in[w * padded + q] = from[w];
       }
       for (int w = 0; w < width; ++w) {
-        transform_line(in.data() + w * padded, length, spacing, e, out.data() + w * padded);
+        transform_line(in.data() + w * padded, length, squares.data(), e,
+                       out.data() + w * padded);
         if (last) {
           double* line = out.data() + w * padded;
           for (int q = 0; q < length; ++q) line[q] = std::sqrt(line[q]);
