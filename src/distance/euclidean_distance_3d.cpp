@@ -1,19 +1,20 @@
 // The exact Euclidean distance transform of a volume, one separable pass
-// per axis (Felzenszwalb and Huttenlocher 2012): along rows the squared
-// distance to the nearest background voxel of the same row, then the lower
-// envelope of the parabolas (spacing * (q - v))^2 + g(v) along columns,
-// then along slices, and one square root at the end. The passes run in
-// that order so that every squared distance is summed as
+// per axis (Felzenszwalb and Huttenlocher 2012): first along the row axis
+// (down each column, in storage order) the squared distance to the nearest
+// background voxel of that line, then the lower envelope of the parabolas
+// (spacing * (q - v))^2 + g(v) along the column axis, then along the slice
+// axis, and one square root at the end. The passes run in that order so
+// that every squared distance is summed as
 // ((row step)^2 + (col step)^2) + (slice step)^2, each step being
-// spacing * voxels, rounded as the sum over the axes in order rounds it.
+// spacing * voxels: the rounding of the plain sum over the axes in order.
 //
 // A voxel with g = 0 (background) is nearer to everything beyond it on
 // its line than any parabola from the far side, so each line is split at
 // its zeros and each run of non-zero values takes the envelope of its own
 // voxels and the zero at either end.
 //
-// The strided passes copy blocks of lines into a contiguous buffer, a
-// block being consecutive voxels along the rows (one cache line for
+// The strided passes copy blocks of 32 lines into a contiguous buffer, a
+// block being lines that start at consecutive rows (four cache lines for
 // every step along the line), and write them back.
 #include "binding/routines.h"
 #include "image/image_shape.h"
@@ -106,10 +107,10 @@ void transform_line(const double* g, int n, const double* squares, Envelope& e, 
   }
 }
 
-// The pass along an axis of `length` voxels `stride` apart, over `lines`
+// The pass along an axis of `length` voxels `stride` apart, over `groups`
 // groups of `rows` lines at consecutive offsets, each group `group_step`
-// after the last. Reads and writes `values` in
-// place; takes square roots on the way back when `last`.
+// after the last. Reads and writes `values` in place; takes square roots
+// on the way back when `last`.
 void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group_step, int length,
                   R_xlen_t stride, double spacing, bool last) {
   if (length == 0 || rows == 0) return;
