@@ -155,3 +155,9 @@ skeleton_graph_classes_cpp <- function(image, distance, spacing) {
 chamfer_distance_3d_cpp <- function(image, metric) {
   .Call(`_vasko_chamfer_distance_3d_cpp`, image, metric)
 }
+
+# Internal: the exact Euclidean distance transform of a volume (a matrix is
+# one slice), spacing row, col, slice.
+euclidean_distance_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_euclidean_distance_3d_cpp`, image, spacing)
+}

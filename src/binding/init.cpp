@@ -17,6 +17,7 @@ SEXP _vasko_connected_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_distance_map_cpp(SEXP image, SEXP metric, SEXP spacing, SEXP zero_one_only);
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_euclidean_distance_3d_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size);
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_hilditch_cpp(SEXP image, SEXP max_iter);
@@ -67,6 +68,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_distance_map_cpp",              (DL_FUNC)&_vasko_distance_map_cpp,              4},
     {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
     {"_vasko_euclidean_distance_cpp",        (DL_FUNC)&_vasko_euclidean_distance_cpp,        2},
+    {"_vasko_euclidean_distance_3d_cpp",     (DL_FUNC)&_vasko_euclidean_distance_3d_cpp,     2},
     {"_vasko_fill_holes_cpp",                (DL_FUNC)&_vasko_fill_holes_cpp,                3},
     {"_vasko_guo_hall_cpp",                  (DL_FUNC)&_vasko_guo_hall_cpp,                  2},
     {"_vasko_hilditch_cpp",                  (DL_FUNC)&_vasko_hilditch_cpp,                  2},

@@ -21,6 +21,10 @@ Rcpp::List connected_medial_axis_cpp(ImageMatrix image);
 DistanceMatrix euclidean_distance_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 // Internal: city-block or chessboard distances of a volume (or a matrix), by metric name.
 Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::string metric);
+// Internal: the exact Euclidean distance transform of a matrix or a
+// three-dimensional array, spacing row, col, slice.
+Rcpp::NumericVector euclidean_distance_3d_cpp(Rcpp::IntegerVector image,
+                                              Rcpp::NumericVector spacing);
 // Internal: R's door to the distance transform, the metric by name: the
 // status "ok" and the distance map, or with `zero_one_only` the status
 // "not_binary" when the image is not an integer or logical matrix of 0/1

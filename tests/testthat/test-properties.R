@@ -54,7 +54,9 @@ routine_arguments <- list(
   medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
   connected_medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
   nearest_background = list(image = good_image, pixel_spacing = c(1, 1)),
-  local_thickness = list(image = good_image, pixel_spacing = c(0.5, 1))
+  local_thickness = list(image = good_image, pixel_spacing = c(0.5, 1)),
+  euclidean_distance_3d = list(volume = array(good_image, c(dim(good_image), 2)),
+                               volume_spacing = c(1, 1.5, 2))
 )
 
 # Internal routines left out of the probe, with the reason: their arguments
@@ -212,7 +214,7 @@ probe_values <- function() {
 # library's message (it must be one of its own), or NULL for a result.
 boundary_message <- function(value, kind) {
   coercible <- c("logical", "integer", "double", "complex", "raw")
-  target <- if (kind %in% c("image", "int")) "integer" else "double"
+  target <- if (kind %in% c("image", "int", "volume")) "integer" else "double"
   if (kind %in% c("int", "double")) {
     # R's Rf_length: objects in an environment, 1 for a function or symbol.
     extent <- if (isS4(value) || is.environment(value) || is.function(value) ||
@@ -237,6 +239,15 @@ boundary_message <- function(value, kind) {
                    typeof(value), target))
   }
   if (kind %in% c("image", "distance") && length(dim(value)) != 2) return("Not a matrix.")
+  if (kind == "volume" && !length(dim(value)) %in% 2:3) {
+    return("The image must be a matrix or a three-dimensional array.")
+  }
+  if (kind == "volume_spacing") {
+    spacing <- suppressWarnings(as.vector(unclass(value), "double"))
+    if (length(spacing) != 3 || !all(is.finite(spacing) & spacing > 0)) {
+      return("The spacing must be one positive finite number per dimension of the image.")
+    }
+  }
   if (kind == "pixel_spacing") {
     spacing <- suppressWarnings(as.vector(unclass(value), "double"))
     if (length(spacing) != 2 || !all(is.finite(spacing) & spacing > 0)) {
@@ -279,7 +290,8 @@ library_messages <- c(
   "^The window must have an odd number of rows and of columns\\.$",
   "^Expecting a logical, integer or double vector: \\[type=[a-zA-Z0-9]+\\]\\.$",
   "^Expecting an array of height x width x 1 to 4 channels\\.$",
-  "^The spacing must be one positive finite number per dimension of the image\\.$"
+  "^The spacing must be one positive finite number per dimension of the image\\.$",
+  "^The image must be a matrix or a three-dimensional array\\.$"
 )
 
 # R's own coercion warnings are part of the contract; anything else is not.
@@ -304,14 +316,14 @@ run_routine <- function(name, args) {
 
 # An argument as the routine sees it after R's coercion, attributes kept.
 as_converted <- function(value, kind) {
-  type <- if (kind %in% c("image", "int")) "integer" else "double"
+  type <- if (kind %in% c("image", "int", "volume")) "integer" else "double"
   if (kind %in% c("int", "double")) return(suppressWarnings(as.vector(value, type)))
-  if (kind == "pixel_spacing") return(suppressWarnings(as.vector(unclass(value), type)))
+  if (kind %in% c("pixel_spacing", "volume_spacing")) return(suppressWarnings(as.vector(unclass(value), type)))
   if (typeof(value) == type) return(value)
   converted <- suppressWarnings(as.vector(unclass(value), type))
   # A distance map's values are all a routine reads of it (and R refuses
   # some classes, such as factor, on doubles).
-  attributes(converted) <- if (kind == "image") attributes(value) else list(dim = dim(value))
+  attributes(converted) <- if (kind %in% c("image", "volume")) attributes(value) else list(dim = dim(value))
   converted
 }
 
@@ -354,6 +366,7 @@ result_problems <- function(name, image, result) {
     ),
     distance_transform = ,
     euclidean_distance = ,
+    euclidean_distance_3d = ,
     local_thickness = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "double" || !all(result >= 0)) "values"

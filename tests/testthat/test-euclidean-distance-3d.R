@@ -1,0 +1,149 @@
+# The exact Euclidean distance transform of a volume, against a brute force
+# over every background voxel, the 2-D transform and scipy.
+
+edt3d <- function(volume, spacing = c(1, 1, 1)) {
+  vasko:::euclidean_distance_3d_cpp(volume, spacing)
+}
+
+# Every voxel's distance to the nearest background voxel, summed over the
+# axes in order and rooted once, as the transform rounds it.
+brute_edt3d <- function(volume, spacing) {
+  d <- dim(volume)
+  if (length(d) == 2) d <- c(d, 1L)
+  all_at <- arrayInd(seq_along(volume), d)
+  background <- all_at[!is.na(volume) & volume == 0, , drop = FALSE]
+  if (nrow(background) == 0) return(array(Inf, dim(volume)))
+  out <- vapply(seq_len(nrow(all_at)), function(i) {
+    p <- all_at[i, ]
+    sqrt(min(((spacing[1] * (background[, 1] - p[1]))^2 +
+                (spacing[2] * (background[, 2] - p[2]))^2) +
+               (spacing[3] * (background[, 3] - p[3]))^2))
+  }, numeric(1))
+  array(out, dim(volume))
+}
+
+random_volume <- function(d, foreground) {
+  array(as.integer(stats::runif(prod(d)) < foreground), d)
+}
+
+test_that("euclidean_distance_3d_cpp() equals a brute force on small random volumes", {
+  set.seed(20270102)
+  # Spacings whose steps and squares are exact in doubles: the same bits.
+  spacings <- list(c(1, 1, 1), c(4, 1, 1), c(1, 1, 4), c(0.5, 2.5, 1.25))
+  for (case in seq_len(60)) {
+    d <- sample(1:9, 3, replace = TRUE)
+    foreground <- c(0, 0.3, 0.7, 0.95, 1)[(case %% 5) + 1]
+    volume <- random_volume(d, foreground)
+    if (case %% 7 == 0) {
+      volume[] <- 1L
+      volume[sample(length(volume), 1)] <- 0L
+    }
+    spacing <- spacings[[(case %% length(spacings)) + 1]]
+    expect_identical(edt3d(volume, spacing), brute_edt3d(volume, spacing),
+                     label = sprintf("case %d, dims %s", case, paste(d, collapse = "x")))
+  }
+  # Other spacings round differently along different paths to a tie: equal
+  # to the last bits.
+  for (case in seq_len(10)) {
+    volume <- random_volume(sample(2:9, 3, replace = TRUE), 0.8)
+    spacing <- c(0.3, 1.7, 0.9)
+    expect_equal(edt3d(volume, spacing), brute_edt3d(volume, spacing), tolerance = 1e-14)
+  }
+})
+
+test_that("euclidean_distance_3d_cpp() gives 0 on background, Inf without any, and the dims", {
+  expect_identical(edt3d(array(0L, c(3, 4, 2))), array(0, c(3, 4, 2)))
+  expect_identical(edt3d(array(1L, c(3, 4, 2)), c(2, 1, 0.5)), array(Inf, c(3, 4, 2)))
+  expect_identical(edt3d(array(1L, c(1, 1, 1))), array(Inf, c(1, 1, 1)))
+  for (d in list(c(0, 3, 2), c(3, 0, 2), c(3, 2, 0), c(0, 0))) {
+    expect_identical(edt3d(array(integer(0), d)), array(numeric(0), d))
+  }
+  # One line along each axis: the distance to the background voxel at one end.
+  for (axis in 1:3) {
+    d <- c(1, 1, 1)
+    d[axis] <- 6
+    volume <- array(1L, d)
+    volume[1] <- 0L
+    spacing <- c(1, 2, 3)
+    expect_identical(as.vector(edt3d(volume, spacing)), spacing[axis] * 0:5)
+  }
+})
+
+test_that("euclidean_distance_3d_cpp() counts every value but 0 as foreground", {
+  volume <- array(c(0L, 1L, 2L, -5L, NA, 255L, 0L, 1L), c(2, 2, 2))
+  binary <- array(as.integer(is.na(volume) | volume != 0L), dim(volume))
+  expect_identical(edt3d(volume, c(1, 2, 3)), edt3d(binary, c(1, 2, 3)))
+  expect_identical(edt3d(binary == 1L, c(1, 2, 3)), edt3d(binary, c(1, 2, 3)))
+  expect_identical(edt3d(binary * 0.5, c(1, 2, 3)), edt3d(binary * 0L, c(1, 2, 3)))
+})
+
+test_that("euclidean_distance_3d_cpp() on a matrix or one slice is the 2-D transform", {
+  set.seed(7)
+  for (case in seq_len(20)) {
+    d <- sample(1:12, 2, replace = TRUE)
+    image <- matrix(as.integer(stats::runif(prod(d)) < 0.8), d[1], d[2])
+    spacing <- list(c(1, 1), c(1.5, 0.7), c(0.3, 3))[[(case %% 3) + 1]]
+    flat <- unclass(vasko:::euclidean_distance_cpp(image, spacing))
+    expect_identical(edt3d(image, c(spacing, 9)), flat)
+    expect_identical(edt3d(array(image, c(dim(image), 1)), c(spacing, 0.1)),
+                     array(flat, c(dim(image), 1)))
+  }
+})
+
+test_that("euclidean_distance_3d_cpp() refuses a bad spacing or shape", {
+  volume <- array(1L, c(2, 2, 2))
+  spacing_message <- "The spacing must be one positive finite number per dimension of the image."
+  for (spacing in list(c(1, 1), c(1, 1, 1, 1), c(1, 0, 1), c(1, -1, 1), c(1, NA, 1),
+                       c(Inf, 1, 1), c(1, 1, NaN))) {
+    expect_error(edt3d(volume, spacing), spacing_message, fixed = TRUE)
+  }
+  shape_message <- "The image must be a matrix or a three-dimensional array."
+  expect_error(edt3d(1:8, c(1, 1, 1)), shape_message, fixed = TRUE)
+  expect_error(edt3d(array(1L, c(2, 2, 2, 1)), c(1, 1, 1)), shape_message, fixed = TRUE)
+})
+
+test_that("euclidean_distance_3d_cpp() equals scipy's distance_transform_edt voxel for voxel", {
+  skip_on_cran()
+  python <- "/usr/bin/python3"
+  skip_if_not(file.exists(python), "no /usr/bin/python3")
+  has_scipy <- suppressWarnings(system2(python, c("-c", shQuote("import scipy.ndimage")),
+                                        stdout = FALSE, stderr = FALSE))
+  skip_if(has_scipy != 0, "scipy is not installed")
+  dir <- tempfile("edt3d")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  script <- file.path(dir, "edt.py")
+  writeLines(c(
+    "import sys, numpy as np, scipy.ndimage as ndi",
+    "d = [int(v) for v in sys.argv[2].split(',')]",
+    "s = [float(v) for v in sys.argv[3].split(',')]",
+    "v = np.fromfile(sys.argv[1], dtype='<i4').reshape(d, order='F')",
+    "ndi.distance_transform_edt(v, sampling=s).astype('<f8').ravel(order='F').tofile(sys.argv[4])"
+  ), script)
+  scipy_edt3d <- function(volume, spacing) {
+    input <- file.path(dir, "volume.bin")
+    output <- file.path(dir, "distance.bin")
+    writeBin(as.vector(volume), input, size = 4, endian = "little")
+    status <- system2(python, c(shQuote(script), shQuote(input),
+                                paste(dim(volume), collapse = ","),
+                                paste(format(spacing, digits = 17), collapse = ","),
+                                shQuote(output)))
+    expect_identical(status, 0L)
+    array(readBin(output, "double", length(volume), size = 8, endian = "little"), dim(volume))
+  }
+  set.seed(11)
+  cases <- list(
+    list(d = c(17, 13, 11), foreground = 0.6, spacing = c(1, 1, 1)),
+    list(d = c(17, 13, 11), foreground = 0.9, spacing = c(4, 1, 1)),
+    list(d = c(9, 20, 16), foreground = 0.97, spacing = c(1, 1, 4)),
+    list(d = c(24, 5, 30), foreground = 0.8, spacing = c(0.5, 2.5, 1.25)),
+    list(d = c(1, 31, 7), foreground = 0.7, spacing = c(3, 1, 2)),
+    list(d = c(12, 12, 12), foreground = 1, spacing = c(1, 2, 1), single = TRUE)
+  )
+  for (case in cases) {
+    volume <- random_volume(case$d, case$foreground)
+    if (isTRUE(case$single)) volume[5, 7, 9] <- 0L
+    expect_identical(edt3d(volume, case$spacing), scipy_edt3d(volume, case$spacing),
+                     label = paste(case$d, collapse = "x"))
+  }
+})
