@@ -150,3 +150,8 @@ skeleton_thinness_cpp <- function(image) {
 skeleton_graph_classes_cpp <- function(image, distance, spacing) {
   .Call(`_vasko_skeleton_graph_classes_cpp`, image, distance, spacing)
 }
+
+# Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
+label_components_3d_cpp <- function(image, connectivity, background) {
+  .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)
+}

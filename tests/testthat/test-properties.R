@@ -60,6 +60,7 @@ routine_arguments <- list(
 # Internal routines left out of the probe, with the reason: their arguments
 # are strings or they take none, and only package code calls them.
 unprobed_routines <- c(
+  label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
