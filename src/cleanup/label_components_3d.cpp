@@ -85,13 +85,14 @@ void label_volume(const int* image, int* labels, const vasko::ImageShape& shape,
       }
     }
   }
-  // Every later run of a tree points at a smaller one, labelled before it.
-  std::vector<int>& parent = forest.parent;
-  std::vector<int> label(parent.size());
+  // Roots come first in their trees, so after flattening each run points at
+  // its root, and in increasing order a root is numbered before the runs
+  // that point at it: the labels can replace the parents in place.
+  forest.flatten();
+  std::vector<int>& label = forest.parent;
   int count = 0;
-  for (std::size_t i = 0; i < parent.size(); ++i) {
-    const int root = forest.find(static_cast<int>(i));
-    label[i] = root == static_cast<int>(i) ? ++count : label[root];
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    label[i] = label[i] == static_cast<int>(i) ? ++count : label[label[i]];
   }
   const int outside = 0;
   int k = 0;

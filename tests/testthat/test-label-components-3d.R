@@ -166,3 +166,32 @@ test_that("label_components_3d_cpp() gives scipy.ndimage.label's partition", {
     expect_true(same_partition(ours, theirs), info = rank)
   }
 })
+
+test_that("label_components_3d_cpp() survives hostile arguments in every position", {
+  good <- list(array(c(1L, 0L, 1L), c(3, 2, 2)), 26L, 0L)
+  hostile <- list(
+    NULL, list(), list(1L), "26", character(0), c(6L, 18L), NA, NaN, 26.5, -Inf, TRUE,
+    2^31, .Machine$integer.max, as.raw(1), 1i, factor("a"), data.frame(a = 1),
+    array("1", c(2, 2, 2)), array(1i, c(2, 2, 2)), array(as.raw(1), c(2, 2, 2)),
+    array(NA, c(2, 2, 2)), array(1L, c(2, 2, 2, 1)), array(1L, 3), matrix(1L, 0, 0),
+    structure(1:8, dim = c(2L, 2L, 2L), class = "foo"), quote(x), sum
+  )
+  for (position in 1:3) {
+    for (value in hostile) {
+      args <- good
+      args[position] <- list(value)
+      before <- serialize(value, NULL)
+      # R warns while coercing some of them; only the outcome matters here.
+      outcome <- tryCatch(list(value = suppressWarnings(do.call(label_3d, args, quote = TRUE))),
+                          error = function(e) list(error = e))
+      expect_identical(serialize(value, NULL), before)
+      if (is.null(outcome$error)) {
+        expect_type(outcome$value, "integer")
+        expect_identical(dim(outcome$value), dim(args[[1]]))
+        expect_true(all(outcome$value >= 0L))
+      } else {
+        expect_s3_class(outcome$error, "C++Error")
+      }
+    }
+  }
+})
