@@ -14,6 +14,8 @@
 #include "image/connectivities.h"
 #include "image/image_shape.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -54,16 +56,34 @@ void label_volume(const int* image, int* labels, const vasko::ImageShape& shape,
     const int* line = image + static_cast<R_xlen_t>(l) * rows;
     const int start = static_cast<int>(first.size());
     line_start[l] = start;
-    for (int r = 0; r < rows;) {
-      if ((line[r] == 0) != kBackground) {
-        ++r;
-        continue;
+    // The runs from the member bits, 64 voxels at a time: `sought` holds the
+    // bits of the class whose next voxel starts (or ends) a run.
+    int open = -1;
+    for (int base = 0; base < rows; base += 64) {
+      const int count = std::min(64, rows - base);
+      const std::uint64_t valid =
+          count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+      const std::uint64_t zeros = vasko::zero_bits(line + base, count);
+      const std::uint64_t members = (kBackground ? zeros : ~zeros) & valid;
+      std::uint64_t sought = open < 0 ? members : ~members & valid;
+      while (sought != 0) {
+        const int bit = vasko::lowest_set_bit(sought);
+        if (open < 0) {
+          open = base + bit;
+        } else {
+          first.push_back(open);
+          last.push_back(base + bit - 1);
+          open = -1;
+        }
+        sought = ~sought & valid & (~std::uint64_t(0) << bit);
       }
-      const int open = r;
-      while (r < rows && (line[r] == 0) == kBackground) ++r;
+    }
+    if (open >= 0) {
       first.push_back(open);
-      last.push_back(r - 1);
-      const int number = static_cast<int>(forest.parent.size());
+      last.push_back(rows - 1);
+    }
+    for (int number = static_cast<int>(forest.parent.size());
+         number < static_cast<int>(first.size()); ++number) {
       forest.parent.push_back(number);
     }
     const int end = static_cast<int>(first.size());

@@ -43,7 +43,9 @@ brute_label_3d <- function(image, connectivity, background = 0L) {
 test_that("label_components_3d_cpp() equals a literal flood fill on small random volumes", {
   set.seed(3)
   shapes <- list(c(1, 1, 1), c(9, 1, 1), c(1, 9, 1), c(1, 1, 9), c(2, 3, 5), c(5, 7, 3),
-                 c(9, 9, 9), c(4, 9, 2), c(7, 2, 8), c(3, 3, 3))
+                 c(9, 9, 9), c(4, 9, 2), c(7, 2, 8), c(3, 3, 3),
+                 # Lines of one word, one word and a voxel, and more.
+                 c(64, 2, 3), c(65, 3, 2), c(130, 3, 3))
   for (d in shapes) {
     n <- prod(d)
     for (p in c(0.3, 0.5, 0.7)) {
