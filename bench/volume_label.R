@@ -22,7 +22,8 @@ status_kb <- function(field) {
   line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
   as.numeric(gsub("[^0-9]", "", line))
 }
-# MB one call holds at its peak beyond what it returns, in a fresh process.
+# MB one call holds at its peak beyond what it returns, in a fresh process
+# (where the call is also the first to touch its result's memory).
 extra_memory_mb <- function(file, n, connectivity) {
   code <- sprintf(paste(
     "status_kb <- %s;",
@@ -30,13 +31,14 @@ extra_memory_mb <- function(file, n, connectivity) {
     "v <- array(as.integer(readBin('%s', 'raw', %d^3)), rep(%d, 3));",
     "invisible(gc()); writeLines('5', '/proc/self/clear_refs');",
     "before <- status_kb('VmRSS');",
-    "out <- vasko:::label_components_3d_cpp(v, %dL, 0L);",
-    "cat((status_kb('VmHWM') - before) / 1024 - 4 * %d^3 / 2^20)"),
+    "time <- system.time(out <- vasko:::label_components_3d_cpp(v, %dL, 0L))[['elapsed']];",
+    "cat((status_kb('VmHWM') - before) / 1024 - 4 * %d^3 / 2^20, 1000 * time)"),
     paste(deparse(status_kb), collapse = "\n"), file, n, n, connectivity, n)
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script))
   writeLines(code, script)
-  as.numeric(system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE))
+  # MB above, and the ms of that first call.
+  as.numeric(strsplit(system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE), " ")[[1]])
 }
 rows <- list()
 for (i in seq_len(nrow(scipy))) {
@@ -52,11 +54,11 @@ for (i in seq_len(nrow(scipy))) {
   rows[[i]] <- data.frame(kind = s$kind, n = n, connectivity = s$connectivity,
                           vasko_ms = round(1000 * t$median), scipy_ms = round(s$scipy_ms),
                           ratio = round(1000 * t$median / s$scipy_ms, 2),
-                          extra_mb = round(extra, 1))
+                          extra_mb = round(extra[1], 1), fresh_ms = round(extra[2]))
   print(rows[[i]])
 }
 res <- do.call(rbind, rows)
-cat("| volume | n | connectivity | vasko ms | scipy ms | vasko ÷ scipy | MB above in + out |\n",
-    "|---|---|---|---|---|---|---|\n", sep = "")
-cat(sprintf("| %s | %d³ | %d | %d | %d | %.2f | %.1f |\n", res$kind, res$n, res$connectivity,
-            res$vasko_ms, res$scipy_ms, res$ratio, res$extra_mb), sep = "")
+cat("| volume | n | connectivity | vasko ms | scipy ms | vasko ÷ scipy | first call, fresh process, ms |",
+    " MB above in + out |\n", "|---|---|---|---|---|---|---|---|\n", sep = "")
+cat(sprintf("| %s | %d³ | %d | %d | %d | %.2f | %d | %.1f |\n", res$kind, res$n, res$connectivity,
+            res$vasko_ms, res$scipy_ms, res$ratio, res$fresh_ms, res$extra_mb), sep = "")
