@@ -45,6 +45,8 @@ void label_volume(const int* image, int* labels, const vasko::ImageShape& shape,
   const int rows = shape.rows;
   const int cols = shape.cols;
   const int lines = cols * shape.slices;
+  // Counted so that nothing passes INT_MAX on the longest lines.
+  const int words = rows / 64 + (rows % 64 != 0);
   const std::vector<Neighbour> neighbours = earlier_neighbours(connectivity);
   // Runs of line l are numbered from line_start[l] to line_start[l + 1] - 1.
   std::vector<int> line_start(static_cast<std::size_t>(lines) + 1, 0);
@@ -59,7 +61,8 @@ void label_volume(const int* image, int* labels, const vasko::ImageShape& shape,
     // The runs from the member bits, 64 voxels at a time: `sought` holds the
     // bits of the class whose next voxel starts (or ends) a run.
     int open = -1;
-    for (int base = 0; base < rows; base += 64) {
+    for (int w = 0; w < words; ++w) {
+      const int base = 64 * w;
       const int count = std::min(64, rows - base);
       const std::uint64_t valid =
           count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
