@@ -2,7 +2,7 @@
 # on the same volumes, one thread, medians:
 #
 #   /usr/bin/python3 bench/volume_label.py /tmp/vasko-volumes 256 512
-#   R_LIBS=/tmp/lib-bench Rscript bench/volume_label.R /tmp/vasko-volumes
+#   R_LIBS=LIB Rscript bench/volume_label.R /tmp/vasko-volumes
 #
 # The Python script writes the volumes (skimage's binary_blobs and straight
 # tubes) and scipy's timings; this script times ours on them, checks the
