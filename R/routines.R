@@ -161,3 +161,8 @@ chamfer_distance_3d_cpp <- function(image, metric) {
 euclidean_distance_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_euclidean_distance_3d_cpp`, image, spacing)
 }
+
+# Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
+label_components_3d_cpp <- function(image, connectivity, background) {
+  .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)
+}

@@ -24,6 +24,7 @@ SEXP _vasko_hilditch_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_label_components_cpp(SEXP image, SEXP connectivity, SEXP background);
+SEXP _vasko_label_components_3d_cpp(SEXP image, SEXP connectivity, SEXP background);
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols,
@@ -75,6 +76,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_holt_cpp",                      (DL_FUNC)&_vasko_holt_cpp,                      2},
     {"_vasko_k3m_cpp",                       (DL_FUNC)&_vasko_k3m_cpp,                       2},
     {"_vasko_label_components_cpp",          (DL_FUNC)&_vasko_label_components_cpp,          3},
+    {"_vasko_label_components_3d_cpp",       (DL_FUNC)&_vasko_label_components_3d_cpp,       3},
     {"_vasko_lee_cpp",                       (DL_FUNC)&_vasko_lee_cpp,                       2},
     {"_vasko_local_thickness_cpp",           (DL_FUNC)&_vasko_local_thickness_cpp,           2},
     {"_vasko_local_threshold_cpp",           (DL_FUNC)&_vasko_local_threshold_cpp,           7},

@@ -67,6 +67,9 @@ SEXP thinning_rule_tables_cpp(std::string method);
 Rcpp::List checked_access_cpp(ImageMatrix image, double offset);
 
 ImageMatrix label_components_cpp(ImageMatrix image, int connectivity, int background);
+// Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
+Rcpp::IntegerVector label_components_3d_cpp(Rcpp::IntegerVector image, int connectivity,
+                                            int background);
 ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity, double max_size);
 ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size, int connectivity);
 DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int window_cols,

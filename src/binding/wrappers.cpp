@@ -129,6 +129,9 @@ SEXP _vasko_k3m_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_label_components_cpp(SEXP image, SEXP connectivity, SEXP background) {
   return entry<label_components_cpp>::call(image, connectivity, background);
 }
+SEXP _vasko_label_components_3d_cpp(SEXP image, SEXP connectivity, SEXP background) {
+  return entry<label_components_3d_cpp>::call(image, connectivity, background);
+}
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
   return entry<lee_cpp>::call(image, max_iter);
 }
