@@ -10,20 +10,11 @@ import time
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 import cv2  # noqa: E402
 import numpy as np  # noqa: E402
+from peer_timing import timed  # noqa: E402
 from scipy import ndimage  # noqa: E402
 from skimage import filters, morphology  # noqa: E402
 
 cv2.setNumThreads(1)
-
-
-def timed(f, runs=7):
-    f()
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - start)
-    return 1000 * float(np.median(times)), 1000 * min(times)
 
 
 rows = []

@@ -6,10 +6,10 @@ Writes DIR/<kind>-<n>.u8 (raw uint8, R's order) and DIR/scipy.csv.
 """
 import os
 import sys
-import time
 
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 import numpy as np  # noqa: E402
+from peer_timing import timed  # noqa: E402
 from scipy import ndimage  # noqa: E402
 from skimage import data  # noqa: E402
 
@@ -33,16 +33,6 @@ def tubes(n, seed=1):
     return v
 
 
-def timed(f, runs=5):
-    f()
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - start)
-    return 1000 * float(np.median(times))
-
-
 out = sys.argv[1]
 sizes = [int(s) for s in sys.argv[2:]] or [256, 512]
 os.makedirs(out, exist_ok=True)
@@ -56,7 +46,7 @@ for n in sizes:
         v.flatten(order="F").tofile(os.path.join(out, "%s-%d.u8" % (kind, n)))
         for rank, conn in ((1, 6), (2, 18), (3, 26)):
             s = ndimage.generate_binary_structure(3, rank)
-            ms = timed(lambda: ndimage.label(v, s))
+            ms, _ = timed(lambda: ndimage.label(v, s), runs=5)
             count = ndimage.label(v, s)[1]
             rows.append("%s,%d,%d,%.1f,%d" % (kind, n, conn, ms, count))
             print(rows[-1], flush=True)
