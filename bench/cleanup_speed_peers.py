@@ -5,7 +5,6 @@ Usage: /usr/bin/python3 cleanup_speed_peers.py MANIFEST OUT_CSV
 import csv
 import os
 import sys
-import time
 
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 import cv2  # noqa: E402
