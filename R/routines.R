@@ -162,6 +162,13 @@ euclidean_distance_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_euclidean_distance_3d_cpp`, image, spacing)
 }
 
+# Internal: the nearest background voxel of every voxel of a volume (a
+# matrix is one slice) of integer, logical or raw voxels, spacing row, col,
+# slice: list(row, col, slice).
+nearest_background_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_nearest_background_3d_cpp`, image, spacing)
+}
+
 # Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
 label_components_3d_cpp <- function(image, connectivity, background) {
   .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)

@@ -35,6 +35,9 @@ Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
                                                   Rcpp::NumericVector spacing);
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: the nearest background voxel of every voxel of a volume (or a
+// matrix) of integer, logical or raw voxels, spacing row, col, slice.
+Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 
 ImageMatrix skeleton_classes_cpp(ImageMatrix image);

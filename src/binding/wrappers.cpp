@@ -161,6 +161,9 @@ SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing) {
 SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing) {
   return entry<nearest_background_cpp>::call(image, spacing);
 }
+SEXP _vasko_nearest_background_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<nearest_background_3d_cpp>::call(image, spacing);
+}
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return entry<opta_cpp>::call(image, max_iter);
 }
