@@ -67,7 +67,8 @@ void plane_features(const Voxel* voxels, const vasko::ImageShape& shape,
 }
 
 // The pass along slices, in place on the three results; slice is written
-// here only.
+// here only. Blocks of lines are read and written a slice at a time, as
+// they lie in memory.
 void slice_pass(const vasko::ImageShape& shape, vasko::PixelSpacing spacing, int* row, int* col,
                 int* slice) {
   const int rows = shape.rows, slices = shape.slices;
@@ -75,43 +76,48 @@ void slice_pass(const vasko::ImageShape& shape, vasko::PixelSpacing spacing, int
   const int padded = slices + (slices % 64 == 0 ? 8 : 0);
   const std::size_t buffer = static_cast<std::size_t>(padded) * block_lines;
   std::vector<double> g(buffer);
-  std::vector<int> from_row(buffer), from_col(buffer), winner(padded);
+  std::vector<int> from_row(buffer), from_col(buffer), winner(buffer);
   std::vector<double> squares(slices);
   for (int d = 0; d < slices; ++d) squares[d] = along(spacing.slice, d);
   const vasko::SquaresTable metric{squares.data()};
   vasko::LowerEnvelope<double> envelope(slices);
+  // The 1-based row and column of each line of the block.
+  int line_row[block_lines], line_col[block_lines];
 
   for (R_xlen_t o = 0; o < plane; o += block_lines) {
     const int width = static_cast<int>(std::min<R_xlen_t>(block_lines, plane - o));
-    const int r0 = static_cast<int>(o % rows);
-    const int c0 = static_cast<int>(o / rows);
+    int r = static_cast<int>(o % rows), c = static_cast<int>(o / rows);
+    for (int w = 0; w < width; ++w) {
+      line_row[w] = r + 1;
+      line_col[w] = c + 1;
+      if (++r == rows) {
+        r = 0;
+        ++c;
+      }
+    }
     for (int q = 0; q < slices; ++q) {
-      const R_xlen_t at = o + q * plane;
-      int r = r0, c = c0;
+      const int* rows_at = row + o + q * plane;
+      const int* cols_at = col + o + q * plane;
       for (int w = 0; w < width; ++w) {
-        const int nr = row[at + w];
-        const int nc = col[at + w];
+        const int nr = rows_at[w], nc = cols_at[w];
         const int b = w * padded + q;
         from_row[b] = nr;
         from_col[b] = nc;
-        g[b] = nr == NA_INTEGER
-                   ? infinity
-                   : along(spacing.row, r - (nr - 1)) + along(spacing.col, c - (nc - 1));
-        if (++r == rows) {
-          r = 0;
-          ++c;
-        }
+        g[b] = nr == NA_INTEGER ? infinity
+                                : along(spacing.row, line_row[w] - nr) +
+                                      along(spacing.col, line_col[w] - nc);
       }
     }
     for (int w = 0; w < width; ++w) {
       const double* line = g.data() + w * padded;
+      int* from = winner.data() + w * padded;
       // A zero is a background voxel, nearer to everything beyond it on the
       // line than any parabola from the far side: each run between zeros
       // takes the envelope of its own voxels and the zero at either end.
       int q = 0;
       while (q < slices) {
         if (line[q] == 0.0) {
-          winner[q] = q;
+          from[q] = q;
           ++q;
           continue;
         }
@@ -120,19 +126,22 @@ void slice_pass(const vasko::ImageShape& shape, vasko::PixelSpacing spacing, int
         vasko::lower_envelope(
             metric, run_start > 0 ? run_start - 1 : 0, q < slices ? q + 1 : slices,
             [line](int p) { return line[p]; }, envelope,
-            [&winner](int p, double, int v) { winner[p] = v; });
+            [from](int p, double, int v) { from[p] = v; });
       }
-      const int* rows_of = from_row.data() + w * padded;
-      const int* cols_of = from_col.data() + w * padded;
-      for (int p = 0; p < slices; ++p) {
-        const R_xlen_t at = o + w + p * plane;
-        const int v = winner[p];
-        if (v < 0) {
-          row[at] = col[at] = slice[at] = NA_INTEGER;
+    }
+    for (int q = 0; q < slices; ++q) {
+      const R_xlen_t at = o + q * plane;
+      for (int w = 0; w < width; ++w) {
+        const int v = winner[w * padded + q];
+        if (v == q) {
+          // Its own slice: the in-plane voxel stays.
+          slice[at + w] = q + 1;
+        } else if (v < 0) {
+          row[at + w] = col[at + w] = slice[at + w] = NA_INTEGER;
         } else {
-          row[at] = rows_of[v];
-          col[at] = cols_of[v];
-          slice[at] = v + 1;
+          row[at + w] = from_row[w * padded + v];
+          col[at + w] = from_col[w * padded + v];
+          slice[at + w] = v + 1;
         }
       }
     }
