@@ -124,7 +124,7 @@ print.vasko_volume <- function(x, ...) {
   spacing <- image_spacing(x)
   cat(sprintf("<vasko_volume> %s voxels (%s), %s", paste(format_count(size), collapse = " x "),
               typeof(x), volume_content(x)))
-  if (any(spacing != 1)) cat(sprintf(", voxel %s", paste(format(spacing, digits = 4), collapse = " x ")))
+  if (any(spacing != 1)) cat(sprintf(", voxel %s", paste(vapply(spacing, format, "", digits = 4), collapse = " x ")))
   cat("\n")
   invisible(x)
 }
