@@ -144,7 +144,9 @@ binary_as_it_is <- function(image, arg = "image") {
 #' background pixel nearest to it under the exact Euclidean metric, as
 #' scipy's `distance_transform_edt(return_indices = TRUE)` gives it. It comes
 #' from the same two passes as [distance_transform()] and costs about as
-#' much.
+#' much. A volume (see [as_volume()]) gets the row, column and slice of the
+#' nearest background voxel of every voxel, with one pass more along the
+#' slices.
 #'
 #' Pixels are read as in [distance_transform()]: background is exactly 0,
 #' every other value (`NA` too) is foreground, and only pixels inside the
@@ -153,11 +155,23 @@ binary_as_it_is <- function(image, arg = "image") {
 #' returned. The distance from each pixel to the pixel returned is its
 #' value in `distance_transform(image, spacing = spacing)`.
 #'
-#' @inheritParams distance_transform
-#' @return A list of two integer matrices of the shape of `image`, with its
-#'   dimnames: `row` and `col`, the row and column (counted from 1) of the
-#'   nearest background pixel, `NA` everywhere when the image has no
-#'   background pixel.
+#' Ties are broken by a fixed rule: in an image the smallest row, then the
+#' smallest column; in a volume the smallest slice, then row, then column,
+#' so that a volume of one slice gives the answer of its matrix. scipy
+#' keeps the smallest slice, then column, then row, so the two differ only
+#' where equally near pixels of one slice differ in both row and column.
+#'
+#' @param image A binary image (see [binary_images]): a matrix, or a volume
+#'   (a 3-D array of rows x columns x slices, see [as_volume()]).
+#' @param spacing The size of a pixel: one positive number, or one per
+#'   dimension of `image` (`c(row, col)` for a matrix, `c(row, col, slice)`
+#'   for a volume), for pixels or voxels that are not square. The default
+#'   is the spacing a volume carries ([image_spacing()]), else 1.
+#' @return A list of integer arrays of the shape of `image`, with its
+#'   dimnames: `row` and `col` (and for a volume `slice`, the volume's
+#'   "spacing" attribute on each), the row, column and slice (counted from
+#'   1) of the nearest background pixel, `NA` everywhere when the image has
+#'   no background pixel.
 #' @references
 #' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 #' sampled functions. *Theory of Computing*, 8, 415–428.
@@ -176,12 +190,24 @@ binary_as_it_is <- function(image, arg = "image") {
 #' dr <- row(img) - nearest$row
 #' dc <- col(img) - nearest$col
 #' all.equal(sqrt(dr^2 + dc^2), distance_transform(img))
-nearest_background <- function(image, spacing = 1) {
-  image <- check_image(image)
+#'
+#' # A volume of voxels twice as deep as they are wide.
+#' vol <- as_volume(array(1L, c(4, 4, 3)), spacing = c(1, 1, 2))
+#' vol[1, 1, 1] <- 0L
+#' vol[4, 4, 3] <- 0L
+#' nearest <- nearest_background(vol)
+#' nearest$slice[, , 2]
+nearest_background <- function(image, spacing = image_spacing(image)) {
+  # The default reads the spacing of the volume as given.
+  force(spacing)
+  image <- check_image(image, volume = TRUE)
   spacing <- check_spacing(spacing, dim(image))
   # Only comparisons: the spacing in its own unit gives the same pixels.
-  spacing <- spacing / spacing_unit(spacing, dim(image), reach = 0)
-  lapply(nearest_background_cpp(image, spacing), with_dimnames_of, image)
+  unit_spacing <- spacing / spacing_unit(spacing, dim(image), reach = 0)
+  if (length(dim(image)) == 3L) {
+    return(lapply(nearest_background_3d_cpp(image, unit_spacing), volume_result, image, spacing))
+  }
+  lapply(nearest_background_cpp(image, unit_spacing), with_dimnames_of, image)
 }
 
 #' Local thickness of a binary image

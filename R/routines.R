@@ -163,8 +163,8 @@ euclidean_distance_3d_cpp <- function(image, spacing) {
 }
 
 # Internal: the nearest background voxel of every voxel of a volume (a
-# matrix is one slice) of integer, logical or raw voxels, spacing row, col,
-# slice: list(row, col, slice).
+# matrix is one slice) of integer, logical, raw or double voxels, spacing
+# row, col, slice: list(row, col, slice).
 nearest_background_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_nearest_background_3d_cpp`, image, spacing)
 }

@@ -36,7 +36,7 @@ Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 // Internal: the nearest background voxel of every voxel of a volume (or a
-// matrix) of integer, logical or raw voxels, spacing row, col, slice.
+// matrix) of integer, logical, raw or double voxels, spacing row, col, slice.
 Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 

@@ -17,7 +17,7 @@
 //
 // The only memory of the volume's size is the three results; the slice
 // pass copies blocks of 32 lines at consecutive offsets into small buffers,
-// and a raw volume is read one slice at a time through an integer copy of
+// and a raw or double volume is read one slice at a time through a copy of
 // that slice.
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
@@ -44,7 +44,8 @@ inline double along(double spacing, int steps) {
 }
 
 // The 2-D feature transform of every slice, into row and col. Integer and
-// logical voxels are read in place; raw ones through a copy of one slice.
+// logical voxels are read in place; raw and double ones through a 0/1 copy
+// of one slice (every value but 0 is foreground, NaN too).
 template <typename Voxel>
 void plane_features(const Voxel* voxels, const vasko::ImageShape& shape,
                     vasko::PixelSpacing in_plane, int* row, int* col) {
@@ -56,7 +57,8 @@ void plane_features(const Voxel* voxels, const vasko::ImageShape& shape,
     if constexpr (std::is_same<Voxel, int>::value) {
       pixels = voxels + start;
     } else {
-      std::copy(voxels + start, voxels + start + plane, copy.begin());
+      std::transform(voxels + start, voxels + start + plane, copy.begin(),
+                     [](Voxel x) { return x != 0 ? 1 : 0; });
       pixels = copy.data();
     }
     vasko::EuclideanOutputs outputs;
@@ -154,8 +156,8 @@ Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
   const vasko::ImageShape shape = vasko::image_shape(image);
   const vasko::PixelSpacing step = vasko::checked_spacing(spacing, 3);
   const int type = TYPEOF(image);
-  if (type != INTSXP && type != LGLSXP && type != RAWSXP) {
-    Rcpp::stop("The image must be an integer, logical or raw array.");
+  if (type != INTSXP && type != LGLSXP && type != RAWSXP && type != REALSXP) {
+    Rcpp::stop("The image must be an integer, logical, raw or double array.");
   }
   const R_xlen_t size = shape.size();
   SEXP dim = Rf_getAttrib(image, R_DimSymbol);
@@ -173,6 +175,8 @@ Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
     in_plane.col = step.col;
     if (type == RAWSXP) {
       plane_features(RAW(image), shape, in_plane, row.begin(), col.begin());
+    } else if (type == REALSXP) {
+      plane_features(REAL(image), shape, in_plane, row.begin(), col.begin());
     } else {
       plane_features(type == INTSXP ? INTEGER(image) : LOGICAL(image), shape, in_plane,
                      row.begin(), col.begin());

@@ -114,7 +114,11 @@ test_that("nearest_background_3d_cpp() reads integer, logical and raw voxels ali
   expect_identical(nearest3d(lgl, c(1, 2, 3)), expected)
   raw <- array(as.raw(volume * 255L), dim(volume))
   expect_identical(nearest3d(raw, c(1, 2, 3)), expected)
-  expect_error(nearest3d(volume * 1.0), "integer, logical or raw")
+  # Doubles through a copy of each slice: 0.5 and NaN are foreground too.
+  real <- volume * 1.0
+  real[real == 1] <- sample(c(1, 0.5, NaN, -2), sum(volume), replace = TRUE)
+  expect_identical(nearest3d(real, c(1, 2, 3)), expected)
+  expect_error(nearest3d(array(as.character(volume), dim(volume))), "integer, logical, raw or double")
 })
 
 test_that("nearest_background_3d_cpp() on a matrix or one slice is the 2-D routine", {
@@ -197,4 +201,50 @@ test_that("nearest_background_3d_cpp() agrees with scipy's feature transform but
     expect_identical(distance_from(ours, case$d, case$spacing),
                      distance_from(theirs, case$d, case$spacing), label = label)
   }
+})
+
+test_that("nearest_background() takes volumes with their spacing, dimnames and types", {
+  set.seed(3)
+  plain <- random_volume(c(5, 6, 4), 0.85)
+  names <- list(letters[1:5], NULL, paste0("z", 1:4))
+  dimnames(plain) <- names
+  volume <- as_volume(plain, spacing = c(1, 1, 3))
+  nearest <- nearest_background(volume)
+  expect_named(nearest, c("row", "col", "slice"))
+  expected <- nearest3d(unclass(plain), c(1, 1, 3))
+  for (axis in names(nearest)) {
+    expect_identical(attributes(nearest[[axis]]),
+                     list(dim = c(5L, 6L, 4L), dimnames = names, spacing = c(1, 1, 3)))
+    expect_identical(as.vector(nearest[[axis]]), as.vector(expected[[axis]]))
+  }
+  # An explicit spacing wins over the volume's; the voxels go with it.
+  thin <- nearest_background(volume, spacing = c(2, 1, 0.5))
+  expect_identical(attr(thin$slice, "spacing"), c(2, 1, 0.5))
+  expect_identical(as.vector(thin$slice), as.vector(nearest3d(unclass(plain), c(2, 1, 0.5))$slice))
+  # Logical, raw and 0/255 volumes (an integer one of 4 slices marked as a
+  # volume) give the same voxels; so does a spacing
+  # far outside the range of squares, in its own unit.
+  for (same in list(plain == 1L, array(as.raw(plain), dim(plain), names),
+                    as_volume(array(plain * 255L, dim(plain), names)))) {
+    expect_identical(lapply(nearest_background(same, spacing = c(1, 1, 3)), as.vector),
+                     lapply(nearest, as.vector))
+  }
+  tiny <- nearest_background(volume, spacing = c(1, 1, 3) * 2^-400)
+  expect_identical(lapply(tiny, as.vector), lapply(nearest, as.vector))
+  # A volume of one slice gives the answer of its matrix.
+  image <- plain[, , 2]
+  one <- nearest_background(as_volume(image))
+  flat <- nearest_background(image)
+  expect_identical(lapply(one[c("row", "col")], as.vector), lapply(flat, as.vector))
+  expect_identical(dim(one$slice), c(5L, 6L, 1L))
+})
+
+test_that("nearest_background() refuses bad volumes and spacings with classed errors", {
+  volume <- as_volume(array(1L, c(3, 3, 3)))
+  expect_error(nearest_background(volume, spacing = c(1, 2)), class = "vasko_error_spacing")
+  expect_error(nearest_background(volume, spacing = c(1, -1, 1)), class = "vasko_error_spacing")
+  expect_error(nearest_background(array(1L, c(2, 2, 2, 2))), class = "vasko_error_image")
+  missing <- array(c(0L, NA, 1L), c(3, 3, 5))
+  expect_error(nearest_background(missing), class = "vasko_error_image")
+  expect_error(nearest_background(array(c(0, 0.5), c(2, 2, 5))), class = "vasko_error_image")
 })
