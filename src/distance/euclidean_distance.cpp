@@ -89,7 +89,9 @@ void transform_column(const Metric& metric, int c, int first, int end, const int
                       Envelope<Metric>& e, Emit emit) {
   vasko::lower_envelope(
       metric, first, end,
-      [&](int q) { return nearest[q] == no_background ? Metric::none : metric.across(c - nearest[q]); },
+      [&](int q) {
+        return nearest[q] == no_background ? Metric::none : metric.across(c - nearest[q]);
+      },
       e, emit);
 }
 
@@ -312,10 +314,27 @@ bool transform(const int* pixels, int nrow, int ncol, const Metric& metric,
     } else {
       int* rows = out.nearest_row + start;
       int* cols = out.nearest_col + start;
-      transform_column(metric, here, 0, nrow, line.data(), envelope, [&](int r, Value, int from) {
+      const auto emit = [&](int r, Value, int from) {
         rows[r] = from == no_background ? NA_INTEGER : from + 1;
         cols[r] = from == no_background ? NA_INTEGER : line[from] + 1;
-      });
+      };
+      // By runs, as squared_column_by_runs(): a background pixel is its own
+      // nearest, and strictly nearer to every row beyond it than any row
+      // on its far side, so the runs give the same pixels, ties included.
+      const int* column = pixels + start;
+      int q = 0;
+      while (q < nrow) {
+        if (column[q] == 0) {
+          rows[q] = q + 1;
+          cols[q] = here + 1;
+          ++q;
+          continue;
+        }
+        const int run_start = q;
+        while (q < nrow && column[q] != 0) ++q;
+        transform_column(metric, here, run_start > 0 ? run_start - 1 : 0, q < nrow ? q + 1 : nrow,
+                         line.data(), envelope, emit);
+      }
     }
   }
   vasko::streamed_stores_done();

@@ -22,7 +22,6 @@
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
 #include "distance/lower_envelope.h"
-#include "image/fresh_matrix.h"
 #include "image/image_shape.h"
 
 #include <algorithm>
@@ -161,9 +160,12 @@ Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
   }
   const R_xlen_t size = shape.size();
   SEXP dim = Rf_getAttrib(image, R_DimSymbol);
-  Rcpp::IntegerVector row = vasko::fresh_vector<INTSXP>(size);
-  Rcpp::IntegerVector col = vasko::fresh_vector<INTSXP>(size);
-  Rcpp::IntegerVector slice = vasko::fresh_vector<INTSXP>(size);
+  // Plain allocations, as the distance transform of volumes makes its
+  // result: advising huge pages for 1.5 GB at 512^3 won 0.6 s when the
+  // kernel had them free and lost up to 3 s when it had to compact memory.
+  Rcpp::IntegerVector row(Rf_allocVector(INTSXP, size));
+  Rcpp::IntegerVector col(Rf_allocVector(INTSXP, size));
+  Rcpp::IntegerVector slice(Rf_allocVector(INTSXP, size));
   for (SEXP result : {SEXP(row), SEXP(col), SEXP(slice)}) {
     Rf_setAttrib(result, R_DimSymbol, Rf_duplicate(dim));
   }
