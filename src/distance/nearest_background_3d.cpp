@@ -162,7 +162,7 @@ Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
   SEXP dim = Rf_getAttrib(image, R_DimSymbol);
   // Plain allocations, as the distance transform of volumes makes its
   // result: advising huge pages for 1.5 GB at 512^3 won 0.6 s when the
-  // kernel had them free and lost up to 3 s when it had to compact memory.
+  // kernel had them free and lost up to 2.7 s when it had to compact memory.
   Rcpp::IntegerVector row(Rf_allocVector(INTSXP, size));
   Rcpp::IntegerVector col(Rf_allocVector(INTSXP, size));
   Rcpp::IntegerVector slice(Rf_allocVector(INTSXP, size));
