@@ -10,7 +10,7 @@
 # euclidean_distance_3d_cpp() on the integer volume, scipy's median from
 # DIR/scipy_nearest.tsv; at 256^3, whether the distances measured from the
 # voxels returned equal the EDT bit for bit, and in how many voxels scipy
-# returns another (equally near) voxel.
+# returns another voxel (and whether each is equally near).
 args <- commandArgs(trailingOnly = TRUE)
 dir <- args[1]
 if (length(args) > 1) .libPaths(c(args[2], .libPaths()))
@@ -83,7 +83,12 @@ for (i in seq_len(nrow(scipy))) {
     theirs <- matrix(readBin(reference, "integer", 3 * n^3, size = 4, endian = "little"), ncol = 3)
     differ <- sum(theirs[, 1] != as.vector(nearest$row) | theirs[, 2] != as.vector(nearest$col) |
                     theirs[, 3] != as.vector(nearest$slice))
-    rm(nearest, at, from, theirs)
+    # Where they differ, scipy's voxel is as near: a tie.
+    theirs_from <- sqrt(((spacing[1] * (at[, 1] - theirs[, 1]))^2 +
+                           (spacing[2] * (at[, 2] - theirs[, 2]))^2) +
+                          (spacing[3] * (at[, 3] - theirs[, 3]))^2)
+    differ <- sprintf("%d (%s)", differ, if (identical(theirs_from, from)) "all ties" else "NOT ties")
+    rm(nearest, at, from, theirs, theirs_from)
   }
   rm(volume)
   nb <- stats::median(nearest_ms); ed <- stats::median(edt_ms)
