@@ -166,3 +166,9 @@ euclidean_distance_3d_cpp <- function(image, spacing) {
 label_components_3d_cpp <- function(image, connectivity, background) {
   .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)
 }
+
+# Internal: the connected medial axis of a volume (or a matrix), spacing row,
+# col, slice: list(skeleton, distance).
+connected_medial_axis_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_connected_medial_axis_3d_cpp`, image, spacing)
+}

@@ -12,6 +12,7 @@ SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP pat
                               SEXP path_branch, SEXP factor);
 SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric);
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
+SEXP _vasko_connected_medial_axis_3d_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_connected_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_distance_map_cpp(SEXP image, SEXP metric, SEXP spacing, SEXP zero_one_only);
@@ -64,6 +65,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_block_skeleton_cpp",            (DL_FUNC)&_vasko_block_skeleton_cpp,            6},
     {"_vasko_chamfer_distance_3d_cpp",       (DL_FUNC)&_vasko_chamfer_distance_3d_cpp,       2},
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
+    {"_vasko_connected_medial_axis_3d_cpp",  (DL_FUNC)&_vasko_connected_medial_axis_3d_cpp,  2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
     {"_vasko_connected_medial_axis_with_spacing_cpp", (DL_FUNC)&_vasko_connected_medial_axis_with_spacing_cpp, 2},
     {"_vasko_distance_map_cpp",              (DL_FUNC)&_vasko_distance_map_cpp,              4},

@@ -34,6 +34,9 @@ Rcpp::List distance_map_cpp(SEXP image, std::string metric, Rcpp::NumericVector 
 Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
                                                   Rcpp::NumericVector spacing);
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: the connected medial axis of a volume (or a matrix) of integer,
+// logical, raw or double voxels, spacing row, col, slice.
+Rcpp::List connected_medial_axis_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 

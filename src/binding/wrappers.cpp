@@ -93,6 +93,9 @@ SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric) {
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
   return entry<checked_access_cpp>::call(image, offset);
 }
+SEXP _vasko_connected_medial_axis_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<connected_medial_axis_3d_cpp>::call(image, spacing);
+}
 SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
   return entry<connected_medial_axis_cpp>::call(image);
 }

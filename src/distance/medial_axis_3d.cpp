@@ -1,0 +1,316 @@
+// Connected medial axis of a volume, a curve skeleton with radii: the
+// foreground is thinned in order of increasing Euclidean distance to the
+// background, and a voxel is deleted when that keeps every object, tunnel
+// and cavity (a simple voxel, 26-connected objects and 6-connected
+// background: distance/simple_voxel.h) and it is not the end of a curve
+// (it has at least two foreground voxels among its 26 neighbours). One pass
+// over the ordered voxels decides each voxel once, on the volume as
+// earlier deletions have left it; this is the rule of the 2-D connected
+// medial axis (connected_medial_axis.cpp) carried to 26 neighbours, and a
+// matrix or a volume of one slice gives exactly its answer.
+//
+// The order: squared distance in voxels (whatever the spacing), then the
+// number of background voxels among the 26 neighbours in the input (more
+// foreground around goes first, so corners go last and keep their
+// branch), then storage order. Outside the volume is background for the
+// neighbourhood tests; distances are measured to background voxels inside
+// the volume only, as in the distance transform. A closed shell cannot
+// thin to a curve without opening its cavity, so a hollow object keeps a
+// one-voxel surface around each cavity.
+//
+// The work follows the foreground: the voxels live as bits, a column (one
+// line along rows) per run of words, with background all round, so the
+// scattered reads of the thinning stay in the cache and every 3 x 3 x 3
+// window is nine reads without a bounds test. The visiting order comes
+// from one counting sort; the keys wait in the distance map, which gets
+// its distances back as the order is written, and the order itself lives
+// in the memory of the skeleton until the skeleton is written.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "binding/routines.h"
+#include "distance/simple_voxel.h"
+#include "image/image_shape.h"
+#include "image/streaming_stores.h"
+
+namespace {
+
+using std::uint32_t;
+using std::uint64_t;
+
+constexpr int neighbours = 26;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+inline int popcount27(uint32_t x) {
+  x -= (x >> 1) & 0x55555555u;
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int>((x * 0x01010101u) >> 24);
+}
+
+// Deletable: simple and not the end of a curve.
+inline bool may_go(uint32_t window) {
+  return popcount27(window & ~vasko::simple_voxel::centre) >= 2 &&
+         vasko::simple_voxel::is_simple(window);
+}
+
+// The foreground as bits: bit r of column (c, s)'s run of words is row r,
+// every run has at least one spare bit above its last row, a layer of
+// empty columns lies all round (c = -1, cols; s = -1, slices), and one zero
+// word before and after the whole. A position is the index of a voxel's
+// bit.
+template <typename Position>
+class VolumeBits {
+ public:
+  VolumeBits(const int* voxels, const vasko::ImageShape& shape)
+      : rows_(shape.rows),
+        cols_(shape.cols),
+        slices_(shape.slices),
+        words_per_column_((static_cast<std::size_t>(shape.rows) + 64) / 64),
+        column_bits_(words_per_column_ * 64),
+        slice_bits_((static_cast<std::size_t>(shape.cols) + 2) * column_bits_),
+        words_((static_cast<std::size_t>(shape.cols) + 2) * (static_cast<std::size_t>(shape.slices) + 2) *
+                   words_per_column_ +
+               2,
+               0) {
+    for (int s = 0; s < slices_; ++s) {
+      for (int c = 0; c < cols_; ++c) {
+        const int* column = voxels + (static_cast<R_xlen_t>(s) * cols_ + c) * rows_;
+        uint64_t* to = words_.data() + first_word(c, s);
+        for (int r = 0; r < rows_; r += 64) {
+          const int n = std::min(64, rows_ - r);
+          uint64_t word = 0;
+          for (int i = 0; i < n; ++i) word |= static_cast<uint64_t>(column[r + i] != 0) << i;
+          to[r / 64] = word;
+          count_ += __builtin_popcountll(word);
+        }
+      }
+    }
+  }
+
+  R_xlen_t count() const { return count_; }
+
+  // The 3 x 3 x 3 window of the voxel at position p (simple_voxel.h order).
+  uint32_t window(Position p) const {
+    const std::size_t q = static_cast<std::size_t>(p) - 1 - column_bits_ - slice_bits_;
+    const uint64_t* w = words_.data();
+    // Three rows from bit `at`; they may reach into the next word:
+    // (w[i + 1] << 1) << (63 - shift) is w[i + 1] << (64 - shift), and 0
+    // where shift is 0.
+    const auto rows = [w](std::size_t at) {
+      const std::size_t i = at >> 6;
+      const int shift = static_cast<int>(at & 63);
+      return static_cast<uint32_t>(((w[i] >> shift) | ((w[i + 1] << 1) << (63 - shift))) & 7);
+    };
+    uint32_t bits = 0;
+    for (int ds = 0; ds < 3; ++ds) {
+      const std::size_t slice = q + ds * slice_bits_;
+      bits |= rows(slice) << (9 * ds);
+      bits |= rows(slice + column_bits_) << (9 * ds + 3);
+      bits |= rows(slice + 2 * column_bits_) << (9 * ds + 6);
+    }
+    return bits;
+  }
+
+  void clear(Position p) { words_[p >> 6] &= ~(uint64_t{1} << (p & 63)); }
+
+  // Calls f(k, p) for each foreground voxel in storage order, k its offset
+  // in the volume and p its position.
+  template <typename F>
+  void for_each_foreground(F f) const {
+    for (int s = 0; s < slices_; ++s) {
+      for (int c = 0; c < cols_; ++c) {
+        const std::size_t first = first_word(c, s);
+        const R_xlen_t column = (static_cast<R_xlen_t>(s) * cols_ + c) * rows_;
+        for (std::size_t b = 0; b < words_per_column_; ++b) {
+          uint64_t word = words_[first + b];
+          while (word != 0) {
+            const int bit = __builtin_ctzll(word);
+            word &= word - 1;
+            f(column + static_cast<R_xlen_t>(b) * 64 + bit, static_cast<Position>((first + b) * 64 + bit));
+          }
+        }
+      }
+    }
+  }
+
+  // The result goes past the cache: R reads it only after the call.
+  void write(int* to) const {
+    std::vector<int> column(static_cast<std::size_t>(rows_));
+    for (int s = 0; s < slices_; ++s) {
+      for (int c = 0; c < cols_; ++c) {
+        const uint64_t* from = words_.data() + first_word(c, s);
+        for (int r = 0; r < rows_; ++r) column[r] = static_cast<int>((from[r >> 6] >> (r & 63)) & 1);
+        vasko::stream_ints(to + (static_cast<R_xlen_t>(s) * cols_ + c) * rows_, column.data(), column.size());
+      }
+    }
+    vasko::streamed_stores_done();
+  }
+
+  // Bits in all, to choose the width of a position.
+  static double bits(const vasko::ImageShape& shape) {
+    return (static_cast<double>(shape.cols) + 2) * (static_cast<double>(shape.slices) + 2) *
+               ((static_cast<double>(shape.rows) + 64) / 64 * 64) +
+           128;
+  }
+
+ private:
+  std::size_t first_word(int c, int s) const {
+    return 1 + ((static_cast<std::size_t>(s) + 1) * (static_cast<std::size_t>(cols_) + 2) + c + 1) *
+                   words_per_column_;
+  }
+
+  int rows_;
+  int cols_;
+  int slices_;
+  std::size_t words_per_column_;
+  std::size_t column_bits_;
+  std::size_t slice_bits_;
+  std::vector<uint64_t> words_;
+  R_xlen_t count_ = 0;
+};
+
+// Keys below this many get a histogram of their own, for n foreground
+// voxels; beyond it distances are ranked among those that occur.
+inline std::size_t few_keys(std::size_t n) { return std::max<std::size_t>(std::size_t(1) << 16, n / 4); }
+
+// The squared distance in voxels of a foreground voxel whose distance is d
+// (a correctly rounded square root of a whole number).
+inline uint64_t squared_voxels(double d) { return static_cast<uint64_t>(d * d + 0.5); }
+
+// Orders the foreground by (squared distance, background count, offset)
+// and thins it in that order. `map` holds the distances in voxels on entry
+// and on return; `scratch` (one int per voxel) may hold the order.
+template <typename Position>
+void thin_in_order(VolumeBits<Position>& voxels, double* map, bool has_background, int* scratch) {
+  const std::size_t n = static_cast<std::size_t>(voxels.count());
+  if (n == 0) return;
+  uint64_t largest = 0;
+  if (has_background) {
+    voxels.for_each_foreground([&](R_xlen_t k, Position) { largest = std::max(largest, squared_voxels(map[k])); });
+  }
+  const bool by_distance = (largest + 1) * neighbours + neighbours < few_keys(n);
+  // Where distances spread too far for a histogram, their ranks among the
+  // distinct values present stand in for them.
+  std::vector<uint64_t> distinct;
+  if (!by_distance) {
+    distinct.reserve(n);
+    voxels.for_each_foreground([&](R_xlen_t k, Position) { distinct.push_back(squared_voxels(map[k])); });
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    distinct.shrink_to_fit();
+  }
+  const std::size_t levels = by_distance ? static_cast<std::size_t>(largest) + 1 : distinct.size();
+  // start[key + 1] counts the key, then start[key] is where its run begins.
+  std::vector<Position> start(levels * (neighbours + 1) + 1, 0);
+  uint64_t last_squared = std::numeric_limits<uint64_t>::max();
+  uint64_t last_rank = 0;
+  voxels.for_each_foreground([&](R_xlen_t k, Position p) {
+    const uint64_t squared = has_background ? squared_voxels(map[k]) : 0;
+    uint64_t level = squared;
+    if (!by_distance) {
+      if (squared != last_squared) {
+        last_rank = static_cast<uint64_t>(std::lower_bound(distinct.begin(), distinct.end(), squared) -
+                                          distinct.begin());
+        last_squared = squared;
+      }
+      level = last_rank;
+    }
+    const uint64_t background =
+        neighbours - popcount27(voxels.window(p) & ~vasko::simple_voxel::centre);
+    const uint64_t key = level * (neighbours + 1) + background;
+    // The key waits in the map (a whole number below 2^53).
+    map[k] = static_cast<double>(key);
+    ++start[key + 1];
+  });
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::unique_ptr<Position[]> own_order;
+  Position* order = reinterpret_cast<Position*>(scratch);
+  if (sizeof(Position) > sizeof(int)) {
+    own_order.reset(new Position[n]);
+    order = own_order.get();
+  }
+  voxels.for_each_foreground([&](R_xlen_t k, Position p) {
+    const uint64_t key = static_cast<uint64_t>(map[k]);
+    order[start[key]++] = p;
+    const uint64_t level = key / (neighbours + 1);
+    const uint64_t squared = by_distance ? level : distinct[level];
+    map[k] = has_background ? std::sqrt(static_cast<double>(squared)) : infinity;
+  });
+  start = std::vector<Position>();
+  distinct = std::vector<uint64_t>();
+
+  // The first pass decides every voxel once; a voxel kept there may become
+  // deletable by a later deletion next to it, so the survivors are visited
+  // again, in the same order, until a pass deletes none.
+  std::size_t left = n;
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < left; ++j) {
+      const Position p = order[j];
+      if (may_go(voxels.window(p))) {
+        voxels.clear(p);
+        deleted = true;
+      } else {
+        order[kept++] = p;
+      }
+    }
+    left = kept;
+  }
+}
+
+// v != 0 as 0/1 for each voxel: NA (and NaN) is foreground.
+template <int RTYPE>
+void write_foreground(SEXP image, int* to, R_xlen_t size) {
+  const auto* from = Rcpp::Vector<RTYPE>(image).begin();
+  for (R_xlen_t k = 0; k < size; ++k) to[k] = from[k] != 0;
+}
+
+}  // namespace
+
+Rcpp::List connected_medial_axis_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+  const vasko::ImageShape shape = vasko::image_shape(image);
+  const vasko::PixelSpacing step = vasko::checked_spacing(spacing, 3);
+  const R_xlen_t size = shape.size();
+  Rcpp::IntegerVector skeleton(Rf_allocVector(INTSXP, size));
+  Rf_setAttrib(skeleton, R_DimSymbol, Rf_duplicate(Rf_getAttrib(image, R_DimSymbol)));
+  int* out = skeleton.begin();
+  switch (TYPEOF(image)) {
+    case INTSXP: write_foreground<INTSXP>(image, out, size); break;
+    case LGLSXP: write_foreground<LGLSXP>(image, out, size); break;
+    case RAWSXP: write_foreground<RAWSXP>(image, out, size); break;
+    case REALSXP: write_foreground<REALSXP>(image, out, size); break;
+    default: Rcpp::stop("The image must be an integer, logical, raw or double array.");
+  }
+  // Voxels go in order of their distance in voxels; the distance returned
+  // is in the units of the spacing.
+  Rcpp::NumericVector distance = euclidean_distance_3d_cpp(skeleton, Rcpp::NumericVector{1.0, 1.0, 1.0});
+  if (size == 0) return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton, Rcpp::Named("distance") = distance);
+  double* map = distance.begin();
+  bool has_background = false;
+  for (R_xlen_t k = 0; k < size && !has_background; ++k) has_background = out[k] == 0;
+
+  if (VolumeBits<uint32_t>::bits(shape) < 4294967295.0) {
+    VolumeBits<uint32_t> voxels(out, shape);
+    thin_in_order<uint32_t>(voxels, map, has_background, out);
+    if (!step.unit()) {
+      for (R_xlen_t k = 0; k < size; ++k) out[k] = map[k] != 0;
+      distance = euclidean_distance_3d_cpp(skeleton, spacing);
+    }
+    voxels.write(out);
+  } else {
+    VolumeBits<uint64_t> voxels(out, shape);
+    thin_in_order<uint64_t>(voxels, map, has_background, out);
+    if (!step.unit()) {
+      for (R_xlen_t k = 0; k < size; ++k) out[k] = map[k] != 0;
+      distance = euclidean_distance_3d_cpp(skeleton, spacing);
+    }
+    voxels.write(out);
+  }
+  return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton, Rcpp::Named("distance") = distance);
+}
