@@ -118,8 +118,8 @@ topology_3d <- function(image) {
   padded <- array(FALSE, d + 2)
   padded[2:(d[1] + 1), 2:(d[2] + 1), 2:(d[3] + 1)] <- fg
   p <- padded * 1L
-  objects <- max(0L, label_components_3d_cpp(p, 26L, 0L))
-  cavities <- max(label_components_3d_cpp(p, 6L, 1L)) - 1L
+  objects <- max(0L, vasko:::label_components_3d_cpp(p, 26L, 0L))
+  cavities <- max(vasko:::label_components_3d_cpp(p, 6L, 1L)) - 1L
   n <- dim(p)
   # Cells of the cube complex on the grid of the padded volume: a vertex,
   # edge or face is present when any voxel around it is.
@@ -138,4 +138,35 @@ topology_3d <- function(image) {
   edges <- sum(any_of(corners(2:3)), any_of(corners(c(1, 3))), any_of(corners(1:2)))
   faces <- sum(any_of(corners(1)), any_of(corners(2)), any_of(corners(3)))
   c(objects = objects, cavities = cavities, euler = vertices - edges + faces - sum(fg))
+}
+
+# A random volume: "noise" (independent voxels) or "blobs" (noise averaged
+# over 3 x 3 x 3 windows and thresholded at the quantile that leaves that
+# fraction of foreground: rounder objects, with tunnels and cavities).
+random_volume_3d <- function(d, family = c("noise", "blobs"), foreground = stats::runif(1, 0.3, 0.9)) {
+  family <- match.arg(family)
+  noise <- array(stats::runif(prod(d)), d)
+  if (family == "noise") return(array(as.integer(noise < foreground), d))
+  padded <- array(0, d + 2)
+  padded[2:(d[1] + 1), 2:(d[2] + 1), 2:(d[3] + 1)] <- noise
+  mean <- array(0, d)
+  for (i in 0:2) for (j in 0:2) for (k in 0:2) {
+    mean <- mean + padded[1:d[1] + i, 1:d[2] + j, 1:d[3] + k, drop = FALSE]
+  }
+  array(as.integer(mean > stats::quantile(mean, 1 - foreground)), d)
+}
+
+# Shapes given by a predicate on the voxel indices (r, c, s).
+shape_3d <- function(d, inside) {
+  at <- arrayInd(seq_len(prod(d)), d)
+  array(as.integer(inside(at[, 1], at[, 2], at[, 3])), d)
+}
+
+# Foreground neighbours (of 26) of each skeleton voxel.
+neighbour_counts_3d <- function(skeleton) {
+  d <- dim(skeleton)
+  padded <- array(0L, d + 2)
+  padded[2:(d[1] + 1), 2:(d[2] + 1), 2:(d[3] + 1)] <- skeleton
+  at <- arrayInd(which(skeleton == 1L), d) + 1
+  apply(at, 1, function(x) sum(padded[x[1] + -1:1, x[2] + -1:1, x[3] + -1:1]) - 1L)
 }
