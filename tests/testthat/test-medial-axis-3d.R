@@ -135,3 +135,51 @@ test_that("connected_medial_axis_3d_cpp() on a matrix is the 2-D connected axis 
   flat[3, 3] <- 0L
   expect_identical(axis3d(noise)$skeleton, flat)
 })
+
+test_that("medial_axis() on a volume returns the axis and radii as volumes in units", {
+  set.seed(20270107)
+  volume <- random_volume_3d(c(8, 9, 7), "blobs", foreground = 0.6)
+  dimnames(volume) <- list(letters[1:8], NULL, LETTERS[1:7])
+  marked <- as_volume(volume, spacing = c(0.5, 0.5, 2))
+  axis <- medial_axis(marked)
+  expect_s3_class(axis, "medial_axis")
+  compiled <- axis3d(unname(volume), c(0.5, 0.5, 2))
+  expect_identical(axis$skeleton, as_volume(array(compiled$skeleton, dim(volume), dimnames(volume)), c(0.5, 0.5, 2)))
+  expect_identical(axis$distance, structure(array(compiled$distance, dim(volume), dimnames(volume)),
+                                            spacing = c(0.5, 0.5, 2)))
+  # A spacing given replaces the volume's; raw, logical and 0/255 read alike.
+  expect_identical(attr(medial_axis(marked, spacing = 3)$distance, "spacing"), c(3, 3, 3))
+  expect_identical(as.vector(medial_axis(marked, spacing = 3)$distance),
+                   as.vector(axis3d(unname(volume), c(3, 3, 3))$distance))
+  for (same in list(volume == 1L, array(as.raw(volume * 255L), dim(volume), dimnames(volume)))) {
+    expect_identical(medial_axis(as_volume(same, c(0.5, 0.5, 2))), axis)
+  }
+  # Spacings far from 1 are scaled before the transform and back after.
+  tiny <- medial_axis(marked, spacing = c(0.5, 0.5, 2) * 1e-150)
+  expect_identical(unclass(tiny$skeleton)[, , ], unclass(axis$skeleton)[, , ])
+  expect_equal(unclass(tiny$distance)[, , ], unclass(axis$distance)[, , ] * 1e-150, tolerance = 1e-14)
+  # A volume of one slice is its matrix.
+  plane <- volume[, , 3]
+  flat <- medial_axis(as_volume(plane, c(2, 1, 5)))
+  expected <- medial_axis(plane, spacing = c(2, 1))
+  expect_identical(unclass(flat$skeleton)[, , 1], expected$skeleton)
+  expect_identical(unclass(flat$distance)[, , 1], expected$distance)
+  expect_error(medial_axis(marked, "ridge"), "matrices", class = "vasko_error_method")
+  expect_error(medial_axis(marked, spacing = c(1, 2)), class = "vasko_error_spacing")
+  expect_error(medial_axis(array(1:27, c(3, 3, 3)) > 2L & FALSE | array(NA, c(3, 3, 3))),
+               "NA", class = "vasko_error_image")
+})
+
+test_that("print() and plot() of a volume's medial axis", {
+  ring <- shape_3d(c(14, 14, 5), function(r, c, s) {
+    q <- (r - 7.5)^2 + (c - 7.5)^2
+    q <= 36 & q >= 9 & s > 1 & s < 5
+  })
+  axis <- medial_axis(as_volume(ring, spacing = c(1, 1, 2)))
+  expect_output(print(axis), "<medial_axis> 14 x 14 x 5 volume, 24 axis voxels, distance on the axis 1.41 to 2",
+                fixed = TRUE)
+  # The picture is the largest radius on the axis behind each pixel.
+  projection <- apply(unclass(axis$distance) * unclass(axis$skeleton), 1:2, max)
+  expect_identical(drawn_colours(c(14, 14), function() plot(axis)),
+                   drawn_colours(c(14, 14), function() plot_distance(projection)))
+})
