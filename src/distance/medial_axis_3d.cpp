@@ -3,11 +3,15 @@
 // background, and a voxel is deleted when that keeps every object, tunnel
 // and cavity (a simple voxel, 26-connected objects and 6-connected
 // background: distance/simple_voxel.h) and it is not the end of a curve
-// (it has at least two foreground voxels among its 26 neighbours). One pass
-// over the ordered voxels decides each voxel once, on the volume as
-// earlier deletions have left it; this is the rule of the 2-D connected
-// medial axis (connected_medial_axis.cpp) carried to 26 neighbours, and a
-// matrix or a volume of one slice gives exactly its answer.
+// (it has at least two foreground voxels among its 26 neighbours). A pass
+// over the ordered voxels decides each voxel on the volume as earlier
+// deletions have left it: the rule of the 2-D connected medial axis
+// (connected_medial_axis.cpp) carried to 26 neighbours. That axis makes one
+// pass; here the voxels kept are visited again, in the same order, until a
+// pass deletes none, since in 3-D one pass leaves many voxels that a later
+// deletion made removable (about a third of the axis of random blobs), so
+// the axis is one voxel thin. On a matrix it is the 2-D axis wherever that
+// one is thin.
 //
 // The order: squared distance in voxels (whatever the spacing), then the
 // number of background voxels among the 26 neighbours in the input (more

@@ -20,10 +20,12 @@ test_that("connected_medial_axis_3d_cpp() equals the literal thinning on small r
     expect_true(all(axis$skeleton <= volume), info = info)
     expect_identical(removable_voxels_3d(axis$skeleton), 0L, info = info)
   }
-  # Large distances among few voxels take the ranked order.
-  full <- array(1L, c(8, 7, 6))
-  full[c(1, 300)] <- 0L
-  expect_identical(axis3d(full)$skeleton, medial_axis_3d_reference(full))
+  # Distances too spread out for a histogram of their squares take ranks.
+  for (far in list(c(1, 540), 1, c(1, 2, 61))) {
+    bar <- array(1L, c(60, 3, 3))
+    bar[far] <- 0L
+    expect_identical(axis3d(bar)$skeleton, medial_axis_3d_reference(bar))
+  }
 })
 
 test_that("connected_medial_axis_3d_cpp() keeps the topology of larger blobs and is thin", {
