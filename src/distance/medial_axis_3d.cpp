@@ -187,10 +187,12 @@ inline std::size_t few_keys(std::size_t n) { return std::max<std::size_t>(std::s
 inline uint64_t squared_voxels(double d) { return static_cast<uint64_t>(d * d + 0.5); }
 
 // Orders the foreground by (squared distance, background count, offset)
-// and thins it in that order. `map` holds the distances in voxels on entry
-// and on return; `scratch` (one int per voxel) may hold the order.
+// and thins it in that order. `map` holds the distances in voxels on entry,
+// and on return where `restore` (else the keys of the order); `scratch`
+// (one int per voxel) may hold the order.
 template <typename Position>
-void thin_in_order(VolumeBits<Position>& voxels, double* map, bool has_background, int* scratch) {
+void thin_in_order(VolumeBits<Position>& voxels, double* map, bool has_background, int* scratch,
+                   bool restore) {
   const std::size_t n = static_cast<std::size_t>(voxels.count());
   if (n == 0) return;
   uint64_t largest = 0;
@@ -241,6 +243,7 @@ void thin_in_order(VolumeBits<Position>& voxels, double* map, bool has_backgroun
   voxels.for_each_foreground([&](R_xlen_t k, Position p) {
     const uint64_t key = static_cast<uint64_t>(map[k]);
     order[start[key]++] = p;
+    if (!restore) return;
     const uint64_t level = key / (neighbours + 1);
     const uint64_t squared = by_distance ? level : distinct[level];
     map[k] = has_background ? std::sqrt(static_cast<double>(squared)) : infinity;
@@ -275,6 +278,31 @@ void write_foreground(SEXP image, int* to, R_xlen_t size) {
   for (R_xlen_t k = 0; k < size; ++k) to[k] = from[k] != 0;
 }
 
+// Thins the foreground of `skeleton` (0/1 on entry, the axis on return);
+// `distance` holds the distances in voxels on entry and in units of the
+// spacing on return.
+template <typename Position>
+void thin_volume(const vasko::ImageShape& shape, const vasko::PixelSpacing& step,
+                 const Rcpp::NumericVector& spacing, bool has_background, Rcpp::IntegerVector& skeleton,
+                 Rcpp::NumericVector& distance) {
+  int* out = skeleton.begin();
+  VolumeBits<Position> voxels(out, shape);
+  if (step.unit()) {
+    thin_in_order<Position>(voxels, distance.begin(), has_background, out, true);
+  } else {
+    // The map in voxels is done with once the order is known; a large one
+    // is freed before the map in units is made, so only one is ever held.
+    const VolumeBits<Position> input = voxels;
+    thin_in_order<Position>(voxels, distance.begin(), has_background, out, false);
+    const bool large = static_cast<double>(shape.size()) * sizeof(double) >= 64.0 * 1024 * 1024;
+    distance = Rcpp::NumericVector();
+    if (large) R_gc();
+    input.write(out);
+    distance = euclidean_distance_3d_cpp(skeleton, spacing);
+  }
+  voxels.write(out);
+}
+
 }  // namespace
 
 Rcpp::List connected_medial_axis_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
@@ -300,21 +328,9 @@ Rcpp::List connected_medial_axis_3d_cpp(SEXP image, Rcpp::NumericVector spacing)
   for (R_xlen_t k = 0; k < size && !has_background; ++k) has_background = out[k] == 0;
 
   if (VolumeBits<uint32_t>::bits(shape) < 4294967295.0) {
-    VolumeBits<uint32_t> voxels(out, shape);
-    thin_in_order<uint32_t>(voxels, map, has_background, out);
-    if (!step.unit()) {
-      for (R_xlen_t k = 0; k < size; ++k) out[k] = map[k] != 0;
-      distance = euclidean_distance_3d_cpp(skeleton, spacing);
-    }
-    voxels.write(out);
+    thin_volume<uint32_t>(shape, step, spacing, has_background, skeleton, distance);
   } else {
-    VolumeBits<uint64_t> voxels(out, shape);
-    thin_in_order<uint64_t>(voxels, map, has_background, out);
-    if (!step.unit()) {
-      for (R_xlen_t k = 0; k < size; ++k) out[k] = map[k] != 0;
-      distance = euclidean_distance_3d_cpp(skeleton, spacing);
-    }
-    voxels.write(out);
+    thin_volume<uint64_t>(shape, step, spacing, has_background, skeleton, distance);
   }
   return Rcpp::List::create(Rcpp::Named("skeleton") = skeleton, Rcpp::Named("distance") = distance);
 }
