@@ -164,6 +164,74 @@ class VolumeBits {
     }
   }
 
+  // Calls f(k, background) for each foreground voxel in storage order, k
+  // its offset and background the number of background voxels among its 26
+  // neighbours, counted for a whole word of rows at once: each of the nine
+  // columns around adds its three rows as a 2-bit number per bit, and the
+  // nine low and nine high bits are each added up by full adders.
+  template <typename F>
+  void for_each_foreground_counted(F f) const {
+    const uint64_t* w = words_.data();
+    const std::size_t n = words_per_column_;
+    const std::size_t column_step = n;
+    const std::size_t slice_step = (static_cast<std::size_t>(cols_) + 2) * n;
+    // The rows above and below each bit of w[j]: the word before a column's
+    // first holds background in its top bit (the spare bit), and a bit
+    // whose row below lies past the column is the spare bit itself.
+    const auto above = [w](std::size_t j) { return (w[j] << 1) | (w[j - 1] >> 63); };
+    const auto below = [w](std::size_t j) { return (w[j] >> 1) | (w[j + 1] << 63); };
+    const auto add3 = [](uint64_t a, uint64_t b, uint64_t c, uint64_t& sum, uint64_t& carry) {
+      const uint64_t ab = a ^ b;
+      sum = ab ^ c;
+      carry = (a & b) | (c & ab);
+    };
+    // Four bit planes of the sum of nine planes.
+    const auto add9 = [&add3](const uint64_t* x, uint64_t* out) {
+      uint64_t s1, c1, s2, c2, s3, c3, c4, t, c5;
+      add3(x[0], x[1], x[2], s1, c1);
+      add3(x[3], x[4], x[5], s2, c2);
+      add3(x[6], x[7], x[8], s3, c3);
+      add3(s1, s2, s3, out[0], c4);
+      add3(c1, c2, c3, t, c5);
+      out[1] = t ^ c4;
+      const uint64_t c6 = t & c4;
+      out[2] = c5 ^ c6;
+      out[3] = c5 & c6;
+    };
+    for (int s = 0; s < slices_; ++s) {
+      for (int c = 0; c < cols_; ++c) {
+        const std::size_t first = first_word(c, s);
+        const R_xlen_t column = (static_cast<R_xlen_t>(s) * cols_ + c) * rows_;
+        for (std::size_t b = 0; b < n; ++b) {
+          const std::size_t j = first + b;
+          uint64_t word = w[j];
+          if (word == 0) continue;
+          uint64_t low[9], high[9];
+          int i = 0;
+          for (int ds = -1; ds <= 1; ++ds) {
+            for (int dc = -1; dc <= 1; ++dc, ++i) {
+              const std::size_t at = j + ds * slice_step + dc * column_step;
+              add3(above(at), w[at], below(at), low[i], high[i]);
+            }
+          }
+          uint64_t ones[4], twos[4];
+          add9(low, ones);
+          add9(high, twos);
+          while (word != 0) {
+            const int bit = __builtin_ctzll(word);
+            word &= word - 1;
+            const int total = static_cast<int>(((ones[0] >> bit) & 1) | ((ones[1] >> bit) & 1) << 1 |
+                                               ((ones[2] >> bit) & 1) << 2 | ((ones[3] >> bit) & 1) << 3) +
+                              2 * static_cast<int>(((twos[0] >> bit) & 1) | ((twos[1] >> bit) & 1) << 1 |
+                                                   ((twos[2] >> bit) & 1) << 2 | ((twos[3] >> bit) & 1) << 3);
+            // The total counts the voxel itself.
+            f(column + static_cast<R_xlen_t>(b) * 64 + bit, 27 - total);
+          }
+        }
+      }
+    }
+  }
+
   // The result goes past the cache: R reads it only after the call.
   void write(int* to) const {
     std::vector<int> column(static_cast<std::size_t>(rows_));
@@ -237,7 +305,7 @@ void thin_in_order(VolumeBits<Position>& voxels, double* map, bool has_backgroun
   std::vector<Position> start(levels * (neighbours + 1) + 1, 0);
   uint64_t last_squared = std::numeric_limits<uint64_t>::max();
   uint64_t last_rank = 0;
-  voxels.for_each_foreground([&](R_xlen_t k, Position p) {
+  voxels.for_each_foreground_counted([&](R_xlen_t k, int background) {
     const uint64_t squared = has_background ? squared_voxels(map[k]) : 0;
     uint64_t level = squared;
     if (!by_distance) {
@@ -248,9 +316,7 @@ void thin_in_order(VolumeBits<Position>& voxels, double* map, bool has_backgroun
       }
       level = last_rank;
     }
-    const uint64_t background =
-        neighbours - popcount27(voxels.window(p) & ~vasko::simple_voxel::centre);
-    const uint64_t key = level * (neighbours + 1) + background;
+    const uint64_t key = level * (neighbours + 1) + static_cast<uint64_t>(background);
     // The key waits in the map (a whole number below 2^53).
     map[k] = static_cast<double>(key);
     ++start[key + 1];

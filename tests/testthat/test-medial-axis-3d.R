@@ -20,6 +20,14 @@ test_that("connected_medial_axis_3d_cpp() equals the literal thinning on small r
     expect_true(all(axis$skeleton <= volume), info = info)
     expect_identical(removable_voxels_3d(axis$skeleton), 0L, info = info)
   }
+  # Columns of one word and more (64 rows to a word).
+  for (d in list(c(63, 3, 2), c(64, 3, 3), c(65, 2, 3), c(70, 4, 3), c(130, 3, 2))) {
+    for (family in c("noise", "blobs")) {
+      volume <- random_volume_3d(d, family, foreground = 0.7)
+      expect_identical(axis3d(volume)$skeleton, medial_axis_3d_reference(volume),
+                       info = paste(paste(d, collapse = "x"), family))
+    }
+  }
   # Distances too spread out for a histogram of their squares take ranks.
   for (far in list(c(1, 540), 1, c(1, 2, 61))) {
     bar <- array(1L, c(60, 3, 3))
