@@ -325,7 +325,8 @@ in_unit <- function(result, unit) {
 #' @section Volumes:
 #' On a volume (see [as_volume()]) `medial_axis()` gives a curve skeleton
 #' with radii, by the connected method: voxels are visited in order of
-#' their squared distance in voxels, then of the background voxels among
+#' their squared distance in voxels (whatever the spacing, as in 2-D),
+#' then of the background voxels among
 #' their 26 neighbours in the input (fewer first, so corners keep their
 #' branch), then of their place in storage (rows fastest, then columns,
 #' then slices). Each is deleted when it is simple (objects 26-connected,
@@ -337,8 +338,11 @@ in_unit <- function(result, unit) {
 #' every cavity. A closed surface cannot become a curve without opening the
 #' cavity it holds, so a hollow object keeps a one-voxel shell around each
 #' cavity. Outside the volume is background when deciding whether a voxel
-#' may go. The `distance` is the exact Euclidean distance in units of the
-#' spacing (the volume's own by default), the local radius on the axis.
+#' may go. As in 2-D, a corner keeps a branch: on blocky surfaces, such as
+#' a volume enlarged by repeating its voxels, every protruding corner of
+#' the steps does, and the axis has many short branches. The `distance` is
+#' the exact Euclidean distance in units of the spacing (the volume's own
+#' by default), the local radius on the axis.
 #' The ridge method takes matrices only. `plot()` draws a volume's axis as
 #' its projection along the slices: each pixel shows the largest distance
 #' (radius) of the axis voxels behind it, 0 where there are none.

@@ -52,20 +52,22 @@ for (i in seq_len(nrow(skimage))) {
   edt <- median_ms(calls, function() vasko:::euclidean_distance_3d_cpp(integer_volume, c(1, 1, 1)))
   rm(integer_volume)
   axis <- median_ms(calls, function() vasko:::connected_medial_axis_3d_cpp(volume, c(1, 1, 1)))
+  # With a spacing the distance in units is a second transform.
+  spaced <- median_ms(calls, function() vasko:::connected_medial_axis_3d_cpp(volume, c(4, 1, 1)))
   marked <- as_volume(volume)
   exported <- median_ms(calls, function() medial_axis(marked))
   voxels <- sum(vasko:::connected_medial_axis_3d_cpp(volume, c(1, 1, 1))$skeleton)
   rows[[i]] <- data.frame(shape = shape, n = n, foreground = sum(as.integer(volume)), edt = edt, axis = axis,
-                          exported = exported, voxels = voxels, skimage = skimage$ms[i],
+                          spaced = spaced, exported = exported, voxels = voxels, skimage = skimage$ms[i],
                           skimage_voxels = skimage$voxels[i])
   rm(volume, marked)
 }
 rows <- do.call(rbind, rows)
-cat("| volume | foreground | our EDT ms | medial axis ms (compiled) | medial_axis() ms | axis ÷ EDT | skimage skeletonize_3d ms | axis ÷ skimage | axis voxels | skimage voxels |\n")
-cat("|---|---|---|---|---|---|---|---|---|---|\n")
+cat("| volume | foreground | our EDT ms | medial axis ms (compiled) | the same, spacing (4, 1, 1) | medial_axis() ms | axis ÷ EDT | skimage skeletonize_3d ms | axis ÷ skimage | axis voxels | skimage voxels |\n")
+cat("|---|---|---|---|---|---|---|---|---|---|---|\n")
 for (i in seq_len(nrow(rows))) with(rows[i, ], cat(sprintf(
-  "| %s %d³ | %s | %.0f | %.0f | %.0f | %.2f | %.0f | %.3f | %d | %d |\n", shape, n,
-  format(foreground, big.mark = " "), edt, axis, exported, axis / edt, skimage, axis / skimage, voxels,
+  "| %s %d³ | %s | %.0f | %.0f | %.0f | %.0f | %.2f | %.0f | %.3f | %d | %d |\n", shape, n,
+  format(foreground, big.mark = " "), edt, axis, spaced, exported, axis / edt, skimage, axis / skimage, voxels,
   skimage_voxels)))
 for (shape in unique(rows$shape)) {
   at <- rows[rows$shape == shape, ]
@@ -75,13 +77,14 @@ for (shape in unique(rows$shape)) {
                 at$skimage[at$n == 512] / at$skimage[at$n == 256]))
   }
 }
-cat("\n| volume | peak MB, medial axis (raw in) | its result (int + double) MB | above the result | peak MB, our EDT (int in) |\n")
-cat("|---|---|---|---|---|\n")
+cat("\n| volume | peak MB, medial axis (raw in) | its result (int + double) MB | above the result | the same, spacing (4, 1, 1) | peak MB, our EDT (int in) |\n")
+cat("|---|---|---|---|---|---|\n")
 for (i in seq_len(nrow(rows))) {
   shape <- rows$shape[i]; n <- rows$n[i]
   result <- 12 * n^3 / 2^20
   axis_peak <- peak_mb(shape, n, "vasko:::connected_medial_axis_3d_cpp(v, c(1, 1, 1))")
+  spaced_peak <- peak_mb(shape, n, "vasko:::connected_medial_axis_3d_cpp(v, c(4, 1, 1))")
   edt_peak <- peak_mb(shape, n, "vasko:::euclidean_distance_3d_cpp(v, c(1, 1, 1))")
-  cat(sprintf("| %s %d³ | %.0f | %.0f | %.0f (%.0f %%) | %.0f |\n", shape, n, axis_peak, result,
-              axis_peak - result, 100 * (axis_peak - result) / result, edt_peak))
+  cat(sprintf("| %s %d³ | %.0f | %.0f | %.0f (%.0f %%) | %.0f | %.0f |\n", shape, n, axis_peak, result,
+              axis_peak - result, 100 * (axis_peak - result) / result, spaced_peak, edt_peak))
 }

@@ -27,8 +27,9 @@
 // scattered reads of the thinning stay in the cache and every 3 x 3 x 3
 // window is nine reads without a bounds test. The visiting order comes
 // from one counting sort; the keys wait in the distance map, which gets
-// its distances back as the order is written, and the order itself lives
-// in the memory of the skeleton until the skeleton is written.
+// its distances back as the order is written (with a spacing, the map in
+// units takes its place), and the order itself lives in the memory of the
+// skeleton until the skeleton is written.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -70,11 +71,11 @@ class DeletableCache {
  public:
   DeletableCache() : entries_(std::size_t(1) << bits, 0) {}
   bool operator()(uint32_t window) {
-    const uint32_t neighbours = window & ~vasko::simple_voxel::centre;
-    uint32_t& entry = entries_[(neighbours * 0x9E3779B1u) >> (32 - bits)];
-    if ((entry >> 2) == neighbours && (entry & filled) != 0) return (entry & 1) != 0;
-    const bool go = may_go(neighbours);
-    entry = (neighbours << 2) | filled | (go ? 1u : 0u);
+    const uint32_t around = window & ~vasko::simple_voxel::centre;
+    uint32_t& entry = entries_[(around * 0x9E3779B1u) >> (32 - bits)];
+    if ((entry >> 2) == around && (entry & filled) != 0) return (entry & 1) != 0;
+    const bool go = may_go(around);
+    entry = (around << 2) | filled | (go ? 1u : 0u);
     return go;
   }
 
