@@ -78,6 +78,12 @@ test_that("connected_medial_axis_3d_cpp() on hand-made shapes", {
   ends <- arrayInd(which(axis == 1L), dim(axis))[neighbour_counts_3d(axis) == 1L, , drop = FALSE]
   expect_identical(nrow(ends), 8L)
   expect_true(all(ends[, 1] %in% c(2, 11) & ends[, 2] %in% c(2, 15) & ends[, 3] %in% c(2, 19)))
+  # Boxes, bars and plates that some 3-D thinnings delete whole keep one
+  # piece (filling the volume: outside is background).
+  for (d in list(c(2, 2, 2), c(4, 4, 20), c(8, 4, 20), c(20, 4, 8), c(6, 6, 6), c(2, 20, 20))) {
+    solid <- array(1L, d)
+    expect_identical(topology_3d(axis3d(solid)$skeleton), topology_3d(solid), info = paste(d, collapse = "x"))
+  }
   # A curve is its own axis; an object touching the border is cut by it
   # (outside is background), one voxel and no voxel stay as they are.
   curve <- array(0L, c(5, 6, 7))
@@ -121,8 +127,16 @@ test_that("connected_medial_axis_3d_cpp() reads integer, logical, raw and double
   expect_identical(axis3d(volume == 1L), expected)
   expect_identical(axis3d(array(as.raw(volume * 255L), dim(volume))), expected)
   expect_identical(axis3d(volume * 0.5), expected)
-  expect_error(axis3d(array("1", c(2, 2, 2))), "integer, logical, raw or double")
-  expect_error(axis3d(1:8), "matrix or a three-dimensional array")
+  for (bad in list(array("1", c(2, 2, 2)), array(1i, c(2, 2, 2)), matrix(list(1, 0), 1, 2))) {
+    expect_error(axis3d(bad), "integer, logical, raw or double")
+  }
+  for (bad in list(1:8, NULL, data.frame(a = 1), array(1L, c(2, 2, 2, 2)))) {
+    expect_error(axis3d(bad), "matrix or a three-dimensional array")
+  }
+  # The caller's volume is read, never written.
+  raw <- array(as.raw(volume), dim(volume))
+  axis3d(raw, c(2, 1, 1))
+  expect_identical(array(as.integer(raw), dim(raw)), volume)
 })
 
 test_that("connected_medial_axis_3d_cpp() on a matrix is the 2-D connected axis where that is thin", {

@@ -64,6 +64,7 @@ routine_arguments <- list(
 unprobed_routines <- c(
   chamfer_distance_3d = "internal door to the volume chamfer distances by metric name; probed in test-chamfer-distance-3d.R",
   label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
+  connected_medial_axis_3d = "internal: reads integer, logical, raw or double volumes uncoerced; probed in test-medial-axis-3d.R",
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
