@@ -9,7 +9,7 @@
 // (connected_medial_axis.cpp) carried to 26 neighbours. That axis makes one
 // pass; here the voxels kept are visited again, in the same order, until a
 // pass deletes none, since in 3-D one pass leaves many voxels that a later
-// deletion made removable (about a third of the axis of random blobs), so
+// deletion made removable (over a quarter of the axis of random blobs), so
 // the axis is one voxel thin. On a matrix it is the 2-D axis wherever that
 // one is thin.
 //
