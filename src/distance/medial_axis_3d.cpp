@@ -32,6 +32,7 @@
 // skeleton until the skeleton is written.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -174,8 +175,8 @@ class VolumeBits {
   void for_each_foreground_counted(F f) const {
     const uint64_t* w = words_.data();
     const std::size_t n = words_per_column_;
-    const std::size_t column_step = n;
-    const std::size_t slice_step = (static_cast<std::size_t>(cols_) + 2) * n;
+    const std::ptrdiff_t column_step = static_cast<std::ptrdiff_t>(n);
+    const std::ptrdiff_t slice_step = (static_cast<std::ptrdiff_t>(cols_) + 2) * column_step;
     // The rows above and below each bit of w[j]: the word before a column's
     // first holds background in its top bit (the spare bit), and a bit
     // whose row below lies past the column is the spare bit itself.
@@ -211,7 +212,8 @@ class VolumeBits {
           int i = 0;
           for (int ds = -1; ds <= 1; ++ds) {
             for (int dc = -1; dc <= 1; ++dc, ++i) {
-              const std::size_t at = j + ds * slice_step + dc * column_step;
+              const std::size_t at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(j) + ds * slice_step +
+                                                              dc * column_step);
               add3(above(at), w[at], below(at), low[i], high[i]);
             }
           }
