@@ -33,7 +33,24 @@
 #' plot_binary(word, thin(word), main = "word and its skeleton")
 plot_binary <- function(image, skeleton = NULL,
                         col = c("white", "grey75", "firebrick"),
-                        main = NULL, frame = TRUE) {
+                        main = NULL, frame = TRUE, view = c("projections", "slices"),
+                        slices = NULL) {
+  if (length(dim(image)) == 3L) {
+    image <- binary_volume(image)
+    skeleton <- overlay_volume(skeleton, image)
+    check_colours(col, "col", 3L, "three colours: background, foreground, skeleton")
+    check_flag(frame, "frame")
+    view <- check_view(view)
+    slices <- check_slices(slices, dim(image)[[3]], view)
+    planes <- if (view == "projections") {
+      projection_planes(image, skeleton)
+    } else {
+      slice_planes(image, skeleton, slices)
+    }
+    paint <- function(blocks) binary_colours(blocks, col)
+    draw_volume(planes, paint, view, dim(image), volume_spacing(image), main, frame)
+    return(invisible(NULL))
+  }
   image <- binary_as_it_is(image)
   skeleton <- overlay_skeleton(skeleton, image, "image")
   check_colours(col, "col", 3L, "three colours: background, foreground, skeleton")
@@ -75,7 +92,8 @@ plot_binary <- function(image, skeleton = NULL,
 #' plot_distance(medial_axis(word), main = "medial axis")
 plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
                           skeleton = NULL, skeleton_col = "white", inf_col = "grey50",
-                          legend = TRUE, main = NULL, frame = TRUE, distance) {
+                          legend = TRUE, main = NULL, frame = TRUE, distance,
+                          view = c("projections", "slices"), slices = NULL, unit = NULL) {
   if (!missing(distance)) {
     image <- vasko_renamed_argument("plot_distance", "distance", "image", distance,
                                     !missing(image), "the distance map")
@@ -85,6 +103,12 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
     if (is.null(skeleton)) skeleton <- distance$skeleton
     distance <- distance$distance
   }
+  if (length(dim(distance)) == 3L) {
+    plot_distance_volume(distance, col, skeleton, skeleton_col, inf_col, legend, main, frame,
+                         view, slices, unit)
+    return(invisible(NULL))
+  }
+  if (!is.null(unit)) check_unit(unit)
   if (!is.matrix(distance) || !is.numeric(distance) || is.object(distance)) {
     vasko_abort("`image` must be a distance map, a numeric matrix, or the result of `medial_axis()`.",
                 "image")
@@ -108,14 +132,20 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
   reduced <- block_distance_cpp(distance, factor)
   top <- if (reduced$top > 0) reduced$top else 1
   shown <- reduced$distance
+  colours <- distance_colours(shown, top, col, inf_col)
+  if (!is.null(skeleton)) colours[block_levels_cpp(skeleton, NULL, factor) == 2L] <- skeleton_col
+  draw_pixels(colours, size, frame = frame)
+  if (legend) draw_colour_bar(col, top, bar, unit)
+  invisible(NULL)
+}
+
+# Block maxima of distances as colours of the scale `col` over 0 to `top`.
+distance_colours <- function(shown, top, col, inf_col) {
   step <- pmin(length(col), floor(shown / top * length(col)) + 1)
   colours <- matrix(col[step], nrow(shown), ncol(shown))
   colours[is.infinite(shown)] <- inf_col
   colours[is.na(shown)] <- NA
-  if (!is.null(skeleton)) colours[block_levels_cpp(skeleton, NULL, factor) == 2L] <- skeleton_col
-  draw_pixels(colours, size, frame = frame)
-  if (legend) draw_colour_bar(col, top, bar)
-  invisible(NULL)
+  colours
 }
 
 # The skeleton to draw over `like`: NULL, a matrix of its shape or a
@@ -164,10 +194,11 @@ pixel_window <- function(size, main, extra_width = 0) {
 # is; a larger one is reduced by blocks to at most one per device pixel, so
 # that no colour is made for a pixel the device could not show and no line
 # drops out. Vector devices get 300 picture pixels per inch.
-picture_factor <- function(size) {
+# `x` and `y` are the user coordinates of the picture's sides.
+picture_factor <- function(size, x = c(0.5, size[[2]] + 0.5), y = c(0.5, size[[1]] + 0.5)) {
   if (any(size == 0)) return(1L)
-  across <- abs(diff(graphics::grconvertX(c(0.5, size[[2]] + 0.5), "user", "device")))
-  down <- abs(diff(graphics::grconvertY(c(0.5, size[[1]] + 0.5), "user", "device")))
+  across <- abs(diff(graphics::grconvertX(x, "user", "device")))
+  down <- abs(diff(graphics::grconvertY(y, "user", "device")))
   vector_devices <- c("pdf", "postscript", "svg", "cairo_pdf", "cairo_ps", "xfig", "pictex")
   if (names(grDevices::dev.cur()) %in% vector_devices) {
     across <- across * 300 / 72
@@ -199,15 +230,21 @@ colour_bar_place <- function(size, legend) {
   list(left = left, right = left + unit, space = 4 * unit, bottom = size[[1]] + 0.5)
 }
 
-draw_colour_bar <- function(col, top, bar) {
+# `bar$top` is the user y of the bar's upper end (0.5, the image's top, if
+# not given); `unit`, if given, is written above the bar.
+draw_colour_bar <- function(col, top, bar, unit = NULL) {
   bottom <- bar$bottom
+  upper <- if (is.null(bar$top)) 0.5 else bar$top
   scale <- grDevices::as.raster(matrix(rev(col), ncol = 1))
-  graphics::rasterImage(scale, bar$left, bottom, bar$right, 0.5, interpolate = FALSE)
-  graphics::rect(bar$left, bottom, bar$right, 0.5, border = "grey40")
+  graphics::rasterImage(scale, bar$left, bottom, bar$right, upper, interpolate = FALSE)
+  graphics::rect(bar$left, bottom, bar$right, upper, border = "grey40")
+  if (!is.null(unit)) {
+    graphics::text(bar$left, upper, unit, adj = c(0, -0.6), cex = 0.7, xpd = NA)
+  }
   # pretty() warns about a range below about 1e-300, then still gives 0.
   ticks <- suppressWarnings(pretty(c(0, top), n = 4))
   ticks <- ticks[ticks <= top]
-  at <- bottom - ticks / top * (bottom - 0.5)
+  at <- bottom - ticks / top * (bottom - upper)
   graphics::segments(bar$right, at, bar$right + (bar$right - bar$left) * 0.3, at, col = "grey40")
   graphics::text(bar$right + (bar$right - bar$left) * 0.4, at, format(ticks),
                  adj = c(0, 0.5), cex = 0.7, xpd = NA)
@@ -236,16 +273,32 @@ draw_colour_bar <- function(col, top, bar) {
 #' sketch(word, thin(word), width = 70)
 sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
                    width = getOption("width", 80)) {
-  image <- binary_as_it_is(image)
-  skeleton <- overlay_skeleton(skeleton, image, "image")
+  volume <- length(dim(image)) == 3L
+  if (volume) {
+    image <- binary_volume(image)
+    skeleton <- overlay_volume(skeleton, image)
+  } else {
+    image <- binary_as_it_is(image)
+    skeleton <- overlay_skeleton(skeleton, image, "image")
+  }
   if (!is.character(chars) || length(chars) != 3L || anyNA(chars) ||
       any(nchar(chars) != 1L)) {
     vasko_abort("`chars` must be three single characters: background, foreground, skeleton.")
   }
   check_number(width, "width", lower = 1)
+  size <- dim(image)
+  if (volume) {
+    # The XY view: the maximum along the slices, 0 where there are none.
+    image <- projection_planes(image, skeleton)$xy
+    skeleton <- image$skeleton
+    image <- image$image
+  }
   factor <- max(1, ceiling(ncol(image) / floor(width)))
   level <- block_levels_cpp(image, skeleton, as.integer(factor))
-  if (factor > 1) {
+  if (volume) {
+    cat(sprintf("(%s volume, maximum along the slices%s)\n", paste(size, collapse = " x "),
+                if (factor > 1) sprintf(", one character per %d x %d block", factor, factor) else ""))
+  } else if (factor > 1) {
     cat(sprintf("(%d x %d image, one character per %d x %d block)\n",
                 nrow(image), ncol(image), factor, factor))
   }
@@ -253,4 +306,240 @@ sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
     apply(matrix(chars[level], nrow(level), ncol(level)), 1, paste, collapse = "")
   writeLines(lines)
   invisible(lines)
+}
+
+# Volumes -------------------------------------------------------------------
+
+# A binary volume to draw, as it is (no copy): logical, 0/1 or a 0/255 mask
+# of any storage type; anything else gets check_image()'s error.
+binary_volume <- function(image, arg = "image") {
+  if (!is_volume(image)) return(check_image(image, arg, volume = TRUE))
+  values <- pixel_values_cpp(image)
+  ok <- values[["missing"]] == 0 &&
+    (is.logical(image) || values[["zero_one"]] == 1 || values[["zero_255"]] == 1)
+  if (!ok) check_image(image, arg, values = values, volume = TRUE)
+  image
+}
+
+# The skeleton to draw over the volume `like`: NULL, a binary array of its
+# dimensions, or a result holding one as `skeleton`, checked without a copy.
+overlay_volume <- function(skeleton, like) {
+  if (is.list(skeleton) && !is.null(skeleton$skeleton)) skeleton <- skeleton$skeleton
+  if (is.null(skeleton)) return(NULL)
+  if (!identical(dim(skeleton), dim(like))) {
+    vasko_abort("`skeleton` must have the same dimensions as `image`.", "image")
+  }
+  ok <- (is.logical(skeleton) || is.numeric(skeleton) || is.raw(skeleton)) &&
+    (!is.object(skeleton) || inherits(skeleton, "vasko_volume"))
+  values <- if (ok) pixel_values_cpp(skeleton)
+  if (!ok || values[["missing"]] > 0 ||
+      !(is.logical(skeleton) || values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
+    vasko_abort("`skeleton` must be a binary volume (0/1 or logical) of the dimensions of `image`.",
+                "image")
+  }
+  skeleton
+}
+
+check_view <- function(view) {
+  if (!is.character(view) || length(view) < 1L || anyNA(view) ||
+      !view[[1]] %in% c("projections", "slices")) {
+    vasko_abort("`view` must be \"projections\" or \"slices\".")
+  }
+  view[[1]]
+}
+
+# The slices to show: those given, or up to nine spread evenly from the
+# first to the last.
+check_slices <- function(slices, count, view) {
+  if (is.null(slices)) {
+    return(if (count == 0L) integer(0) else unique(round(seq(1, count, length.out = min(9L, count)))))
+  }
+  ok <- is.numeric(slices) && !is.object(slices) && length(slices) >= 1L && !anyNA(slices) &&
+    all(slices == round(slices)) && all(slices >= 1 & slices <= count)
+  if (!ok) {
+    vasko_abort(sprintf("`slices` must be slice numbers of the volume, from 1 to %d.", count))
+  }
+  if (view != "slices") {
+    vasko_abort("`slices` is for `view = \"slices\"`; the projections show every slice.")
+  }
+  as.integer(slices)
+}
+
+check_unit <- function(unit) {
+  if (!is.character(unit) || length(unit) != 1L || is.na(unit)) {
+    vasko_abort("`unit` must be one string, such as \"um\", or NULL.")
+  }
+  unit
+}
+
+# The spacing a result array carries (c(row, col, slice)), else 1 each.
+volume_spacing <- function(x) {
+  spacing <- valid_spacing(attr(x, "spacing", exact = TRUE), 3L)
+  if (is.null(spacing)) c(1, 1, 1) else spacing
+}
+
+# The three maximum projections of `image` (and `skeleton`) as planes to
+# draw, each from one read of the volume: xy along the slices (rows x
+# cols), zy along the columns (rows x slices) and xz along the rows (slices
+# x cols, slice 1 at the top). `range` has the volume's largest finite value
+# and its count of negative values. Each plane gives its blocks through
+# `blocks(factor)`: for the image and the skeleton, block maxima.
+projection_planes <- function(image, skeleton = NULL, binary = TRUE) {
+  projected <- volume_projections_cpp(image)
+  shadows <- if (!is.null(skeleton)) volume_projections_cpp(skeleton)
+  plane <- function(name, label, flip = FALSE) {
+    # A line through no voxel (an axis of length 0) is NA: nothing to draw
+    # for a binary image or a skeleton.
+    get <- function(p, zero) {
+      if (is.null(p)) return(NULL)
+      x <- p[[name]]
+      if (flip) x <- t(x)
+      if (zero) x[is.na(x)] <- 0
+      x
+    }
+    image_plane <- get(projected, binary)
+    skeleton_plane <- get(shadows, TRUE)
+    list(image = image_plane, skeleton = skeleton_plane, size = dim(image_plane), label = label,
+         blocks = function(factor) {
+           list(image = block_distance_cpp(image_plane, factor)$distance,
+                skeleton = if (!is.null(skeleton_plane)) block_distance_cpp(skeleton_plane, factor)$distance)
+         })
+  }
+  list(xy = plane("slices", "XY: maximum along slices"),
+       zy = plane("cols", "YZ: along columns"),
+       xz = plane("rows", "XZ: along rows", flip = TRUE),
+       range = projected[c("top", "negative")])
+}
+
+# The slices `which` as planes to draw, each reduced by blocks in place.
+slice_planes <- function(image, skeleton, which) {
+  size <- dim(image)[1:2]
+  planes <- lapply(which, function(k) {
+    list(size = size, label = sprintf("slice %d", k), blocks = function(factor) {
+      list(image = block_slice_cpp(image, k, factor),
+           skeleton = if (!is.null(skeleton)) block_slice_cpp(skeleton, k, factor))
+    })
+  })
+  planes
+}
+
+binary_colours <- function(blocks, col) {
+  shown <- blocks$image
+  level <- 1L + (!is.na(shown) & shown != 0)
+  if (!is.null(blocks$skeleton)) level[!is.na(blocks$skeleton) & blocks$skeleton != 0] <- 3L
+  matrix(col[level], nrow(shown), ncol(shown))
+}
+
+plot_distance_volume <- function(distance, col, skeleton, skeleton_col, inf_col, legend, main,
+                                 frame, view, slices, unit) {
+  ok <- (is.numeric(distance) || is.raw(distance) || is.logical(distance)) &&
+    (!is.object(distance) || inherits(distance, "vasko_volume"))
+  if (!ok) {
+    vasko_abort("`image` must be a distance map, a numeric array, or the result of `medial_axis()`.",
+                "image")
+  }
+  skeleton <- overlay_volume(skeleton, distance)
+  check_colours(col, "col", NA, "at least two colours", min_length = 2L)
+  check_colours(skeleton_col, "skeleton_col", 1L, "one colour")
+  check_colours(inf_col, "inf_col", 1L, "one colour")
+  check_flag(legend, "legend")
+  check_flag(frame, "frame")
+  if (!is.null(unit)) check_unit(unit)
+  view <- check_view(view)
+  slices <- check_slices(slices, dim(distance)[[3]], view)
+  # The projections come from one read, which also finds the scale's top.
+  planes <- projection_planes(distance, skeleton, binary = FALSE)
+  range <- planes$range
+  if (range$negative > 0) {
+    vasko_abort(sprintf("`image` must hold distances, 0 or more, but %s of its values are negative.",
+                        format_count(range$negative)), "image")
+  }
+  if (view == "slices") planes <- slice_planes(distance, skeleton, slices)
+  top <- if (range$top > 0) range$top else 1
+  paint <- function(blocks) {
+    colours <- distance_colours(blocks$image, top, col, inf_col)
+    if (!is.null(blocks$skeleton)) {
+      colours[!is.na(blocks$skeleton) & blocks$skeleton != 0] <- skeleton_col
+    }
+    colours
+  }
+  bar <- if (legend) list(col = col, top = top, unit = unit)
+  draw_volume(planes, paint, view, dim(distance), volume_spacing(distance), main, frame, bar)
+}
+
+# Draws the planes of a volume in one plot whose coordinates are the
+# volume's units (its spacing), y growing downwards: the projections as an
+# orthogonal view (XY at the top left with its corner at 0, 0, ZY right of
+# it sharing its rows, XZ below it sharing its columns), or the slices in
+# a grid, each plane reduced by blocks to the device first.
+draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = NULL) {
+  width <- size[[2]] * spacing[[2]]
+  height <- size[[1]] * spacing[[1]]
+  depth <- size[[3]] * spacing[[3]]
+  if (view == "projections") {
+    planes <- planes[c("xy", "zy", "xz")]
+    gap <- 0.04 * max(width + depth, height + depth, 1e-300)
+    place <- function(label) {
+      list(c(0, 0, width, height), c(width + gap, 0, width + gap + depth, height),
+           c(0, height + gap + label, width, height + gap + label + depth))
+    }
+    extent <- function(label) c(width + gap + depth, height + gap + label + depth)
+  } else {
+    count <- length(planes)
+    across <- ceiling(sqrt(count))
+    down <- ceiling(count / across)
+    gap <- 0.06 * max(width, height, 1e-300)
+    place <- function(label) {
+      lapply(seq_len(count) - 1L, function(k) {
+        left <- (k %% across) * (width + gap)
+        upper <- (k %/% across) * (height + gap + label)
+        c(left, upper, left + width, upper + height)
+      })
+    }
+    extent <- function(label) c(across * width + (across - 1) * gap,
+                                down * (height + label) + (down - 1) * gap - label)
+  }
+  unit_bar <- max(extent(0), 1e-300) / 20
+  bar_space <- if (is.null(bar)) 0 else 4 * unit_bar
+  label <- label_room(function(label) extent(label) + c(bar_space, label))
+  boxes <- place(label)
+  total <- extent(label)
+  graphics::plot.new()
+  graphics::plot.window(xlim = c(0, total[[1]] + bar_space), ylim = c(total[[2]], -label),
+                        asp = 1, xaxs = "i", yaxs = "i")
+  if (!is.null(main)) graphics::title(main = main)
+  for (k in seq_along(planes)) {
+    plane <- planes[[k]]
+    box <- boxes[[k]]
+    if (all(plane$size > 0) && all(box[3:4] > box[1:2])) {
+      factor <- picture_factor(plane$size, box[c(1, 3)], box[c(2, 4)])
+      colours <- paint(plane$blocks(factor))
+      graphics::rasterImage(grDevices::as.raster(colours), box[[1]], box[[4]], box[[3]], box[[2]],
+                            interpolate = FALSE)
+    }
+    if (frame) graphics::rect(box[[1]], box[[4]], box[[3]], box[[2]], border = "grey40")
+    graphics::text(box[[1]], box[[2]], plane$label, adj = c(0, -0.5), cex = 0.7, xpd = NA)
+  }
+  if (!is.null(bar)) {
+    left <- total[[1]] + unit_bar
+    draw_colour_bar(bar$col, bar$top, list(left = left, right = left + unit_bar, top = 0,
+                                           bottom = if (view == "projections") height else total[[2]]),
+                    bar$unit)
+  }
+  invisible(NULL)
+}
+
+# The room above each plane for its label, in user units: one line of
+# small text at the scale the plot will have, which itself depends on the
+# room (`extent(label)` gives the plot's width and height).
+label_room <- function(extent) {
+  inches <- graphics::par("pin")
+  line <- graphics::par("cin")[[2]] * 0.7 * 1.5
+  label <- 0
+  for (step in 1:4) {
+    size <- pmax(extent(label), 1e-300)
+    scale <- min(inches / size)
+    label <- line / scale
+  }
+  label
 }
