@@ -17,20 +17,60 @@
 #' costs no more than a small picture. Draw a crop or a larger device to
 #' see every pixel.
 #'
+#' @section Volumes:
+#' A volume (see [as_volume()]) is drawn in one of two views, in the units
+#' of its spacing (the attribute `"spacing"`, c(row, col, slice)), so that
+#' voxels longer along one axis look longer:
+#' * `view = "projections"` (the default): the maximum along each axis, as
+#'   three panels: XY (the maximum along the slices, rows down and columns
+#'   across) at the top left, YZ (along the columns, slice 1 at the left)
+#'   on its right sharing its rows, XZ (along the rows, slice 1 at the top)
+#'   below it sharing its columns. A voxel shows in a projection when any
+#'   voxel on its line is foreground (or skeleton).
+#' * `view = "slices"`: a grid of slices, `slices` or nine spread evenly
+#'   from the first slice to the last.
+#'
+#' The plot's coordinates are then units, the XY panel's top left corner
+#' at `x = 0, y = 0` and `y` growing downwards; every panel is titled, and
+#' framed when `frame` is `TRUE`. Each panel is read in
+#' place and reduced by blocks to the device as a large image is: no
+#' temporary of the volume's size is made, so a volume of 10^9 raw voxels
+#' is drawn in the time of one read.
+#'
 #' @param image A binary image: a numeric or logical matrix, non-zero for
-#'   foreground.
-#' @param skeleton `NULL`, or a matrix of the same shape to draw over the
-#'   image (non-zero pixels), such as the result of [thin()]; the result of
-#'   [medial_axis()] is taken too.
+#'   foreground; or a volume, a 3-D array of rows x columns x slices (see
+#'   [as_volume()], raw values too).
+#' @param skeleton `NULL`, or a matrix (an array, for a volume) of the same
+#'   shape to draw over the image (non-zero pixels), such as the result of
+#'   [thin()]; the result of [medial_axis()] is taken too.
 #' @param col Three colours: background, foreground, skeleton (names,
 #'   `"#RRGGBB"` or `NA` for transparent).
 #' @param main A title, or `NULL`.
 #' @param frame If `TRUE`, a box is drawn round the image.
-#' @return `NULL`, invisibly; called for the picture.
-#' @seealso [plot_distance()], [sketch()].
+#' @param view For a volume: `"projections"` or `"slices"` (see the
+#'   section Volumes). Ignored for a matrix.
+#' @param slices For a volume in `view = "slices"`: `NULL` (nine slices
+#'   spread evenly) or the numbers of the slices to draw, in the order
+#'   given.
+#' @return Called for the picture. For a matrix `NULL`, invisibly; for a
+#'   volume the places of the panels in the plot's coordinates, invisibly:
+#'   a matrix with a row per panel (named by its title) and the columns
+#'   `left`, `top`, `right`, `bottom`.
+#' @seealso [plot_distance()], [sketch()], [as_volume()].
 #' @export
 #' @examples
 #' plot_binary(word, thin(word), main = "word and its skeleton")
+#'
+#' # A volume with voxels three times as deep as they are wide.
+#' ball <- array(0L, c(24, 24, 8))
+#' centre <- c(12.5, 12.5, 4.5)
+#' for (s in 1:8) {
+#'   ball[, , s] <- outer((1:24 - centre[1])^2, (1:24 - centre[2])^2, "+") +
+#'     (3 * (s - centre[3]))^2 < 100
+#' }
+#' ball <- as_volume(ball, spacing = c(1, 1, 3))
+#' plot_binary(ball, main = "maximum projections")
+#' plot_binary(ball, view = "slices", slices = 2:7)
 plot_binary <- function(image, skeleton = NULL,
                         col = c("white", "grey75", "firebrick"),
                         main = NULL, frame = TRUE, view = c("projections", "slices"),
@@ -48,8 +88,7 @@ plot_binary <- function(image, skeleton = NULL,
       slice_planes(image, skeleton, slices)
     }
     paint <- function(blocks) binary_colours(blocks, col)
-    draw_volume(planes, paint, view, dim(image), volume_spacing(image), main, frame)
-    return(invisible(NULL))
+    return(invisible(draw_volume(planes, paint, view, dim(image), volume_spacing(image), main, frame)))
   }
   image <- binary_as_it_is(image)
   skeleton <- overlay_skeleton(skeleton, image, "image")
@@ -72,9 +111,19 @@ plot_binary <- function(image, skeleton = NULL,
 #' device is reduced as in [plot_binary()], each block showing its largest
 #' distance (and the skeleton, if any of its pixels is on it).
 #'
+#' A distance map of a volume (a 3-D array, such as the distances or the
+#' thickness of a volume) is drawn as its three maximum projections or as
+#' slices, laid out and scaled by its spacing as in [plot_binary()] (see
+#' its section Volumes). The projections show the largest distance along
+#' each line through the volume; the colour scale runs from 0 to the
+#' volume's largest finite distance in every view, and its labels are the
+#' values as they are, in the units of the spacing the distances were
+#' measured with.
+#'
 #' @param image A distance map: a numeric matrix of distances (0 or more;
-#'   `NA` is drawn transparent), or the result of [medial_axis()] (its
-#'   `distance` is drawn, with the axis on top).
+#'   `NA` is drawn transparent), a 3-D array of them for a volume, or the
+#'   result of [medial_axis()] (its `distance` is drawn, with the axis on
+#'   top).
 #' @param col The colour scale, lowest distance first.
 #' @param skeleton `NULL`, or a matrix of the same shape whose non-zero
 #'   pixels are drawn on top in `skeleton_col`. Taken from a [medial_axis()]
@@ -83,13 +132,23 @@ plot_binary <- function(image, skeleton = NULL,
 #' @param inf_col The colour of infinite distances.
 #' @param legend If `TRUE`, a colour bar is drawn right of the map.
 #' @param distance Deprecated: the old name of `image`.
+#' @param unit `NULL`, or the name of the unit of the distances (such as
+#'   `"um"`), written above the colour bar.
 #' @inheritParams plot_binary
-#' @return `NULL`, invisibly; called for the picture.
+#' @return Called for the picture. For a matrix `NULL`, invisibly; for a
+#'   volume the places of the panels, as [plot_binary()] returns them.
 #' @seealso [plot_binary()].
 #' @export
 #' @examples
 #' plot_distance(distance_transform(word), main = "Euclidean distance")
 #' plot_distance(medial_axis(word), main = "medial axis")
+#'
+#' # A volume: every voxel's depth below the top and bottom faces of a slab,
+#' # in micrometres for slices 2 um apart.
+#' depth <- array(rep(c(1:5, 5:1) * 2, each = 20 * 30), c(20, 30, 10))
+#' attr(depth, "spacing") <- c(0.5, 0.5, 2)
+#' plot_distance(depth, unit = "um", main = "depth")
+#' plot_distance(depth, view = "slices", slices = c(1, 3, 5), unit = "um")
 plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
                           skeleton = NULL, skeleton_col = "white", inf_col = "grey50",
                           legend = TRUE, main = NULL, frame = TRUE, distance,
@@ -104,9 +163,8 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
     distance <- distance$distance
   }
   if (length(dim(distance)) == 3L) {
-    plot_distance_volume(distance, col, skeleton, skeleton_col, inf_col, legend, main, frame,
-                         view, slices, unit)
-    return(invisible(NULL))
+    return(invisible(plot_distance_volume(distance, col, skeleton, skeleton_col, inf_col, legend,
+                                          main, frame, view, slices, unit)))
   }
   if (!is.null(unit)) check_unit(unit)
   if (!is.matrix(distance) || !is.numeric(distance) || is.object(distance)) {
@@ -259,6 +317,11 @@ draw_colour_bar <- function(col, top, bar, unit = NULL) {
 #' shows the most telling pixel in it (skeleton over foreground over
 #' background).
 #'
+#' A volume is printed as its maximum projection along the slices (the XY
+#' panel of [plot_binary()]): a character is foreground where any voxel on
+#' its line through the slices is, read in place without a copy of the
+#' volume.
+#'
 #' @inheritParams plot_binary
 #' @param chars Three characters: background, foreground, skeleton.
 #' @param width The widest line to print, in characters.
@@ -271,6 +334,9 @@ draw_colour_bar <- function(col, top, bar, unit = NULL) {
 #' bar[2:4, 2:8] <- 1L
 #' sketch(bar, thin(bar))
 #' sketch(word, thin(word), width = 70)
+#' tube <- array(FALSE, c(6, 12, 5))
+#' tube[3:4, , 2:3] <- TRUE
+#' sketch(tube)
 sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
                    width = getOption("width", 80)) {
   volume <- length(dim(image)) == 3L
@@ -508,6 +574,8 @@ draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = N
   graphics::plot.window(xlim = c(0, total[[1]] + bar_space), ylim = c(total[[2]], -label),
                         asp = 1, xaxs = "i", yaxs = "i")
   if (!is.null(main)) graphics::title(main = main)
+  places <- matrix(unlist(boxes), ncol = 4L, byrow = TRUE,
+                   dimnames = list(vapply(planes, `[[`, "", "label"), c("left", "top", "right", "bottom")))
   for (k in seq_along(planes)) {
     plane <- planes[[k]]
     box <- boxes[[k]]
@@ -526,7 +594,7 @@ draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = N
                                            bottom = if (view == "projections") height else total[[2]]),
                     bar$unit)
   }
-  invisible(NULL)
+  places
 }
 
 # The room above each plane for its label, in user units: one line of
