@@ -51,7 +51,7 @@
 #'   section Volumes). Ignored for a matrix.
 #' @param slices For a volume in `view = "slices"`: `NULL` (nine slices
 #'   spread evenly) or the numbers of the slices to draw, in the order
-#'   given.
+#'   given. Giving `slices` without `view` draws the slices.
 #' @return Called for the picture. For a matrix `NULL`, invisibly; for a
 #'   volume the places of the panels in the plot's coordinates, invisibly:
 #'   a matrix with a row per panel (named by its title) and the columns
@@ -80,7 +80,7 @@ plot_binary <- function(image, skeleton = NULL,
     skeleton <- overlay_volume(skeleton, image)
     check_colours(col, "col", 3L, "three colours: background, foreground, skeleton")
     check_flag(frame, "frame")
-    view <- check_view(view)
+    view <- if (missing(view) && !is.null(slices)) "slices" else check_view(view)
     slices <- check_slices(slices, dim(image)[[3]], view)
     planes <- if (view == "projections") {
       projection_planes(image, skeleton)
@@ -114,7 +114,9 @@ plot_binary <- function(image, skeleton = NULL,
 #' A distance map of a volume (a 3-D array, such as the distances or the
 #' thickness of a volume) is drawn as its three maximum projections or as
 #' slices, laid out and scaled by its spacing as in [plot_binary()] (see
-#' its section Volumes). The projections show the largest distance along
+#' its section Volumes). The distances vasko computes for a volume carry
+#' its spacing as the attribute `"spacing"`; another array of 1 to 4 planes
+#' is taken for a volume once marked with [as_volume()]. The projections show the largest distance along
 #' each line through the volume; the colour scale runs from 0 to the
 #' volume's largest finite distance in every view, and its labels are the
 #' values as they are, in the units of the spacing the distances were
@@ -163,6 +165,7 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
     distance <- distance$distance
   }
   if (length(dim(distance)) == 3L) {
+    if (missing(view) && !is.null(slices)) view <- "slices"
     return(invisible(plot_distance_volume(distance, col, skeleton, skeleton_col, inf_col, legend,
                                           main, frame, view, slices, unit)))
   }
@@ -503,6 +506,14 @@ plot_distance_volume <- function(distance, col, skeleton, skeleton_col, inf_col,
   if (!ok) {
     vasko_abort("`image` must be a distance map, a numeric array, or the result of `medial_axis()`.",
                 "image")
+  }
+  # The distances of a volume carry its spacing; an array of 1 to 4 planes
+  # without it or the mark is a colour picture, never guessed a volume.
+  if (!is_volume(distance) && is.null(attr(distance, "spacing", exact = TRUE))) {
+    vasko_abort(sprintf(paste(
+      "`image` is a %s array of %d planes, which is a colour image unless marked as a volume:",
+      "if it holds the distances of a volume, mark it with `as_volume(image)`."),
+      paste(dim(distance), collapse = " x "), dim(distance)[[3]]), "image")
   }
   skeleton <- overlay_volume(skeleton, distance)
   check_colours(col, "col", NA, "at least two colours", min_length = 2L)

@@ -35,7 +35,7 @@ section Volumes). Ignored for a matrix.}
 
 \item{slices}{For a volume in \code{view = "slices"}: \code{NULL} (nine slices
 spread evenly) or the numbers of the slices to draw, in the order
-given.}
+given. Giving \code{slices} without \code{view} draws the slices.}
 }
 \value{
 Called for the picture. For a matrix \code{NULL}, invisibly; for a

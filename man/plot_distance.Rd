@@ -48,7 +48,7 @@ section Volumes). Ignored for a matrix.}
 
 \item{slices}{For a volume in \code{view = "slices"}: \code{NULL} (nine slices
 spread evenly) or the numbers of the slices to draw, in the order
-given.}
+given. Giving \code{slices} without \code{view} draws the slices.}
 
 \item{unit}{\code{NULL}, or the name of the unit of the distances (such as
 \code{"um"}), written above the colour bar.}
@@ -69,7 +69,9 @@ distance (and the skeleton, if any of its pixels is on it).
 A distance map of a volume (a 3-D array, such as the distances or the
 thickness of a volume) is drawn as its three maximum projections or as
 slices, laid out and scaled by its spacing as in \code{\link[=plot_binary]{plot_binary()}} (see
-its section Volumes). The projections show the largest distance along
+its section Volumes). The distances vasko computes for a volume carry
+its spacing as the attribute \code{"spacing"}; another array of 1 to 4 planes
+is taken for a volume once marked with \code{\link[=as_volume]{as_volume()}}. The projections show the largest distance along
 each line through the volume; the colour scale runs from 0 to the
 volume's largest finite distance in every view, and its labels are the
 values as they are, in the units of the spacing the distances were

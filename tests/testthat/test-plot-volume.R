@@ -121,7 +121,7 @@ test_that("plot_binary() and plot_distance() draw the slices asked for", {
   image[1, 1, 5] <- 1L
   colours <- c("#FFFFFF", "#0000FF", "#FF0000")
   shown <- panel_colours(function() {
-    plot_binary(as.raw(image) |> array(dim(image)), col = colours, view = "slices", slices = c(5, 2))
+    plot_binary(array(as.raw(image), dim(image)), col = colours, slices = c(5, 2))
   }, list(c(3, 4), c(3, 4)))
   expect_identical(shown$colours[[1]], matrix(colours[image[, , 5] + 1], 3, 4))
   expect_identical(shown$colours[[2]], matrix(colours[image[, , 2] + 1], 3, 4))
@@ -163,7 +163,9 @@ test_that("volume pictures draw degenerate volumes", {
     quote(plot_distance(array(NA_real_, c(2, 2, 5)))),
     quote(plot_distance(array(Inf, c(2, 2, 5)), view = "slices")),
     quote(plot_distance(array(0, c(3, 3, 5)), legend = FALSE)),
-    quote(plot_distance(as_volume(array(0:1, c(3, 3, 2)), spacing = c(1, 1, 50))))
+    quote(plot_distance(as_volume(array(0:1, c(3, 3, 2)), spacing = c(1, 1, 50)))),
+    quote(plot_distance(structure(array(2, c(3, 3, 2)), spacing = c(1, 1, 2)), unit = "mm")),
+    quote(plot_distance(matrix(1:4, 2), unit = "mm"))
   )
   with_png_device(for (call in calls) expect_silent(eval(call)))
 })
@@ -174,7 +176,7 @@ test_that("volume pictures name the argument that is wrong", {
     list(quote(plot_binary(volume, view = "side")), "`view` must be \"projections\" or \"slices\"."),
     list(quote(plot_binary(volume, view = "slices", slices = 6)), "`slices` must be slice numbers"),
     list(quote(plot_binary(volume, view = "slices", slices = 1.5)), "`slices` must be slice numbers"),
-    list(quote(plot_binary(volume, slices = 2)), "`slices` is for `view = \"slices\"`"),
+    list(quote(plot_binary(volume, view = "projections", slices = 2)), "`slices` is for `view = \"slices\"`"),
     list(quote(plot_binary(volume, array(0L, c(3, 3, 4)))), "`skeleton` must have the same dimensions"),
     list(quote(plot_binary(volume, volume + 2L)), "`skeleton` must be a binary volume"),
     list(quote(plot_binary(volume + 0.5)), "`image` must be a binary image (0/1 or logical)"),
@@ -182,6 +184,7 @@ test_that("volume pictures name the argument that is wrong", {
     list(quote(sketch(array(NA, c(3, 3, 5)))), "`image` has 45 NA voxels"),
     list(quote(plot_distance(volume - 1L)), "45 of its values are negative"),
     list(quote(plot_distance(array("a", c(3, 3, 5)))), "`image` must be a distance map"),
+    list(quote(plot_distance(array(0.5, c(3, 3, 3)))), "mark it with `as_volume(image)`"),
     list(quote(plot_distance(volume, unit = 1)), "`unit` must be one string")
   )
   pdf(NULL)
@@ -226,6 +229,18 @@ test_that("sketch() prints the projection along the slices of a volume", {
   printed <- utils::capture.output(lines <- sketch(as_volume(image), skeleton))
   expect_identical(lines, c("###...", "......", "...#o#"))
   expect_identical(printed[[1]], "(3 x 6 x 4 volume, maximum along the slices)")
+  # A volume of one slice is sketched as the matrix is.
+  set.seed(31)
+  plane <- matrix(rbinom(12 * 30, 1, 0.4), 12)
+  line <- matrix(rbinom(12 * 30, 1, 0.1), 12) * plane
+  drawn <- function(...) {
+    utils::capture.output(lines <- sketch(...))
+    lines
+  }
+  for (width in c(80, 7)) {
+    expect_identical(drawn(as_volume(plane), as_volume(line), width = width),
+                     drawn(plane, line, width = width))
+  }
   printed <- utils::capture.output(lines <- sketch(image == 1L, width = 3))
   expect_identical(lines, c("##.", ".##"))
   expect_match(printed[[1]], "one character per 2 x 2 block", fixed = TRUE)
