@@ -88,6 +88,27 @@ test_that("block_slice_cpp() gives the block maxima of one slice, read in place"
   expect_error(vasko:::block_slice_cpp(x, 5L, 1L), "one of the volume's slices")
 })
 
+test_that("the volume picture routines take any R value in any position without a crash", {
+  volume <- array(c(0L, 1L, 1L), c(2, 3, 4))
+  hostile <- list(NULL, list(1), "a", array("a", c(2, 3, 4)), 1:6, array(0L, c(2, 3, 1)),
+                  factor(c("a", "b")), data.frame(a = 1:2), array(0i, c(2, 3, 2)), NA, -1L, 0L,
+                  .Machine$integer.max, 1e300, c(1L, 2L), array(0L, c(0, 0, 0)), matrix(1, 3, 2),
+                  array(list(1), c(2, 2, 2)), array(1:16, rep(2, 4)), quote(x), function() 1)
+  calls <- list(volume_projections = list(volume), block_slice = list(volume, 2L, 2L))
+  for (name in names(calls)) {
+    routine <- get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
+    defaults <- calls[[name]]
+    expect_no_error(do.call(routine, defaults, quote = TRUE))
+    for (position in seq_along(defaults)) for (k in seq_along(hostile)) {
+      args <- defaults
+      args[position] <- list(hostile[[k]])
+      outcome <- tryCatch(suppressWarnings(do.call(routine, args, quote = TRUE)),
+                          error = function(e) e)
+      if (inherits(outcome, "error")) expect_s3_class(outcome, "C++Error")
+    }
+  }
+})
+
 test_that("plot_binary() draws the three projections in place, scaled by the spacing", {
   image <- array(0L, c(4, 5, 3))
   image[1, 2, 1] <- 1L
