@@ -597,7 +597,10 @@ draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = N
                             interpolate = FALSE)
     }
     if (frame) graphics::rect(box[[1]], box[[4]], box[[3]], box[[2]], border = "grey40")
-    graphics::text(box[[1]], box[[2]], plane$label, adj = c(0, -0.5), cex = 0.7, xpd = NA)
+    # A narrow panel gets the axes' names only.
+    label <- plane$label
+    if (graphics::strwidth(label, cex = 0.7) > box[[3]] - box[[1]]) label <- sub(":.*", "", label)
+    graphics::text(box[[1]], box[[2]], label, adj = c(0, -0.5), cex = 0.7, xpd = NA)
   }
   if (!is.null(bar)) {
     left <- total[[1]] + unit_bar
