@@ -76,16 +76,16 @@ plot_binary <- function(image, skeleton = NULL,
                         main = NULL, frame = TRUE, view = c("projections", "slices"),
                         slices = NULL) {
   if (length(dim(image)) == 3L) {
-    image <- binary_volume(image)
-    skeleton <- overlay_volume(skeleton, image)
+    projected <- binary_volume(image)
+    overlay <- overlay_volume(skeleton, image)
     check_colours(col, "col", 3L, "three colours: background, foreground, skeleton")
     check_flag(frame, "frame")
     view <- if (missing(view) && !is.null(slices)) "slices" else check_view(view)
     slices <- check_slices(slices, dim(image)[[3]], view)
     planes <- if (view == "projections") {
-      projection_planes(image, skeleton)
+      projection_planes(projected, overlay$projections)
     } else {
-      slice_planes(image, skeleton, slices)
+      slice_planes(image, overlay$volume, slices)
     }
     paint <- function(blocks) binary_colours(blocks, col)
     return(invisible(draw_volume(planes, paint, view, dim(image), volume_spacing(image), main, frame)))
@@ -344,8 +344,8 @@ sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
                    width = getOption("width", 80)) {
   volume <- length(dim(image)) == 3L
   if (volume) {
-    image <- binary_volume(image)
-    skeleton <- overlay_volume(skeleton, image)
+    projected <- binary_volume(image)
+    overlay <- overlay_volume(skeleton, image)
   } else {
     image <- binary_as_it_is(image)
     skeleton <- overlay_skeleton(skeleton, image, "image")
@@ -358,9 +358,9 @@ sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
   size <- dim(image)
   if (volume) {
     # The XY view: the maximum along the slices, 0 where there are none.
-    image <- projection_planes(image, skeleton)$xy
-    skeleton <- image$skeleton
-    image <- image$image
+    xy <- projection_planes(projected, overlay$projections)$xy
+    image <- xy$image
+    skeleton <- xy$skeleton
   }
   factor <- max(1, ceiling(ncol(image) / floor(width)))
   level <- block_levels_cpp(image, skeleton, as.integer(factor))
@@ -379,19 +379,26 @@ sketch <- function(image, skeleton = NULL, chars = c(".", "#", "o"),
 
 # Volumes -------------------------------------------------------------------
 
-# A binary volume to draw, as it is (no copy): logical, 0/1 or a 0/255 mask
-# of any storage type; anything else gets check_image()'s error.
+# The maximum projections of a binary volume to draw (logical, 0/1 or a
+# 0/255 mask of any storage type), from one read of it in place; anything
+# else gets check_image()'s error.
 binary_volume <- function(image, arg = "image") {
-  if (!is_volume(image)) return(check_image(image, arg, volume = TRUE))
-  values <- pixel_values_cpp(image)
-  ok <- values[["missing"]] == 0 &&
-    (is.logical(image) || values[["zero_one"]] == 1 || values[["zero_255"]] == 1)
-  if (!ok) check_image(image, arg, values = values, volume = TRUE)
-  image
+  if (!is_volume(image)) check_image(image, arg, volume = TRUE)
+  projected <- volume_projections_cpp(image)
+  if (!binary_projections(projected, image)) {
+    check_image(image, arg, volume = TRUE)
+    vasko_abort(sprintf("`%s` must be a binary volume (0/1 or logical).", arg), "image")
+  }
+  projected
 }
 
-# The skeleton to draw over the volume `like`: NULL, a binary array of its
-# dimensions, or a result holding one as `skeleton`, checked without a copy.
+binary_projections <- function(projected, volume) {
+  projected$missing == 0 && (is.logical(volume) || projected$zero_one || projected$zero_255)
+}
+
+# The skeleton to draw over the volume `like`: NULL, or a binary array of
+# its dimensions (or a result holding one as `skeleton`) with its
+# projections, checked in the same read.
 overlay_volume <- function(skeleton, like) {
   if (is.list(skeleton) && !is.null(skeleton$skeleton)) skeleton <- skeleton$skeleton
   if (is.null(skeleton)) return(NULL)
@@ -400,13 +407,12 @@ overlay_volume <- function(skeleton, like) {
   }
   ok <- (is.logical(skeleton) || is.numeric(skeleton) || is.raw(skeleton)) &&
     (!is.object(skeleton) || inherits(skeleton, "vasko_volume"))
-  values <- if (ok) pixel_values_cpp(skeleton)
-  if (!ok || values[["missing"]] > 0 ||
-      !(is.logical(skeleton) || values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
+  projected <- if (ok) volume_projections_cpp(skeleton)
+  if (!ok || !binary_projections(projected, skeleton)) {
     vasko_abort("`skeleton` must be a binary volume (0/1 or logical) of the dimensions of `image`.",
                 "image")
   }
-  skeleton
+  list(volume = skeleton, projections = projected)
 }
 
 check_view <- function(view) {
@@ -447,15 +453,13 @@ volume_spacing <- function(x) {
   if (is.null(spacing)) c(1, 1, 1) else spacing
 }
 
-# The three maximum projections of `image` (and `skeleton`) as planes to
-# draw, each from one read of the volume: xy along the slices (rows x
-# cols), zy along the columns (rows x slices) and xz along the rows (slices
-# x cols, slice 1 at the top). `range` has the volume's largest finite value
-# and its count of negative values. Each plane gives its blocks through
-# `blocks(factor)`: for the image and the skeleton, block maxima.
-projection_planes <- function(image, skeleton = NULL, binary = TRUE) {
-  projected <- volume_projections_cpp(image)
-  shadows <- if (!is.null(skeleton)) volume_projections_cpp(skeleton)
+# The three maximum projections of an image (and a skeleton), as
+# volume_projections_cpp() gives them, as planes to draw: xy along the
+# slices (rows x cols), zy along the columns (rows x slices) and xz along
+# the rows (slices x cols, slice 1 at the top). Each plane gives its
+# blocks through `blocks(factor)`: for the image and the skeleton, block
+# maxima.
+projection_planes <- function(projected, shadows = NULL, binary = TRUE) {
   plane <- function(name, label, flip = FALSE) {
     # A line through no voxel (an axis of length 0) is NA: nothing to draw
     # for a binary image or a skeleton.
@@ -476,8 +480,7 @@ projection_planes <- function(image, skeleton = NULL, binary = TRUE) {
   }
   list(xy = plane("slices", "XY: maximum along slices"),
        zy = plane("cols", "YZ: along columns"),
-       xz = plane("rows", "XZ: along rows", flip = TRUE),
-       range = projected[c("top", "negative")])
+       xz = plane("rows", "XZ: along rows", flip = TRUE))
 }
 
 # The slices `which` as planes to draw, each reduced by blocks in place.
@@ -515,7 +518,7 @@ plot_distance_volume <- function(distance, col, skeleton, skeleton_col, inf_col,
       "if it holds the distances of a volume, mark it with `as_volume(image)`."),
       paste(dim(distance), collapse = " x "), dim(distance)[[3]]), "image")
   }
-  skeleton <- overlay_volume(skeleton, distance)
+  overlay <- overlay_volume(skeleton, distance)
   check_colours(col, "col", NA, "at least two colours", min_length = 2L)
   check_colours(skeleton_col, "skeleton_col", 1L, "one colour")
   check_colours(inf_col, "inf_col", 1L, "one colour")
@@ -525,13 +528,13 @@ plot_distance_volume <- function(distance, col, skeleton, skeleton_col, inf_col,
   view <- check_view(view)
   slices <- check_slices(slices, dim(distance)[[3]], view)
   # The projections come from one read, which also finds the scale's top.
-  planes <- projection_planes(distance, skeleton, binary = FALSE)
-  range <- planes$range
+  range <- volume_projections_cpp(distance)
+  planes <- projection_planes(range, overlay$projections, binary = FALSE)
   if (range$negative > 0) {
     vasko_abort(sprintf("`image` must hold distances, 0 or more, but %s of its values are negative.",
                         format_count(range$negative)), "image")
   }
-  if (view == "slices") planes <- slice_planes(distance, skeleton, slices)
+  if (view == "slices") planes <- slice_planes(distance, overlay$volume, slices)
   top <- if (range$top > 0) range$top else 1
   paint <- function(blocks) {
     colours <- distance_colours(blocks$image, top, col, inf_col)

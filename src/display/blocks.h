@@ -43,7 +43,13 @@ void visit_values(SEXP x, Visit visit) {
   switch (TYPEOF(x)) {
     case LGLSXP: visit(LOGICAL_RO(x)); break;
     case INTSXP: visit(INTEGER_RO(x)); break;
-    case RAWSXP: visit(static_cast<const Rbyte*>(RAW_RO(x))); break;
+    case RAWSXP: {
+      // R 4.2's RAW_RO() copies a raw vector held through a wrapper;
+      // RAW_OR_NULL() reads through it where it can.
+      const Rbyte* values = RAW_OR_NULL(x);
+      visit(values != nullptr ? values : static_cast<const Rbyte*>(RAW_RO(x)));
+      break;
+    }
     default: visit(REAL_RO(x)); break;
   }
 }

@@ -54,6 +54,9 @@ test_that("volume_projections_cpp() gives the maximum along each axis for every 
       finite <- as.double(reference)[is.finite(as.double(reference))]
       expect_identical(got$top, if (length(finite)) max(finite) else -Inf)
       expect_identical(got$negative, as.double(sum(as.double(reference) < 0, na.rm = TRUE)))
+      seen <- as.double(reference)[!is.na(reference)]
+      expect_identical(got$missing, as.double(sum(is.na(reference))))
+      expect_identical(c(got$zero_one, got$zero_255), c(all(seen %in% 0:1), all(seen %in% c(0, 255))))
     }
   }
   # No slice at all: every line projects to NA, and nothing is read.
@@ -217,10 +220,14 @@ test_that("volume pictures name the argument that is wrong", {
 
 test_that("volume pictures read a large volume without a temporary of its size", {
   skip_if_not(capabilities("profmem"))
-  # 4 MB of raw voxels and 8 MB of distances; a copy of either as any type
+  # 4 MB of raw voxels and 5 MB of distances; a copy of either as any type
   # is at least 4 MB, the projections and blocks at most 0.3 MB.
   image <- as_volume(array(as.raw(c(0, 1, 1)), c(160, 160, 160)))
-  distance <- array(as.double(1:4), c(64, 64, 256))
+  distance <- array(as.double(1:4), c(64, 64, 160))
+  # Setting an attribute of a volume held elsewhere gives a wrapper of it,
+  # which a writable pointer would copy.
+  wrapped <- structure(image, note = "wrapped")
+  wrapped_distance <- structure(distance, spacing = c(1, 1, 2))
   largest_allocation <- function(code) {
     file <- tempfile()
     on.exit(unlink(file))
@@ -235,6 +242,8 @@ test_that("volume pictures read a large volume without a temporary of its size",
   pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_lt(largest_allocation(plot_binary(image, image)), 1e6)
+  expect_lt(largest_allocation(plot_binary(wrapped, wrapped)), 1e6)
+  expect_lt(largest_allocation(plot_distance(wrapped_distance, skeleton = wrapped[1:64, 1:64, ])), 1e6)
   expect_lt(largest_allocation(plot_binary(image, view = "slices")), 1e6)
   expect_lt(largest_allocation(utils::capture.output(sketch(image))), 1e6)
   expect_lt(largest_allocation(plot_distance(distance)), 1e6)
