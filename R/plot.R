@@ -87,6 +87,7 @@ plot_binary <- function(image, skeleton = NULL,
     } else {
       slice_planes(image, overlay$volume, slices)
     }
+    col <- hex_colours(col)
     paint <- function(blocks) binary_colours(blocks, col)
     return(invisible(draw_volume(planes, paint, view, dim(image), volume_spacing(image), main, frame)))
   }
@@ -98,7 +99,7 @@ plot_binary <- function(image, skeleton = NULL,
   pixel_window(size, main = main)
   factor <- picture_factor(size)
   level <- block_levels_cpp(image, skeleton, factor)
-  draw_pixels(matrix(col[level], nrow(level), ncol(level)), size, frame = frame)
+  draw_pixels(matrix(hex_colours(col)[level], nrow(level), ncol(level)), size, frame = frame)
   invisible(NULL)
 }
 
@@ -194,7 +195,9 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
   top <- if (reduced$top > 0) reduced$top else 1
   shown <- reduced$distance
   colours <- distance_colours(shown, top, col, inf_col)
-  if (!is.null(skeleton)) colours[block_levels_cpp(skeleton, NULL, factor) == 2L] <- skeleton_col
+  if (!is.null(skeleton)) {
+    colours[block_levels_cpp(skeleton, NULL, factor) == 2L] <- hex_colours(skeleton_col)
+  }
   draw_pixels(colours, size, frame = frame)
   if (legend) draw_colour_bar(col, top, bar, unit)
   invisible(NULL)
@@ -202,11 +205,21 @@ plot_distance <- function(image, col = grDevices::hcl.colors(64, "viridis"),
 
 # Block maxima of distances as colours of the scale `col` over 0 to `top`.
 distance_colours <- function(shown, top, col, inf_col) {
+  col <- hex_colours(col)
   step <- pmin(length(col), floor(shown / top * length(col)) + 1)
   colours <- matrix(col[step], nrow(shown), ncol(shown))
-  colours[is.infinite(shown)] <- inf_col
+  colours[is.infinite(shown)] <- hex_colours(inf_col)
   colours[is.na(shown)] <- NA
   colours
+}
+
+# Colours as "#RRGGBBAA" (NA kept): the devices parse these fast, where a
+# colour name costs a table search for every pixel of a raster.
+hex_colours <- function(col) {
+  rgba <- grDevices::col2rgb(col, alpha = TRUE)
+  hex <- grDevices::rgb(rgba[1, ], rgba[2, ], rgba[3, ], rgba[4, ], maxColorValue = 255)
+  hex[is.na(col)] <- NA
+  hex
 }
 
 # The skeleton to draw over `like`: NULL, a matrix of its shape or a
@@ -539,7 +552,7 @@ plot_distance_volume <- function(distance, col, skeleton, skeleton_col, inf_col,
   paint <- function(blocks) {
     colours <- distance_colours(blocks$image, top, col, inf_col)
     if (!is.null(blocks$skeleton)) {
-      colours[!is.na(blocks$skeleton) & blocks$skeleton != 0] <- skeleton_col
+      colours[!is.na(blocks$skeleton) & blocks$skeleton != 0] <- hex_colours(skeleton_col)
     }
     colours
   }
