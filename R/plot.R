@@ -562,7 +562,7 @@ plot_distance_volume <- function(distance, col, skeleton, skeleton_col, inf_col,
 
 # Draws the planes of a volume in one plot whose coordinates are the
 # volume's units (its spacing), y growing downwards: the projections as an
-# orthogonal view (XY at the top left with its corner at 0, 0, ZY right of
+# orthogonal view (XY at the top left with its corner at 0, 0, YZ right of
 # it sharing its rows, XZ below it sharing its columns), or the slices in
 # a grid, each plane reduced by blocks to the device first.
 draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = NULL) {
@@ -579,8 +579,9 @@ draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = N
     extent <- function(label) c(width + gap + depth, height + gap + label + depth)
   } else {
     count <- length(planes)
-    across <- ceiling(sqrt(count))
-    down <- ceiling(count / across)
+    # A volume of no slice gets the room of one, empty.
+    across <- max(1, ceiling(sqrt(count)))
+    down <- max(1, ceiling(count / across))
     gap <- 0.06 * max(width, height, 1e-300)
     place <- function(label) {
       lapply(seq_len(count) - 1L, function(k) {
@@ -601,7 +602,7 @@ draw_volume <- function(planes, paint, view, size, spacing, main, frame, bar = N
   graphics::plot.window(xlim = c(0, total[[1]] + bar_space), ylim = c(total[[2]], -label),
                         asp = 1, xaxs = "i", yaxs = "i")
   if (!is.null(main)) graphics::title(main = main)
-  places <- matrix(unlist(boxes), ncol = 4L, byrow = TRUE,
+  places <- matrix(c(numeric(0), unlist(boxes)), ncol = 4L, byrow = TRUE,
                    dimnames = list(vapply(planes, `[[`, "", "label"), c("left", "top", "right", "bottom")))
   for (k in seq_along(planes)) {
     plane <- planes[[k]]

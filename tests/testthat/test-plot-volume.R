@@ -182,6 +182,7 @@ test_that("plot_distance() draws a medial-axis-like result of a volume with its 
 test_that("volume pictures draw degenerate volumes", {
   calls <- list(
     quote(plot_binary(as_volume(array(0L, c(3, 4, 0))))),
+    quote(plot_binary(as_volume(array(0L, c(3, 4, 0))), view = "slices")),
     quote(plot_binary(array(TRUE, c(1, 1, 1)), main = "one voxel", frame = FALSE)),
     quote(plot_binary(array(0L, c(0, 4, 6)), view = "slices")),
     quote(plot_distance(array(NA_real_, c(2, 2, 5)))),
