@@ -344,8 +344,9 @@ in_unit <- function(result, unit) {
 #' the exact Euclidean distance in units of the spacing (the volume's own
 #' by default), the local radius on the axis.
 #' The ridge method takes matrices only. `plot()` draws a volume's axis as
-#' its projection along the slices: each pixel shows the largest distance
-#' (radius) of the axis voxels behind it, 0 where there are none.
+#' [plot_distance()] draws a volume, by maximum projections: each pixel
+#' shows the largest distance (radius) of the axis voxels behind it, 0
+#' where there are none.
 #'
 #' A volume of one slice gives exactly the axis of its matrix. The 2-D axis
 #' visits each pixel once; on very noisy images a pixel that a later
@@ -455,11 +456,8 @@ print.medial_axis <- function(x, ...) {
 #' @export
 plot.medial_axis <- function(x, ...) {
   if (length(dim(x$skeleton)) != 3L) return(plot_distance(x, ...))
-  size <- dim(x$skeleton)
-  projection <- matrix(0, size[[1]], size[[2]])
-  for (k in seq_len(size[[3]])) {
-    on_axis <- x$skeleton[, , k] == 1L
-    projection[on_axis] <- pmax(projection[on_axis], x$distance[, , k][on_axis])
-  }
-  plot_distance(projection, ...)
+  # The radii on the axis, 0 elsewhere, drawn as the volume's projections.
+  radii <- x$distance
+  radii[unclass(x$skeleton) != 1L] <- 0
+  plot_distance(radii, ...)
 }

@@ -107,8 +107,9 @@ the steps does, and the axis has many short branches. The \code{distance} is
 the exact Euclidean distance in units of the spacing (the volume's own
 by default), the local radius on the axis.
 The ridge method takes matrices only. \code{plot()} draws a volume's axis as
-its projection along the slices: each pixel shows the largest distance
-(radius) of the axis voxels behind it, 0 where there are none.
+\code{\link[=plot_distance]{plot_distance()}} draws a volume, by maximum projections: each pixel
+shows the largest distance (radius) of the axis voxels behind it, 0
+where there are none.
 
 A volume of one slice gives exactly the axis of its matrix. The 2-D axis
 visits each pixel once; on very noisy images a pixel that a later

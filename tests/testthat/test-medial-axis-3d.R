@@ -202,8 +202,17 @@ test_that("print() and plot() of a volume's medial axis", {
   axis <- medial_axis(as_volume(ring, spacing = c(1, 1, 2)))
   expect_output(print(axis), "<medial_axis> 14 x 14 x 5 volume, 24 axis voxels, distance on the axis 1.41 to 2",
                 fixed = TRUE)
-  # The picture is the largest radius on the axis behind each pixel.
-  projection <- apply(unclass(axis$distance) * unclass(axis$skeleton), 1:2, max)
-  expect_identical(drawn_colours(c(14, 14), function() plot(axis)),
-                   drawn_colours(c(14, 14), function() plot_distance(projection)))
+  # The picture is the projections of the radii on the axis, 0 elsewhere.
+  skip_if_not_installed("png")
+  picture <- function(draw) {
+    file <- tempfile(fileext = ".png")
+    grDevices::png(file, width = 400, height = 300)
+    draw()
+    grDevices::dev.off()
+    png::readPNG(file)
+  }
+  radii <- axis$distance
+  radii[unclass(axis$skeleton) == 0L] <- 0
+  expect_identical(picture(function() plot(axis)), picture(function() plot_distance(radii)))
+  expect_false(identical(picture(function() plot(axis)), picture(function() plot_distance(axis$distance))))
 })
