@@ -360,6 +360,16 @@ in_unit <- function(result, unit) {
 #'   a volume carries ([image_spacing()]), else 1. Very small and very large
 #'   spacings are handled as the section Spacing of [distance_transform()]
 #'   says.
+#' @param method `"connected"` (the default) or `"ridge"`; see Details.
+#' @return A list of class `"medial_axis"` (printed as a summary, drawn by
+#'   `plot()` as the axis over the distance map) of two matrices of the
+#'   shape of `image`, with its dimnames
+#'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
+#'   0 elsewhere (whatever the foreground values were), and `distance`, the
+#'   Euclidean distance map as `distance_transform(image, spacing = spacing)`
+#'   gives it. The input is not modified. For a volume both are arrays of
+#'   its shape with its dimnames and the attribute `"spacing"`; `skeleton`
+#'   is marked as a volume, so that it goes on into the next call as one.
 #' @references
 #' Blum, H. (1967). A transformation for extracting new descriptors of shape.
 #' In W. Wathen-Dunn (ed.), *Models for the Perception of Speech and Visual

@@ -20,6 +20,8 @@ medial_axis(
 \item{image}{A binary image (see \link{binary_images}): a matrix, or a volume
 (a 3-D array, see \code{\link[=as_volume]{as_volume()}}).}
 
+\item{method}{\code{"connected"} (the default) or \code{"ridge"}; see Details.}
+
 \item{spacing}{The size of a pixel, one positive number or \code{c(row, col)};
 for a volume one number or \code{c(row, col, slice)}. By default the spacing
 a volume carries (\code{\link[=image_spacing]{image_spacing()}}), else 1. Very small and very large
@@ -29,6 +31,17 @@ says.}
 \item{x}{A result of \code{medial_axis()}.}
 
 \item{...}{Passed on to \code{\link[=plot_distance]{plot_distance()}} by \code{plot()}; unused by \code{print()}.}
+}
+\value{
+A list of class \code{"medial_axis"} (printed as a summary, drawn by
+\code{plot()} as the axis over the distance map) of two matrices of the
+shape of \code{image}, with its dimnames
+and no other attribute: \code{skeleton}, an integer matrix with 1 on the medial axis and
+0 elsewhere (whatever the foreground values were), and \code{distance}, the
+Euclidean distance map as \code{distance_transform(image, spacing = spacing)}
+gives it. The input is not modified. For a volume both are arrays of
+its shape with its dimnames and the attribute \code{"spacing"}; \code{skeleton}
+is marked as a volume, so that it goes on into the next call as one.
 }
 \description{
 The medial axis is the set of centres of the largest discs that fit in
