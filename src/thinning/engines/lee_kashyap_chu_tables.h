@@ -42,8 +42,6 @@ inline bool one_piece(std::uint32_t neighbours) {
   }
 }
 
-inline int popcount(std::uint32_t x) { return __builtin_popcount(x); }
-
 struct EulerTables {
   // Eight times the change of the Euler characteristic when the centre is
   // deleted, from the lower four octants (bits 0-17 of the mask) and the

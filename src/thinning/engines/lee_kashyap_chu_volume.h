@@ -32,8 +32,7 @@ struct LkcVolume {
   R_xlen_t step_p = 0, step_r = 0, step_c = 0;
   // Padded strides: one row of c, one plane of (r, c).
   R_xlen_t row = 0, plane = 0;
-  // 0/1 bytes; a few bytes of slack at the end let a word be loaded at
-  // any voxel.
+  // 0/1 bytes; the slack at the end lets 32 bytes be loaded at any voxel.
   std::vector<std::uint8_t> voxels;
 
   R_xlen_t offset(int p, int r, int c) const {
@@ -70,7 +69,7 @@ inline LkcVolume lkc_frame(const ImageShape& shape) {
 // is then incomplete).
 template <typename T>
 bool lkc_fill(LkcVolume& v, const T* image) {
-  v.voxels.assign(static_cast<std::size_t>(v.plane) * (v.P + 2) + 16, 0);
+  v.voxels.assign(static_cast<std::size_t>(v.plane) * (v.P + 2) + 64, 0);
   constexpr int block = 16;
   unsigned int bits = 0;
   for (int r = 0; r < v.R; ++r) {
