@@ -139,9 +139,22 @@
 #' thin(cut, border = "keep")
 thin <- function(image, method = thinning_methods(), max_iter = Inf,
                  border = c("background", "keep"), .raw = FALSE) {
-  method <- check_choice(method)
+  volume <- is_volume(image)
+  # The default: the first 2-D method for an image, the 3-D one for a volume.
+  if (identical(method, thinning_methods())) {
+    method <- if (volume) thinning_methods(dims = 3)[[1]] else method[[1]]
+  }
+  method <- check_choice(method, c(thinning_methods(), thinning_methods(dims = 3)), "method")
   border <- check_choice(border)
   check_flag(.raw, ".raw")
+  if (method %in% thinning_methods(dims = 3)) return(thin_volume(image, method, max_iter, border))
+  if (volume) {
+    vasko_abort(sprintf(paste(
+      "`method` \"%s\" thins two-dimensional images only, but `image` is a volume (%s voxels).",
+      "Volumes are thinned with %s, the default for a volume."),
+      method, paste(dim(image), collapse = " x "),
+      paste0("\"", thinning_methods(dims = 3), "\"", collapse = ", ")), "choice")
+  }
   # Most images are integer matrices of 0 and 1: the compiled code finds that
   # out while it reads them to thin them, so the image is read once, and
   # says "not_binary" for any other, which then takes the input check.
@@ -161,13 +174,40 @@ thin <- function(image, method = thinning_methods(), max_iter = Inf,
   if (.raw && border == "keep") result else with_dimnames_of(result, image)
 }
 
+# A volume (or a matrix, a volume of one slice) thinned by a 3-D method.
+# Integer, logical and raw volumes of 0 and 1 go to the compiled code as
+# they are; it says "not_binary" for any other, which then takes the input
+# check (NA, a 0/255 mask).
+thin_volume <- function(image, method, max_iter, border) {
+  limit <- tryCatch(as_iteration_limit(max_iter), vasko_error = function(e) NULL)
+  plain <- (is.integer(image) || is.logical(image) || is.raw(image)) &&
+    (is_volume(image) || is.matrix(image) && !is.object(image))
+  result <- NULL
+  if (plain && !is.null(limit) && length(image) > 0) {
+    thinned <- thin_image_cpp(image, method, limit, border, TRUE)
+    if (thinned$status == "ok") result <- thinned$result
+  }
+  if (is.null(result)) {
+    checked <- check_image(image, volume = TRUE)
+    limit <- as_iteration_limit(max_iter)
+    result <- thin_image_cpp(checked, method, limit, border, FALSE)$result
+  }
+  if (is_volume(image)) volume_result(result, image, binary = TRUE) else with_dimnames_of(result, image)
+}
+
 #' The names of the thinning methods
 #'
-#' @return A character vector of the values that `thin(method = )` accepts,
-#'   the default first.
+#' @param dims `2` (the default) for the methods that thin images
+#'   (matrices), `3` for those that thin volumes.
+#' @return A character vector of the values that `thin(method = )` accepts
+#'   for images of `dims` dimensions, the default first.
 #' @export
 #' @examples
 #' thinning_methods()
-thinning_methods <- function() {
-  compiled_tables()$thinning_methods
+#' thinning_methods(dims = 3)
+thinning_methods <- function(dims = 2) {
+  if (!is.numeric(dims) || length(dims) != 1L || is.na(dims) || !dims %in% c(2, 3)) {
+    vasko_abort(sprintf("`dims` must be 2 or 3, not %s.", describe_value(dims)), "argument")
+  }
+  if (dims == 3) compiled_tables()$volume_thinning_methods else compiled_tables()$thinning_methods
 }
