@@ -165,7 +165,9 @@ thin <- function(image, method = thinning_methods(), max_iter = Inf,
     thinned <- thin_image_cpp(image, method, limit, border, TRUE)
     if (thinned$status == "ok") return(with_dimnames_of(thinned$result, image))
   }
-  image <- check_image(image, raw = .raw)
+  # Volumes were turned away above; `volume = TRUE` only makes the advice
+  # for an array that may be one say how to mark it.
+  image <- check_image(image, raw = .raw, volume = TRUE)
   limit <- as_iteration_limit(max_iter)
   # With `border = "keep"` this is the method's registered routine; with
   # "background" the compiled side lays the image on background itself: the
