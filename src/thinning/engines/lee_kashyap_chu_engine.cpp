@@ -1,3 +1,7 @@
+// The work runs on a copy of the volume with one bit per voxel: the three
+// planes a voxel's neighbourhood spans then stay in the first-level cache,
+// and a row's border voxels are found 64 at a time.
+//
 // Why skipping rows is exact: a candidate whose neighbourhood does not
 // change before its re-check is still simple there and so is deleted. So
 // after a direction's scan, a voxel whose 3 x 3 x 3 neighbourhood has not
@@ -9,119 +13,166 @@
 #include "thinning/engines/lee_kashyap_chu_tables.h"
 #include "thinning/thinning_methods.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vasko {
 
 namespace {
 
-// The 27-bit mask of the voxel at `at`: three bytes of each of the nine
-// rows around it, gathered into three bits by one multiplication.
-inline std::uint32_t three_bits(const std::uint8_t* at) {
-  std::uint32_t x;
-  std::memcpy(&x, at, 4);
-  const std::uint64_t bytes = x & 0x010101u;
-  return static_cast<std::uint32_t>(((bytes * 0x10204u) >> 16) & 7u);
+inline std::uint64_t load64(const std::uint8_t* at) {
+  std::uint64_t x;
+  std::memcpy(&x, at, 8);
+  return x;
 }
 
-inline std::uint32_t mask_at(const std::uint8_t* at, R_xlen_t row, R_xlen_t plane) {
-  const std::uint8_t* low = at - plane - row - 1;
-  const std::uint8_t* mid = at - row - 1;
-  const std::uint8_t* high = at + plane - row - 1;
-  return three_bits(low) | three_bits(low + row) << 3 | three_bits(low + 2 * row) << 6 |
-         three_bits(mid) << 9 | three_bits(mid + row) << 12 | three_bits(mid + 2 * row) << 15 |
-         three_bits(high) << 18 | three_bits(high + row) << 21 |
-         three_bits(high + 2 * row) << 24;
-}
+// The padded volume as rows of bits: bit c of a row is padded column c.
+// Each row has whole words and one spare word, so that eight bytes can be
+// loaded at any byte of it and a word's right-hand neighbour always exists.
+struct BitVolume {
+  R_xlen_t row_bytes = 0;
+  R_xlen_t plane_bytes = 0;
+  std::vector<std::uint8_t> bits;
 
-// Bit j: voxel j of the 32 from `here` is foreground and voxel j from
-// `beside` background.
-inline std::uint32_t border_bits(const std::uint8_t* here, const std::uint8_t* beside) {
-#if defined(__SSE2__)
-  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
-  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + 16));
-  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beside));
-  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beside + 16));
-  // Bytes of 0 and 1: the wanted ones become 1, moved up to the sign bit.
-  const __m128i f0 = _mm_slli_epi16(_mm_andnot_si128(b0, a0), 7);
-  const __m128i f1 = _mm_slli_epi16(_mm_andnot_si128(b1, a1), 7);
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(f0)) |
-         (static_cast<std::uint32_t>(_mm_movemask_epi8(f1)) << 16);
-#else
-  std::uint32_t bits = 0;
-  for (int j = 0; j < 32; ++j) {
-    bits |= static_cast<std::uint32_t>(here[j] & ~beside[j] & 1u) << j;
+  std::uint8_t* line(R_xlen_t l) { return bits.data() + l * row_bytes; }
+};
+
+BitVolume pack(const LkcVolume& v) {
+  BitVolume b;
+  const R_xlen_t words = (v.row + 63) / 64 + 1;
+  b.row_bytes = 8 * words;
+  b.plane_bytes = b.row_bytes * (v.R + 2);
+  const R_xlen_t lines = static_cast<R_xlen_t>(v.P + 2) * (v.R + 2);
+  b.bits.assign(static_cast<std::size_t>(lines * b.row_bytes), 0);
+  for (R_xlen_t l = 0; l < lines; ++l) {
+    const std::uint8_t* from = v.voxels.data() + l * v.row;
+    std::uint8_t* to = b.line(l);
+    for (R_xlen_t c = 0; c < v.row; c += 8) {
+      // Bytes of 0 and 1 to eight bits; the slack of the work covers the
+      // load past the row's end, and those bits belong to no voxel.
+      const std::uint64_t x = load64(from + c) & 0x0101010101010101ull;
+      std::uint8_t byte = static_cast<std::uint8_t>((x * 0x0102040810204080ull) >> 56);
+      const R_xlen_t left = v.row - c;
+      if (left < 8) byte &= static_cast<std::uint8_t>((1u << left) - 1u);
+      to[c / 8] = byte;
+    }
   }
-  return bits;
-#endif
+  return b;
 }
+
+void unpack(const BitVolume& b, LkcVolume& v) {
+  const R_xlen_t lines = static_cast<R_xlen_t>(v.P + 2) * (v.R + 2);
+  for (R_xlen_t l = 0; l < lines; ++l) {
+    const std::uint8_t* from = b.bits.data() + l * b.row_bytes;
+    std::uint8_t* to = v.voxels.data() + l * v.row;
+    for (R_xlen_t c = 0; c < v.row; ++c) to[c] = (from[c >> 3] >> (c & 7)) & 1u;
+  }
+}
+
+// Bits c - 1, c, c + 1 of the row at `row`.
+inline std::uint32_t three_bits(const std::uint8_t* row, R_xlen_t c) {
+  const R_xlen_t first = c - 1;
+  return static_cast<std::uint32_t>(load64(row + (first >> 3)) >> (first & 7)) & 7u;
+}
+
+// The 27-bit mask of voxel c of the row at `row`.
+inline std::uint32_t mask_at(const std::uint8_t* row, R_xlen_t c, R_xlen_t row_bytes,
+                             R_xlen_t plane_bytes) {
+  const std::uint8_t* low = row - plane_bytes;
+  const std::uint8_t* high = row + plane_bytes;
+  return three_bits(low - row_bytes, c) | three_bits(low, c) << 3 |
+         three_bits(low + row_bytes, c) << 6 | three_bits(row - row_bytes, c) << 9 |
+         three_bits(row, c) << 12 | three_bits(row + row_bytes, c) << 15 |
+         three_bits(high - row_bytes, c) << 18 | three_bits(high, c) << 21 |
+         three_bits(high + row_bytes, c) << 24;
+}
+
+struct Candidate {
+  R_xlen_t line;
+  R_xlen_t c;
+};
 
 }  // namespace
 
 void lee_kashyap_chu_fast_work(LkcVolume& v, int max_iter, bool keep_border) {
   const lkc::EulerTables& euler = lkc::euler_tables();
-  R_xlen_t borders[6];
-  const int count = lkc_borders(v, borders);
+  R_xlen_t unused[6];
+  const int count = lkc_borders(v, unused);
   const LkcRange range = lkc_range(v, keep_border);
-  std::uint8_t* voxels = v.voxels.data();
-  const R_xlen_t row = v.row, plane = v.plane;
-  const int rows_per_plane = v.R + 2;
+  BitVolume b = pack(v);
+  const R_xlen_t row_bytes = b.row_bytes, plane_bytes = b.plane_bytes;
+  const R_xlen_t rows_per_plane = v.R + 2;
+  // The borders in lkc_borders()'s order: the neighbour in another row (its
+  // byte offset), or in the same row one column before or after.
+  const R_xlen_t other_row[6] = {-row_bytes, row_bytes, 0, 0, plane_bytes, -plane_bytes};
+  const int along_row[6] = {0, 0, 1, -1, 0, 0};
+  // Padded columns that may be deleted, as words of the row.
+  const R_xlen_t c_first = range.c0 + 1, c_end = range.c1 + 1;
   // Padded rows: the last pass that deleted in each (-1: none).
-  std::vector<int> stamp(static_cast<std::size_t>(v.P + 2) * rows_per_plane, -1);
+  std::vector<int> stamp(static_cast<std::size_t>((v.P + 2) * rows_per_plane), -1);
   int last_scan[6] = {-1, -1, -1, -1, -1, -1};
   int pass = 0;
-  std::vector<R_xlen_t> candidates;
+  std::vector<Candidate> candidates;
   for (int round = 0; round < max_iter; ++round) {
     int unchanged = 0;
     for (int d = 0; d < count; ++d, ++pass) {
-      const R_xlen_t border = borders[d];
       const int since = last_scan[d];
       last_scan[d] = pass;
       candidates.clear();
-      for (int p = range.p0; p < range.p1; ++p) {
-        for (int r = range.r0; r < range.r1; ++r) {
-          const int line = (p + 1) * rows_per_plane + (r + 1);
-          const int* s = stamp.data() + line;
-          int newest = -1;
-          for (int dp = -1; dp <= 1; ++dp) {
-            const int* t = s + dp * rows_per_plane;
-            newest = std::max(newest, std::max(t[-1], std::max(t[0], t[1])));
-          }
-          if (newest < since) continue;
-          const R_xlen_t start = static_cast<R_xlen_t>(line) * row + 1;
-          for (int c = range.c0; c < range.c1; c += 32) {
-            const std::uint8_t* here = voxels + start + c;
-            std::uint32_t found = border_bits(here, here + border);
-            const int left = range.c1 - c;
-            if (left < 32) found &= (std::uint32_t(1) << left) - 1u;
-            while (found != 0) {
-              const R_xlen_t o = start + c + __builtin_ctz(found);
-              found &= found - 1u;
-              const std::uint32_t mask = mask_at(voxels + o, row, plane);
-              const std::uint32_t neighbours = mask & ~lkc::kCentre;
-              // An end point: exactly one foreground neighbour.
-              if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
-                  !lkc::one_piece(neighbours)) {
-                continue;
+      if (c_end > c_first) {
+        for (int p = range.p0; p < range.p1; ++p) {
+          for (int r = range.r0; r < range.r1; ++r) {
+            const R_xlen_t line = (p + 1) * rows_per_plane + (r + 1);
+            const int* s = stamp.data() + line;
+            int newest = -1;
+            for (int dp = -1; dp <= 1; ++dp) {
+              const int* t = s + dp * rows_per_plane;
+              newest = std::max(newest, std::max(t[-1], std::max(t[0], t[1])));
+            }
+            if (newest < since) continue;
+            std::uint8_t* here = b.line(line);
+            const std::uint8_t* beside = here + other_row[d];
+            for (R_xlen_t k = c_first / 64; k <= (c_end - 1) / 64; ++k) {
+              const std::uint64_t word = load64(here + 8 * k);
+              std::uint64_t next_to;
+              if (along_row[d] == 0) {
+                next_to = load64(beside + 8 * k);
+              } else if (along_row[d] > 0) {
+                next_to = (word >> 1) | (load64(here + 8 * k + 8) << 63);
+              } else {
+                next_to = (word << 1) | (k > 0 ? load64(here + 8 * k - 8) >> 63 : 0);
               }
-              candidates.push_back(o);
+              std::uint64_t found = word & ~next_to;
+              const R_xlen_t base = 64 * k;
+              if (base < c_first) found &= ~std::uint64_t(0) << (c_first - base);
+              if (c_end - base < 64) found &= (std::uint64_t(1) << (c_end - base)) - 1u;
+              while (found != 0) {
+                const R_xlen_t c = base + __builtin_ctzll(found);
+                found &= found - 1u;
+                const std::uint32_t mask = mask_at(here, c, row_bytes, plane_bytes);
+                const std::uint32_t neighbours = mask & ~lkc::kCentre;
+                // An end point: exactly one foreground neighbour.
+                if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
+                    !lkc::one_piece(neighbours)) {
+                  continue;
+                }
+                candidates.push_back({line, c});
+              }
             }
           }
         }
       }
       bool changed = false;
-      for (R_xlen_t o : candidates) {
-        const std::uint32_t neighbours = mask_at(voxels + o, row, plane) & ~lkc::kCentre;
+      for (const Candidate& at : candidates) {
+        std::uint8_t* here = b.line(at.line);
+        const std::uint32_t neighbours =
+            mask_at(here, at.c, row_bytes, plane_bytes) & ~lkc::kCentre;
         if (neighbours != 0 && lkc::one_piece(neighbours)) {
-          voxels[o] = 0;
-          stamp[static_cast<std::size_t>(o / row)] = pass;
+          here[at.c >> 3] &= static_cast<std::uint8_t>(~(1u << (at.c & 7)));
+          stamp[static_cast<std::size_t>(at.line)] = pass;
           changed = true;
         }
       }
@@ -129,6 +180,7 @@ void lee_kashyap_chu_fast_work(LkcVolume& v, int max_iter, bool keep_border) {
     }
     if (unchanged == count) break;
   }
+  unpack(b, v);
 }
 
 std::optional<Rcpp::IntegerVector> lee_kashyap_chu_fast(SEXP image, int max_iter,

@@ -32,12 +32,21 @@ inline std::uint32_t dilate(std::uint32_t x) {
   return x & kAll;
 }
 
+// The six face neighbours: bits 4, 10, 12, 14, 16 and 22.
+constexpr std::uint32_t kFaces = (1u << 4) | (1u << 10) | (1u << 12) | (1u << 14) |
+                                 (1u << 16) | (1u << 22);
+
 // `neighbours` (the centre bit clear, not empty) is one 26-connected piece.
+// The growth starts from a face neighbour when there is one: its dilation
+// covers a 3 x 3 x 2 slab, all of the neighbours on a smooth surface.
 inline bool one_piece(std::uint32_t neighbours) {
-  std::uint32_t seen = neighbours & (~neighbours + 1u);
+  const std::uint32_t faces = neighbours & kFaces;
+  const std::uint32_t from = faces != 0 ? faces : neighbours;
+  std::uint32_t seen = from & (~from + 1u);
   for (;;) {
     const std::uint32_t next = dilate(seen) & neighbours;
-    if (next == seen) return seen == neighbours;
+    if (next == neighbours) return true;
+    if (next == seen) return false;
     seen = next;
   }
 }
