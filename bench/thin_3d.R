@@ -82,7 +82,7 @@ cat("| volume | vasko ms | skimage ms | vasko ÷ skimage | first call, fresh pro
     "|---|---|---|---|---|---|---|---|---|---|\n", sep = "")
 cat(sprintf("| %s %d³ | %d | %d | %.3f | %d | %d | %.2f | %d | %d | %s |\n", res$kind, res$n,
             res$vasko_ms, res$skimage_ms, res$ratio, res$fresh_ms, res$extra_mb, res$of_input,
-            res$skimage_mb, res$differ, res$lost,
+            res$skimage_mb, res$differ,
             ifelse(res$explained, paste(res$lost), "NOT EXPLAINED")), sep = "")
 for (kind in unique(res$kind)) {
   k <- res[res$kind == kind, ]

@@ -159,14 +159,18 @@ test_that("the fast path equals the literal one on random volumes", {
   }
   # Larger ones, where rows are skipped between passes: smoothed noise gives
   # thick objects with tunnels and cavities.
-  for (dims in list(c(40, 30, 20), c(17, 45, 33), c(64, 9, 40))) {
+  # Rows of more than one word of 64 columns: a volume of 140 slices, a
+  # plane of 150 columns.
+  for (dims in list(c(40, 30, 20), c(17, 45, 33), c(64, 9, 40), c(9, 11, 140), c(30, 150, 1))) {
     noise <- array(stats::runif(prod(dims)), dims)
     smooth <- noise
     for (shift in 1:2) {
-      smooth <- smooth + noise[c((1 + shift):dims[1], 1:shift), , ] +
-        noise[, c((1 + shift):dims[2], 1:shift), ] + noise[, , c((1 + shift):dims[3], 1:shift)]
+      smooth <- smooth + noise[c((1 + shift):dims[1], 1:shift), , , drop = FALSE] +
+        noise[, c((1 + shift):dims[2], 1:shift), , drop = FALSE]
+      if (dims[3] > 2) smooth <- smooth + noise[, , c((1 + shift):dims[3], 1:shift)]
     }
     volume <- array(as.integer(smooth > stats::quantile(smooth, 0.45)), dims)
+    if (dims[3] == 1) volume <- matrix(volume, dims[1])
     for (border in c("background", "keep")) {
       expect_identical(lkc_path(volume, "fast", border), lkc_path(volume, "literal", border))
     }

@@ -23,6 +23,9 @@ namespace vasko {
 
 namespace {
 
+// The line of unpadded (p, r) = (0, 0).
+inline R_xlen_t lines_offset(const LkcVolume& v) { return (v.R + 2) + 1; }
+
 inline std::uint64_t load64(const std::uint8_t* at) {
   std::uint64_t x;
   std::memcpy(&x, at, 8);
@@ -40,35 +43,98 @@ struct BitVolume {
   std::uint8_t* line(R_xlen_t l) { return bits.data() + l * row_bytes; }
 };
 
-BitVolume pack(const LkcVolume& v) {
+BitVolume bit_frame(const LkcVolume& v) {
   BitVolume b;
   const R_xlen_t words = (v.row + 63) / 64 + 1;
   b.row_bytes = 8 * words;
   b.plane_bytes = b.row_bytes * (v.R + 2);
   const R_xlen_t lines = static_cast<R_xlen_t>(v.P + 2) * (v.R + 2);
   b.bits.assign(static_cast<std::size_t>(lines * b.row_bytes), 0);
-  for (R_xlen_t l = 0; l < lines; ++l) {
-    const std::uint8_t* from = v.voxels.data() + l * v.row;
-    std::uint8_t* to = b.line(l);
-    for (R_xlen_t c = 0; c < v.row; c += 8) {
-      // Bytes of 0 and 1 to eight bits; the slack of the work covers the
-      // load past the row's end, and those bits belong to no voxel.
-      const std::uint64_t x = load64(from + c) & 0x0101010101010101ull;
-      std::uint8_t byte = static_cast<std::uint8_t>((x * 0x0102040810204080ull) >> 56);
-      const R_xlen_t left = v.row - c;
-      if (left < 8) byte &= static_cast<std::uint8_t>((1u << left) - 1u);
-      to[c / 8] = byte;
-    }
-  }
   return b;
 }
 
-void unpack(const BitVolume& b, LkcVolume& v) {
-  const R_xlen_t lines = static_cast<R_xlen_t>(v.P + 2) * (v.R + 2);
-  for (R_xlen_t l = 0; l < lines; ++l) {
-    const std::uint8_t* from = b.bits.data() + l * b.row_bytes;
-    std::uint8_t* to = v.voxels.data() + l * v.row;
-    for (R_xlen_t c = 0; c < v.row; ++c) to[c] = (from[c >> 3] >> (c & 7)) & 1u;
+// The copies between R's array and the bits go a word of 64 columns at a
+// time, with the axis that is contiguous in R's array (rows) innermost:
+// one word per line is gathered in `words` while R's values are read in
+// order, then stored (or loaded, then written in order).
+struct Sweep {
+  int inner_n, outer_n;
+  R_xlen_t inner_line, outer_line;  // line steps
+  R_xlen_t outer_step;              // R offset of one outer step
+};
+
+Sweep sweep_of(const LkcVolume& v) {
+  const R_xlen_t lines_per_plane = v.R + 2;
+  if (v.step_p == 1) return {v.P, v.R, lines_per_plane, 1, v.step_r};
+  // A plane: rows (r) are contiguous, and p has extent 1.
+  return {v.R, v.P, 1, lines_per_plane, 0};
+}
+
+// Padded column word k holds columns c = 64 k - 1, ..., 64 k + 62.
+template <typename T>
+bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
+  const Sweep s = sweep_of(v);
+  std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
+  unsigned int seen = 0;
+  const R_xlen_t first_line = lines_offset(v);
+  for (int o = 0; o < s.outer_n; ++o) {
+    for (R_xlen_t k = 0; 64 * k <= v.C; ++k) {
+      const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
+      const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
+      std::fill(words.begin(), words.end(), 0);
+      for (R_xlen_t c = c_lo; c < c_hi; ++c) {
+        const int bit = static_cast<int>(c + 1 - 64 * k);
+        const T* in = image + c * v.step_c + o * s.outer_step;
+        for (int i = 0; i < s.inner_n; ++i) {
+          const unsigned int x = static_cast<unsigned int>(in[i]);
+          seen |= x;
+          words[i] |= static_cast<std::uint64_t>(x & 1u) << bit;
+        }
+      }
+      if (seen > 1u) return false;
+      for (int i = 0; i < s.inner_n; ++i) {
+        const R_xlen_t line = first_line + o * s.outer_line + i * s.inner_line;
+        std::memcpy(b.line(line) + 8 * k, &words[i], 8);
+      }
+    }
+  }
+  return true;
+}
+
+Rcpp::IntegerVector result_of(const LkcVolume& v, const BitVolume& b, SEXP image) {
+  Rcpp::IntegerVector out(Rf_allocVector(INTSXP, v.shape.size()));
+  out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
+  int* data = out.begin();
+  const Sweep s = sweep_of(v);
+  std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
+  const R_xlen_t first_line = lines_offset(v);
+  for (int o = 0; o < s.outer_n; ++o) {
+    for (R_xlen_t k = 0; 64 * k <= v.C; ++k) {
+      const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
+      const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
+      for (int i = 0; i < s.inner_n; ++i) {
+        const R_xlen_t line = first_line + o * s.outer_line + i * s.inner_line;
+        words[i] = load64(b.bits.data() + line * b.row_bytes + 8 * k);
+      }
+      for (R_xlen_t c = c_lo; c < c_hi; ++c) {
+        const int bit = static_cast<int>(c + 1 - 64 * k);
+        int* to = data + c * v.step_c + o * s.outer_step;
+        for (int i = 0; i < s.inner_n; ++i) to[i] = static_cast<int>((words[i] >> bit) & 1u);
+      }
+    }
+  }
+  return out;
+}
+
+bool load_bits(const LkcVolume& v, SEXP image, BitVolume& b) {
+  switch (TYPEOF(image)) {
+    case INTSXP:
+    case LGLSXP:
+      return pack_input(v, INTEGER(image), b);
+    case RAWSXP:
+      return pack_input(v, RAW(image), b);
+    default:
+      Rcpp::stop("The volume must be an integer, logical or raw array.");
   }
 }
 
@@ -91,18 +157,17 @@ inline std::uint32_t mask_at(const std::uint8_t* row, R_xlen_t c, R_xlen_t row_b
 }
 
 struct Candidate {
-  R_xlen_t line;
-  R_xlen_t c;
+  std::uint32_t line;
+  std::uint32_t c;
 };
 
-}  // namespace
 
-void lee_kashyap_chu_fast_work(LkcVolume& v, int max_iter, bool keep_border) {
+void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
+                               bool keep_border) {
   const lkc::EulerTables& euler = lkc::euler_tables();
   R_xlen_t unused[6];
   const int count = lkc_borders(v, unused);
   const LkcRange range = lkc_range(v, keep_border);
-  BitVolume b = pack(v);
   const R_xlen_t row_bytes = b.row_bytes, plane_bytes = b.plane_bytes;
   const R_xlen_t rows_per_plane = v.R + 2;
   // The borders in lkc_borders()'s order: the neighbour in another row (its
@@ -159,7 +224,8 @@ void lee_kashyap_chu_fast_work(LkcVolume& v, int max_iter, bool keep_border) {
                     !lkc::one_piece(neighbours)) {
                   continue;
                 }
-                candidates.push_back({line, c});
+                candidates.push_back(
+                    {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(c)});
               }
             }
           }
@@ -180,15 +246,21 @@ void lee_kashyap_chu_fast_work(LkcVolume& v, int max_iter, bool keep_border) {
     }
     if (unchanged == count) break;
   }
-  unpack(b, v);
 }
+
+}  // namespace
 
 std::optional<Rcpp::IntegerVector> lee_kashyap_chu_fast(SEXP image, int max_iter,
                                                         bool keep_border) {
   LkcVolume v = lkc_frame(image_shape(image));
-  if (!lkc_load(v, image)) return std::nullopt;
-  lee_kashyap_chu_fast_work(v, max_iter, keep_border);
-  return lkc_result(v, image);
+  // Rows and columns of a row are counted in 32 bits.
+  if (static_cast<double>(v.P + 2) * (v.R + 2) >= 4294967295.0) {
+    Rcpp::stop("The volume is too large for lee_kashyap_chu.");
+  }
+  BitVolume b = bit_frame(v);
+  if (!load_bits(v, image, b)) return std::nullopt;
+  lee_kashyap_chu_fast_work(v, b, max_iter, keep_border);
+  return result_of(v, b, image);
 }
 
 }  // namespace vasko
