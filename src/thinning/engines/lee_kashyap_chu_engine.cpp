@@ -10,6 +10,7 @@
 // row keeps the number of the last pass that deleted in it.
 #include "thinning/engines/lee_kashyap_chu_engine.h"
 
+#include "image/fresh_matrix.h"
 #include "thinning/engines/lee_kashyap_chu_tables.h"
 #include "thinning/thinning_methods.h"
 
@@ -102,7 +103,7 @@ bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
 }
 
 Rcpp::IntegerVector result_of(const LkcVolume& v, const BitVolume& b, SEXP image) {
-  Rcpp::IntegerVector out(Rf_allocVector(INTSXP, v.shape.size()));
+  Rcpp::IntegerVector out = fresh_vector<INTSXP>(v.shape.size());
   out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
   int* data = out.begin();
   const Sweep s = sweep_of(v);
