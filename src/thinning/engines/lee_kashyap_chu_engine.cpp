@@ -10,7 +10,6 @@
 // row keeps the number of the last pass that deleted in it.
 #include "thinning/engines/lee_kashyap_chu_engine.h"
 
-#include "image/fresh_matrix.h"
 #include "thinning/engines/lee_kashyap_chu_tables.h"
 #include "thinning/thinning_methods.h"
 
@@ -102,8 +101,11 @@ bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
   return true;
 }
 
+// The result is not advised to huge pages (image/huge_pages.h): measured
+// here, that made later calls faster but a first call in a fresh process up
+// to three times slower.
 Rcpp::IntegerVector result_of(const LkcVolume& v, const BitVolume& b, SEXP image) {
-  Rcpp::IntegerVector out = fresh_vector<INTSXP>(v.shape.size());
+  Rcpp::IntegerVector out(Rf_allocVector(INTSXP, v.shape.size()));
   out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
   int* data = out.begin();
   const Sweep s = sweep_of(v);
