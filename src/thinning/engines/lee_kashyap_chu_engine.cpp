@@ -82,7 +82,25 @@ bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
       const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
       const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
       std::fill(words.begin(), words.end(), 0);
-      for (R_xlen_t c = c_lo; c < c_hi; ++c) {
+      R_xlen_t c = c_lo;
+      // Eight columns at a time: eight runs of R's array read side by side
+      // into one byte of each word.
+      for (; c + 8 <= c_hi; c += 8) {
+        const int bit = static_cast<int>(c + 1 - 64 * k);
+        const T* in = image + c * v.step_c + o * s.outer_step;
+        const R_xlen_t step = v.step_c;
+        for (int i = 0; i < s.inner_n; ++i) {
+          unsigned int x[8];
+          for (int j = 0; j < 8; ++j) x[j] = static_cast<unsigned int>(in[i + j * step]);
+          const unsigned int any = x[0] | x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7];
+          seen |= any;
+          const unsigned int byte = (x[0] & 1u) | (x[1] & 1u) << 1 | (x[2] & 1u) << 2 |
+                                    (x[3] & 1u) << 3 | (x[4] & 1u) << 4 | (x[5] & 1u) << 5 |
+                                    (x[6] & 1u) << 6 | (x[7] & 1u) << 7;
+          words[i] |= static_cast<std::uint64_t>(byte) << bit;
+        }
+      }
+      for (; c < c_hi; ++c) {
         const int bit = static_cast<int>(c + 1 - 64 * k);
         const T* in = image + c * v.step_c + o * s.outer_step;
         for (int i = 0; i < s.inner_n; ++i) {
