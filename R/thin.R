@@ -233,6 +233,8 @@ thin_volume <- function(image, method, max_iter, border) {
   }
   if (is.null(result)) {
     checked <- check_image(image, volume = TRUE)
+    # A double volume of 0 and 1 passes the check as it is.
+    if (is.double(checked)) storage.mode(checked) <- "integer"
     limit <- as_iteration_limit(max_iter)
     result <- thin_image_cpp(checked, method, limit, border, FALSE)$result
   }

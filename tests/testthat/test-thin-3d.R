@@ -221,7 +221,7 @@ test_that("thin() takes volumes as vasko takes them and marks the result", {
   marked <- as_volume(volume * 255, spacing = c(2, 1, 0.5))
   dimnames(marked) <- list(letters[1:8], NULL, NULL)
   inputs <- list(integer = volume, logical = volume == 1, raw = array(as.raw(volume), dim(volume)),
-                 marked = marked)
+                 double = volume * 1, marked = marked)
   for (kind in names(inputs)) {
     result <- thin(inputs[[kind]])
     expect_s3_class(result, "vasko_volume")
@@ -249,4 +249,22 @@ test_that("thin() refuses a 2-D method for a volume, and bad volumes, with class
   expect_identical(thinning_methods(dims = 3), "lee_kashyap_chu")
   expect_false("lee_kashyap_chu" %in% thinning_methods())
   expect_error(thinning_methods(dims = 4), class = "vasko_error_argument")
+})
+
+test_that("volume_thinning_path_cpp() and thin_image_cpp() refuse what they cannot thin", {
+  volume <- array(1L, c(3, 4, 5))
+  bad <- list(NULL, list(1), "a", 1:27, array("a", c(3, 3, 3)), array(1, c(3, 3, 3)),
+              array(2L, c(3, 3, 3)), array(NA, c(3, 3, 3)), array(1L, c(2, 2, 2, 2)))
+  for (image in bad) {
+    expect_error(lkc_path(image, "fast"))
+    expect_error(lkc_path(image, "literal"))
+    expect_error(vasko:::thin_image_cpp(image, "lee_kashyap_chu", 1L, "background", FALSE))
+  }
+  expect_identical(vasko:::thin_image_cpp(array(2L, c(3, 3, 3)), "lee_kashyap_chu", 1L,
+                                          "background", TRUE)$status, "not_binary")
+  expect_error(vasko:::volume_thinning_path_cpp(volume, "lee", 1L, "fast", "background"),
+               "Unknown volume thinning method")
+  expect_error(lkc_path(volume, "wavefront"), "Unknown path")
+  expect_error(lkc_path(volume, "fast", border = "wrap"), "Unknown border")
+  expect_error(vasko:::thin_image_cpp(volume, "lee_kashyap_chu", 1L, "wrap", TRUE), "Unknown border")
 })
