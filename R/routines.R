@@ -149,6 +149,16 @@ block_skeleton_cpp <- function(image, classes, path_row, path_col, path_branch, 
   .Call(`_vasko_block_skeleton_cpp`, image, classes, path_row, path_col, path_branch, factor)
 }
 
+# Internal: pictures of volumes, the three maximum projections and one
+# slice reduced by blocks.
+volume_projections_cpp <- function(volume) {
+  .Call(`_vasko_volume_projections_cpp`, volume)
+}
+
+block_slice_cpp <- function(volume, slice, factor) {
+  .Call(`_vasko_block_slice_cpp`, volume, slice, factor)
+}
+
 skeleton_thinness_cpp <- function(image) {
   .Call(`_vasko_skeleton_thinness_cpp`, image)
 }

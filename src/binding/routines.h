@@ -85,6 +85,10 @@ Rcpp::List block_distance_cpp(SEXP distance, int factor);
 ImageMatrix block_skeleton_cpp(SEXP image, ImageMatrix classes, Rcpp::IntegerVector path_row,
                                Rcpp::IntegerVector path_col, Rcpp::IntegerVector path_branch,
                                int factor);
+// Pictures of volumes: the maximum projections along each axis, and one
+// slice reduced by blocks.
+Rcpp::List volume_projections_cpp(SEXP volume);
+DistanceMatrix block_slice_cpp(SEXP volume, int slice, int factor);
 // A skeleton's pixel count, removable pixels and whether it has a full 2 x 2 block.
 Rcpp::NumericVector skeleton_thinness_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);

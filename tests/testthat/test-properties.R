@@ -75,7 +75,9 @@ unprobed_routines <- c(
   block_levels = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_distance = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_skeleton = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
-  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R"
+  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R",
+  volume_projections = "internal: reads any R volume uncoerced, for pictures; probed in test-plot-volume.R",
+  block_slice = "internal: reads any R volume uncoerced, for pictures; probed in test-plot-volume.R"
 )
 
 # The analysis routines' own checks of values that pass the boundary, in
