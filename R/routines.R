@@ -62,6 +62,12 @@ thinning_path_cpp <- function(image, method, max_iter, path) {
   .Call(`_vasko_thinning_path_cpp`, image, method, max_iter, path)
 }
 
+# Internal: a volume thinning method's literal or fast path, for the tests
+# and the benchmarks.
+volume_thinning_path_cpp <- function(image, method, max_iter, path, border) {
+  .Call(`_vasko_volume_thinning_path_cpp`, image, method, max_iter, path, border)
+}
+
 # Internal: one read and write through the checked element access at a
 # linear offset, on a copy of the image.
 checked_access_cpp <- function(image, offset) {

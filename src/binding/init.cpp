@@ -56,6 +56,8 @@ SEXP _vasko_thin_image_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP border,
                            SEXP zero_one_only);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
+SEXP _vasko_volume_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path,
+                                     SEXP border);
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method);
 SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_vasko_tables_cpp();
@@ -106,6 +108,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_thin_image_cpp",                (DL_FUNC)&_vasko_thin_image_cpp,                5},
     {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},
     {"_vasko_thinning_path_cpp",             (DL_FUNC)&_vasko_thinning_path_cpp,             4},
+    {"_vasko_volume_thinning_path_cpp",      (DL_FUNC)&_vasko_volume_thinning_path_cpp,      5},
     {"_vasko_thinning_rule_tables_cpp",      (DL_FUNC)&_vasko_thinning_rule_tables_cpp,      1},
     {"_vasko_threshold_cpp",                 (DL_FUNC)&_vasko_threshold_cpp,                 3},
     {"_vasko_vasko_tables_cpp",              (DL_FUNC)&_vasko_vasko_tables_cpp,              0},

@@ -60,8 +60,10 @@ Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
 // method's literal or fast path run on request.
 Rcpp::CharacterVector thinning_method_names_cpp();
 Rcpp::List vasko_tables_cpp();
-Rcpp::List thin_image_cpp(ImageMatrix image, std::string method, int max_iter,
+Rcpp::List thin_image_cpp(SEXP image, std::string method, int max_iter,
                           std::string border, bool zero_one_only);
+SEXP volume_thinning_path_cpp(SEXP image, std::string method, int max_iter, std::string path,
+                              std::string border);
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
 // Internal: a bit-parallel method's rule in both forms, for the tests.

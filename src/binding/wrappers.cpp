@@ -216,6 +216,10 @@ SEXP _vasko_thinning_method_names_cpp() {
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path) {
   return entry<thinning_path_cpp>::call(image, method, max_iter, path);
 }
+SEXP _vasko_volume_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path,
+                                     SEXP border) {
+  return entry<volume_thinning_path_cpp>::call(image, method, max_iter, path, border);
+}
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method) {
   return entry<thinning_rule_tables_cpp>::call(method);
 }

@@ -68,6 +68,7 @@ unprobed_routines <- c(
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
+  volume_thinning_path = "internal door to one path of a volume thinning method by name; probed in test-thin-3d.R",
   thinning_rule_tables = "internal: a method's rule in both forms, for the tests",
   distance_map = "internal door to the distance transform by metric name; reads the image uncoerced, with a status; probed in test-distance-input.R",
   thin_image = "internal door to thinning by method name and border, with a status; probed in test-thin-one-read.R",
