@@ -8,10 +8,13 @@ extern "C" {
 
 SEXP _vasko_block_distance_cpp(SEXP distance, SEXP factor);
 SEXP _vasko_block_levels_cpp(SEXP image, SEXP skeleton, SEXP factor);
+SEXP _vasko_block_slice_cpp(SEXP volume, SEXP slice, SEXP factor);
+SEXP _vasko_volume_projections_cpp(SEXP volume);
 SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP path_col,
                               SEXP path_branch, SEXP factor);
 SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric);
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset);
+SEXP _vasko_connected_medial_axis_3d_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_connected_medial_axis_cpp(SEXP image);
 SEXP _vasko_connected_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_distance_map_cpp(SEXP image, SEXP metric, SEXP spacing, SEXP zero_one_only);
@@ -54,6 +57,8 @@ SEXP _vasko_thin_image_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP border,
                            SEXP zero_one_only);
 SEXP _vasko_thinning_method_names_cpp();
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path);
+SEXP _vasko_volume_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path,
+                                     SEXP border);
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method);
 SEXP _vasko_threshold_cpp(SEXP values, SEXP cut, SEXP invert);
 SEXP _vasko_vasko_tables_cpp();
@@ -62,9 +67,12 @@ SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 static const R_CallMethodDef call_routines[] = {
     {"_vasko_block_distance_cpp",            (DL_FUNC)&_vasko_block_distance_cpp,            2},
     {"_vasko_block_levels_cpp",              (DL_FUNC)&_vasko_block_levels_cpp,              3},
+    {"_vasko_block_slice_cpp",               (DL_FUNC)&_vasko_block_slice_cpp,               3},
+    {"_vasko_volume_projections_cpp",        (DL_FUNC)&_vasko_volume_projections_cpp,        1},
     {"_vasko_block_skeleton_cpp",            (DL_FUNC)&_vasko_block_skeleton_cpp,            6},
     {"_vasko_chamfer_distance_3d_cpp",       (DL_FUNC)&_vasko_chamfer_distance_3d_cpp,       2},
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},
+    {"_vasko_connected_medial_axis_3d_cpp",  (DL_FUNC)&_vasko_connected_medial_axis_3d_cpp,  2},
     {"_vasko_connected_medial_axis_cpp",     (DL_FUNC)&_vasko_connected_medial_axis_cpp,     1},
     {"_vasko_connected_medial_axis_with_spacing_cpp", (DL_FUNC)&_vasko_connected_medial_axis_with_spacing_cpp, 2},
     {"_vasko_distance_map_cpp",              (DL_FUNC)&_vasko_distance_map_cpp,              4},
@@ -102,6 +110,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_thin_image_cpp",                (DL_FUNC)&_vasko_thin_image_cpp,                5},
     {"_vasko_thinning_method_names_cpp",     (DL_FUNC)&_vasko_thinning_method_names_cpp,     0},
     {"_vasko_thinning_path_cpp",             (DL_FUNC)&_vasko_thinning_path_cpp,             4},
+    {"_vasko_volume_thinning_path_cpp",      (DL_FUNC)&_vasko_volume_thinning_path_cpp,      5},
     {"_vasko_thinning_rule_tables_cpp",      (DL_FUNC)&_vasko_thinning_rule_tables_cpp,      1},
     {"_vasko_threshold_cpp",                 (DL_FUNC)&_vasko_threshold_cpp,                 3},
     {"_vasko_vasko_tables_cpp",              (DL_FUNC)&_vasko_vasko_tables_cpp,              0},

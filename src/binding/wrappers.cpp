@@ -87,11 +87,20 @@ SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP pat
   return entry<block_skeleton_cpp>::call(image, classes, path_row, path_col, path_branch,
                                          factor);
 }
+SEXP _vasko_volume_projections_cpp(SEXP volume) {
+  return entry<volume_projections_cpp>::call(volume);
+}
+SEXP _vasko_block_slice_cpp(SEXP volume, SEXP slice, SEXP factor) {
+  return entry<block_slice_cpp>::call(volume, slice, factor);
+}
 SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric) {
   return entry<chamfer_distance_3d_cpp>::call(image, metric);
 }
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
   return entry<checked_access_cpp>::call(image, offset);
+}
+SEXP _vasko_connected_medial_axis_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<connected_medial_axis_3d_cpp>::call(image, spacing);
 }
 SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
   return entry<connected_medial_axis_cpp>::call(image);
@@ -209,6 +218,10 @@ SEXP _vasko_thinning_method_names_cpp() {
 }
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path) {
   return entry<thinning_path_cpp>::call(image, method, max_iter, path);
+}
+SEXP _vasko_volume_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path,
+                                     SEXP border) {
+  return entry<volume_thinning_path_cpp>::call(image, method, max_iter, path, border);
 }
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method) {
   return entry<thinning_rule_tables_cpp>::call(method);
