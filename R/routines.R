@@ -166,3 +166,20 @@ euclidean_distance_3d_cpp <- function(image, spacing) {
 label_components_3d_cpp <- function(image, connectivity, background) {
   .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)
 }
+
+# Skeletons of matrices and volumes as held (integer, logical or raw).
+skeleton_classes_3d_cpp <- function(image) {
+  .Call(`_vasko_skeleton_classes_3d_cpp`, image)
+}
+
+skeleton_graph_3d_cpp <- function(image, distance, spacing, classes) {
+  .Call(`_vasko_skeleton_graph_3d_cpp`, image, distance, spacing, classes)
+}
+
+prune_skeleton_3d_cpp <- function(image, min_length, max_iter, drop_components, spacing) {
+  .Call(`_vasko_prune_skeleton_3d_cpp`, image, min_length, max_iter, drop_components, spacing)
+}
+
+any_projection_cpp <- function(image) {
+  .Call(`_vasko_any_projection_cpp`, image)
+}

@@ -1,5 +1,7 @@
 // Builds the graph of a skeleton in time linear in its pixels (plus one scan
-// of the image): nodes first, then one walk along every branch.
+// of the image): nodes first, then one walk along every branch. Links are
+// found from the image where a walk needs them, so that a volume costs one
+// byte per voxel for the classes and one bit for the walks' marks.
 #include "analysis/skeleton_graph.h"
 
 #include "binding/routines.h"
@@ -12,11 +14,12 @@
 
 namespace {
 
+using vasko::LinkMask;
 using vasko::SkeletonGraph;
 using vasko::SkeletonPixels;
 
-int lowest_direction(std::uint8_t mask) {
-  for (int k = 0; k < 8; ++k) {
+int lowest_direction(LinkMask mask) {
+  for (int k = 0; k < 26; ++k) {
     if ((mask >> k) & 1u) return k;
   }
   return -1;
@@ -44,10 +47,24 @@ WideUnsigned square(std::int64_t value) {
   return WideUnsigned{x_high * x_high + (cross >> 31) + carry, low};
 }
 
-WideUnsigned sum_of_squares(std::int64_t a, std::int64_t b) {
-  const WideUnsigned x = square(a), y = square(b);
+WideUnsigned sum(const WideUnsigned& x, const WideUnsigned& y) {
   const std::uint64_t low = x.low + y.low;
   return WideUnsigned{x.high + y.high + (low < x.low ? 1 : 0), low};
+}
+
+WideUnsigned sum_of_squares(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return sum(sum(square(a), square(b)), square(c));
+}
+
+// The row, column and slice of an offset.
+struct Coordinates {
+  std::int64_t row, col, slice;
+};
+
+Coordinates coordinates(R_xlen_t p, const vasko::ImageShape& shape) {
+  const R_xlen_t plane = static_cast<R_xlen_t>(shape.rows) * shape.cols;
+  const R_xlen_t in_plane = p % plane;
+  return Coordinates{in_plane % shape.rows, in_plane / shape.rows, p / plane};
 }
 
 // Where a branch starts, for numbering: its first pixel, then the direction
@@ -60,11 +77,12 @@ struct BranchKey {
   }
 };
 
+template <typename T>
 class GraphBuilder {
  public:
-  explicit GraphBuilder(const vasko::CheckedImage& image)
-      : seen_(image.size(), false) {
-    graph_.skeleton = vasko::classify_pixels(image);
+  GraphBuilder(const T* data, const vasko::ImageShape& shape)
+      : data_(data), around_(shape), seen_(shape.size(), false) {
+    graph_.skeleton = vasko::classify_pixels(data, shape);
   }
 
   SkeletonGraph build() {
@@ -78,6 +96,8 @@ class GraphBuilder {
 
  private:
   const SkeletonPixels& skeleton() const { return graph_.skeleton; }
+  LinkMask links(R_xlen_t p) const { return around_.links_of(around_.neighbours(data_, p)); }
+  bool linked(LinkMask links, int k) const { return (links >> k) & 1u; }
 
   R_xlen_t add_node(int type, R_xlen_t first) {
     graph_.node_type.push_back(type);
@@ -93,9 +113,10 @@ class GraphBuilder {
     seen_[first] = true;
     for (std::size_t i = 0; i < cluster.size(); ++i) {
       const R_xlen_t p = cluster[i];
-      for (int k = 0; k < 8; ++k) {
-        if (!((skeleton().links[p] >> k) & 1u)) continue;
-        const R_xlen_t q = skeleton().neighbour(p, k);
+      const LinkMask around = links(p);
+      for (int k = 0; k < around_.count(); ++k) {
+        if (!linked(around, k)) continue;
+        const R_xlen_t q = around_.neighbour(p, k);
         if (seen_[q] || skeleton().classes[q] != vasko::kJunctionPixel) continue;
         seen_[q] = true;
         cluster.push_back(q);
@@ -112,20 +133,24 @@ class GraphBuilder {
   // and each component of n p - S below 2 n^2 in magnitude.
   R_xlen_t anchor_of(std::vector<R_xlen_t>& cluster) const {
     std::sort(cluster.begin(), cluster.end());
-    const R_xlen_t nrow = skeleton().nrow;
+    const vasko::ImageShape& shape = skeleton().shape;
     const std::int64_t n = static_cast<std::int64_t>(cluster.size());
-    const std::int64_t row0 = cluster.front() % nrow, col0 = cluster.front() / nrow;
-    std::int64_t row_sum = 0, col_sum = 0;
+    const Coordinates first = coordinates(cluster.front(), shape);
+    std::int64_t row_sum = 0, col_sum = 0, slice_sum = 0;
     for (R_xlen_t p : cluster) {
-      row_sum += p % nrow - row0;
-      col_sum += p / nrow - col0;
+      const Coordinates at = coordinates(p, shape);
+      row_sum += at.row - first.row;
+      col_sum += at.col - first.col;
+      slice_sum += at.slice - first.slice;
     }
     R_xlen_t best = cluster.front();
     WideUnsigned best_distance{UINT64_MAX, UINT64_MAX};
     for (R_xlen_t p : cluster) {
-      const std::int64_t dr = n * (p % nrow - row0) - row_sum;
-      const std::int64_t dc = n * (p / nrow - col0) - col_sum;
-      const WideUnsigned d = sum_of_squares(dr, dc);
+      const Coordinates at = coordinates(p, shape);
+      const std::int64_t dr = n * (at.row - first.row) - row_sum;
+      const std::int64_t dc = n * (at.col - first.col) - col_sum;
+      const std::int64_t ds = n * (at.slice - first.slice) - slice_sum;
+      const WideUnsigned d = sum_of_squares(dr, dc, ds);
       if (d < best_distance) {
         best_distance = d;
         best = p;
@@ -161,22 +186,14 @@ class GraphBuilder {
   void start_branch(R_xlen_t from, R_xlen_t first_pixel, int direction) {
     graph_.branch_from.push_back(from);
     graph_.branch_to.push_back(-1);
-    graph_.branch_vertical_steps.push_back(0);
-    graph_.branch_horizontal_steps.push_back(0);
-    graph_.branch_diagonal_steps.push_back(0);
+    graph_.branch_steps.push_back({});
     graph_.path_start.push_back(static_cast<R_xlen_t>(graph_.path.size()));
     graph_.path.push_back(first_pixel);
     branch_key_.push_back(BranchKey{first_pixel, direction});
   }
 
   void step(int direction, R_xlen_t to_pixel) {
-    if (vasko::is_diagonal(direction)) {
-      ++graph_.branch_diagonal_steps.back();
-    } else if (vasko::direction_col[direction] == 0) {
-      ++graph_.branch_vertical_steps.back();
-    } else {
-      ++graph_.branch_horizontal_steps.back();
-    }
+    ++graph_.branch_steps.back()[around_.kind(direction)];
     graph_.path.push_back(to_pixel);
   }
 
@@ -185,9 +202,10 @@ class GraphBuilder {
     for (std::size_t i = 0; i < graph_.node_pixel.size(); ++i) {
       const R_xlen_t p = graph_.node_pixel[i];
       const R_xlen_t node = graph_.node_of_pixel[i];
-      for (int k = 0; k < 8; ++k) {
-        if (!((skeleton().links[p] >> k) & 1u)) continue;
-        const R_xlen_t q = skeleton().neighbour(p, k);
+      const LinkMask around = links(p);
+      for (int k = 0; k < around_.count(); ++k) {
+        if (!linked(around, k)) continue;
+        const R_xlen_t q = around_.neighbour(p, k);
         const R_xlen_t q_node = graph_.node_at(q);
         if (q_node >= 0) {
           // A link between two nodes is a branch without inner pixels, met
@@ -207,8 +225,8 @@ class GraphBuilder {
 
   // A path pixel has two links, one back the way the walk came in.
   int onward_direction(R_xlen_t path_pixel, int came_in) const {
-    const std::uint8_t back = static_cast<std::uint8_t>(1u << vasko::opposite_direction(came_in));
-    return lowest_direction(skeleton().links[path_pixel] & static_cast<std::uint8_t>(~back));
+    const LinkMask back = LinkMask{1} << around_.opposite(came_in);
+    return lowest_direction(links(path_pixel) & ~back);
   }
 
   // Steps onto the path pixel q in direction k and follows the path to the
@@ -220,7 +238,7 @@ class GraphBuilder {
       if (node >= 0) return node;
       seen_[q] = true;
       k = onward_direction(q, k);
-      q = skeleton().neighbour(q, k);
+      q = around_.neighbour(q, k);
     }
   }
 
@@ -232,16 +250,16 @@ class GraphBuilder {
       const R_xlen_t node = add_node(vasko::kCycleNode, p);
       anchors.emplace_back(p, node);
       seen_[p] = true;
-      const int k = lowest_direction(skeleton().links[p]);
+      const int k = lowest_direction(links(p));
       start_branch(node, p, k);
-      R_xlen_t q = skeleton().neighbour(p, k);
+      R_xlen_t q = around_.neighbour(p, k);
       int direction = k;
       for (;;) {
         step(direction, q);
         if (q == p) break;
         seen_[q] = true;
         direction = onward_direction(q, direction);
-        q = skeleton().neighbour(q, direction);
+        q = around_.neighbour(q, direction);
       }
       graph_.branch_to.back() = node;
     }
@@ -294,15 +312,13 @@ class GraphBuilder {
     graph_.path_start = std::move(path_start);
     graph_.branch_from = permuted(graph_.branch_from, branch_order);
     graph_.branch_to = permuted(graph_.branch_to, branch_order);
-    graph_.branch_vertical_steps = permuted(graph_.branch_vertical_steps, branch_order);
-    graph_.branch_horizontal_steps = permuted(graph_.branch_horizontal_steps, branch_order);
-    graph_.branch_diagonal_steps = permuted(graph_.branch_diagonal_steps, branch_order);
+    graph_.branch_steps = permuted(graph_.branch_steps, branch_order);
   }
 
-  template <typename T>
-  static std::vector<T> permuted(const std::vector<T>& values,
+  template <typename V>
+  static std::vector<V> permuted(const std::vector<V>& values,
                                  const std::vector<R_xlen_t>& order) {
-    std::vector<T> out;
+    std::vector<V> out;
     out.reserve(values.size());
     for (R_xlen_t i : order) out.push_back(values[i]);
     return out;
@@ -327,6 +343,8 @@ class GraphBuilder {
     return vasko::kJunctionJunction;
   }
 
+  const T* data_;
+  vasko::Neighbourhood around_;
   SkeletonGraph graph_;
   std::vector<bool> seen_;
   std::vector<R_xlen_t> node_first_;
@@ -344,9 +362,22 @@ R_xlen_t SkeletonGraph::node_at(R_xlen_t offset) const {
 }
 
 double SkeletonGraph::branch_length(R_xlen_t b, const PixelSpacing& spacing) const {
-  const double axial = static_cast<double>(branch_vertical_steps[b]) * spacing.row +
-                       static_cast<double>(branch_horizontal_steps[b]) * spacing.col;
-  return axial + spacing.diagonal() * static_cast<double>(branch_diagonal_steps[b]);
+  return branch_length(b, kind_lengths(spacing));
+}
+
+// Axial steps first, then diagonal ones in the order of the kinds; in a
+// plane the terms of the other kinds are exact zeros.
+double SkeletonGraph::branch_length(R_xlen_t b,
+                                    const std::array<double, kStepKinds>& lengths) const {
+  const std::array<R_xlen_t, kStepKinds>& n = branch_steps[b];
+  const double axial = static_cast<double>(n[kRowStep]) * lengths[kRowStep] +
+                       static_cast<double>(n[kColStep]) * lengths[kColStep] +
+                       static_cast<double>(n[kSliceStep]) * lengths[kSliceStep];
+  double length = axial;
+  for (int kind = kRowColStep; kind < kStepKinds; ++kind) {
+    length += lengths[kind] * static_cast<double>(n[kind]);
+  }
+  return length;
 }
 
 std::vector<R_xlen_t> SkeletonGraph::node_components(R_xlen_t* count) const {
@@ -372,8 +403,12 @@ std::vector<R_xlen_t> SkeletonGraph::node_components(R_xlen_t* count) const {
   return component;
 }
 
-SkeletonGraph build_skeleton_graph(const CheckedImage& image) {
-  return GraphBuilder(image).build();
+template <typename T>
+SkeletonGraph build_skeleton_graph(const T* data, const ImageShape& shape) {
+  return GraphBuilder<T>(data, shape).build();
 }
+
+template SkeletonGraph build_skeleton_graph<int>(const int*, const ImageShape&);
+template SkeletonGraph build_skeleton_graph<Rbyte>(const Rbyte*, const ImageShape&);
 
 }  // namespace vasko

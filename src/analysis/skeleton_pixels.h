@@ -1,39 +1,38 @@
-// The pixels of a skeleton, their links and their classes.
+// The pixels (voxels in a volume) of a skeleton, their links and classes.
 //
 // Every non-zero value (NA included) is a skeleton pixel; outside the image
 // is background, so pixels on the border are classified like any other.
+// A matrix is 8-connected, a volume 26-connected; a matrix is read as a
+// volume of one slice, so the rules below are the same in both.
 //
-// Links: two skeleton pixels that are 8-adjacent are linked, except that a
-// diagonal pair is not linked when one of the two pixels 4-adjacent to both
-// is a skeleton pixel too. The path then runs through that pixel, and a
-// staircase (a diagonal line drawn with axial steps) stays a simple path
-// instead of turning every corner into a junction.
+// Links: two skeleton pixels that are neighbours are linked, except that a
+// diagonal pair is not linked when a skeleton pixel lies on a shorter way
+// between them: one step away from the first along some, but not all, of
+// the axes that the pair differs in (in a plane, one of the two pixels
+// 4-adjacent to both). The path then runs through that pixel, and a
+// staircase (a diagonal line drawn with shorter steps) stays a simple path
+// instead of turning every corner into a junction. Links along one axis are
+// never dropped, so linked pixels make the same components as neighbours.
 //
 // Classes, from the number of links: 0 isolated, 1 end, 2 path, 3 or more
-// junction. A 2 x 2 block of skeleton pixels is not thin and has no single
-// path through it, so its four pixels are junction pixels whatever their
-// links; linking them as a path would make a loop around a hole that does
-// not exist. Linked junction pixels form one junction (a cluster).
+// junction. A 2 x 2 square of skeleton pixels (in a volume: in any plane of
+// two axes) is not thin and has no single path through it, so its four
+// pixels are junction pixels whatever their links; linking them as a path
+// would make a loop around a hole that does not exist. Linked junction
+// pixels form one junction (a cluster).
 //
-// Every rule looks only at the 3 x 3 neighbourhood, so nothing depends on
-// the order in which pixels are visited.
+// Every rule looks only at the 3 x 3 (x 3) neighbourhood, so nothing
+// depends on the order in which pixels are visited.
 #ifndef VASKO_ANALYSIS_SKELETON_PIXELS_H
 #define VASKO_ANALYSIS_SKELETON_PIXELS_H
 
-#include "image/image_matrix.h"
+#include "image/image_shape.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace vasko {
-
-// Directions 0 ... 7 are the neighbours P2 ... P9 of image_matrix.h,
-// clockwise from north: odd ones are diagonal, k + 4 (mod 8) is opposite k.
-constexpr int direction_row[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-constexpr int direction_col[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-
-inline int opposite_direction(int k) { return (k + 4) % 8; }
-inline bool is_diagonal(int k) { return k % 2 == 1; }
 
 // The codes that skeleton_classes_cpp() returns.
 enum PixelClass : std::uint8_t {
@@ -44,24 +43,106 @@ enum PixelClass : std::uint8_t {
   kIsolatedPixel = 4
 };
 
+// The kinds of steps, by the axes they cross: their lengths under a spacing
+// are kind_lengths().
+enum StepKind : int {
+  kRowStep, kColStep, kSliceStep, kRowColStep, kRowSliceStep, kColSliceStep, kCornerStep,
+  kStepKinds
+};
+
+// A skeleton pixel's neighbours as a bit mask over the directions.
+using LinkMask = std::uint32_t;
+
+// The neighbours of a pixel: directions 0 ... 7 lie in its slice, clockwise
+// from north (the neighbours P2 ... P9 of image_matrix.h; odd ones are
+// diagonal), 8 ... 16 in the slice before (straight back first, then the
+// same turn from north) and 17 ... 25 in the slice after. A matrix has the
+// first eight only. Branches leaving a pixel are numbered in this order.
+class Neighbourhood {
+ public:
+  explicit Neighbourhood(const ImageShape& shape);
+
+  int count() const { return count_; }
+  int opposite(int k) const { return opposite_[k]; }
+  int kind(int k) const { return kind_[k]; }
+  // Only valid for a neighbour inside the image.
+  R_xlen_t neighbour(R_xlen_t offset, int k) const { return offset + step_[k]; }
+
+  // Bit k set for every skeleton pixel in direction k of the pixel at
+  // offset p, (r, c, s); outside the image is background.
+  template <typename T>
+  LinkMask neighbours(const T* data, R_xlen_t p, int r, int c, int s) const {
+    const bool interior = r > 0 && r + 1 < shape_.rows && c > 0 && c + 1 < shape_.cols &&
+                          (count_ == 8 || (s > 0 && s + 1 < shape_.slices));
+    LinkMask mask = 0;
+    for (int k = 0; k < count_; ++k) {
+      if (!interior && !inside(r, c, s, k)) continue;
+      if (data[p + step_[k]] != 0) mask |= LinkMask{1} << k;
+    }
+    return mask;
+  }
+  template <typename T>
+  LinkMask neighbours(const T* data, R_xlen_t p) const {
+    const R_xlen_t plane = static_cast<R_xlen_t>(shape_.rows) * shape_.cols;
+    const R_xlen_t in_plane = p % plane;
+    return neighbours(data, p, static_cast<int>(in_plane % shape_.rows),
+                      static_cast<int>(in_plane / shape_.rows), static_cast<int>(p / plane));
+  }
+
+  LinkMask links_of(LinkMask neighbours) const;
+  PixelClass class_of(LinkMask neighbours, LinkMask links) const;
+
+ private:
+  bool inside(int r, int c, int s, int k) const;
+
+  ImageShape shape_;
+  int count_ = 8;
+  std::array<R_xlen_t, 26> step_{};
+  std::array<int, 26> opposite_{};
+  std::array<int, 26> kind_{};
+  // The directions of the shorter ways that drop a diagonal link.
+  std::array<LinkMask, 26> shorter_{};
+  std::array<int, 26> dr_{}, dc_{}, ds_{};
+};
+
+// One length per StepKind: each the Euclidean length of the step under the
+// spacing.
+std::array<double, kStepKinds> kind_lengths(const PixelSpacing& spacing);
+
 struct SkeletonPixels {
-  int nrow = 0;
-  int ncol = 0;
-  // Per offset: bit k set when the pixel is linked in direction k.
-  std::vector<std::uint8_t> links;
+  ImageShape shape;
   // Per offset: the PixelClass.
   std::vector<std::uint8_t> classes;
   // Offsets of the skeleton pixels, in column-major order.
   std::vector<R_xlen_t> pixels;
-
-  // Only valid for a linked direction, which never leaves the image.
-  R_xlen_t neighbour(R_xlen_t offset, int k) const {
-    return offset + static_cast<R_xlen_t>(direction_col[k]) * nrow +
-           direction_row[k];
-  }
 };
 
-SkeletonPixels classify_pixels(const CheckedImage& image);
+// T is the element type of the image as R holds it: int (integer or
+// logical) or Rbyte (raw).
+template <typename T>
+SkeletonPixels classify_pixels(const T* data, const ImageShape& shape);
+
+// The classes projected along the slices onto a rows x cols matrix, each
+// pixel showing the class that a picture draws over the others: junction,
+// isolated, path or end, background.
+Rcpp::IntegerMatrix project_classes(const SkeletonPixels& skeleton);
+
+// Calls f(data, shape) with the elements of a skeleton matrix or volume as
+// R holds them, integer, logical or raw, without a copy.
+template <typename F>
+auto visit_skeleton(SEXP image, F&& f) {
+  const ImageShape shape = image_shape(image);
+  switch (TYPEOF(image)) {
+    case INTSXP:
+      return f(static_cast<const int*>(INTEGER(image)), shape);
+    case LGLSXP:
+      return f(static_cast<const int*>(LOGICAL(image)), shape);
+    case RAWSXP:
+      return f(static_cast<const Rbyte*>(RAW(image)), shape);
+    default:
+      Rcpp::stop("The skeleton must be an integer, logical or raw matrix or volume.");
+  }
+}
 
 }  // namespace vasko
 

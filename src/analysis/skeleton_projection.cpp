@@ -1,0 +1,49 @@
+// What a picture of a volume's skeleton shows: projections along the
+// slices onto a rows x cols matrix, made in one pass over the voxels so
+// that no temporary of the volume's size is needed.
+#include "analysis/skeleton_pixels.h"
+
+#include "binding/routines.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The class a projected pixel shows: a junction over an isolated point
+// over a path or end pixel over the background, as the picture draws them.
+constexpr int class_rank[5] = {0, 1, 2, 4, 3};
+
+}  // namespace
+
+namespace vasko {
+
+Rcpp::IntegerMatrix project_classes(const SkeletonPixels& skeleton) {
+  const ImageShape& shape = skeleton.shape;
+  Rcpp::IntegerMatrix out(shape.rows, shape.cols);
+  const R_xlen_t plane = static_cast<R_xlen_t>(shape.rows) * shape.cols;
+  int* pixel = out.begin();
+  for (R_xlen_t p : skeleton.pixels) {
+    int& shown = pixel[p % plane];
+    const int cls = skeleton.classes[p];
+    if (class_rank[cls] > class_rank[shown]) shown = cls;
+  }
+  return out;
+}
+
+}  // namespace vasko
+
+// 1 where any slice of the matrix or volume is non-zero (NA included),
+// else 0: the maximum projection of a binary volume.
+Rcpp::IntegerMatrix any_projection_cpp(SEXP image) {
+  return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
+    Rcpp::IntegerMatrix out(shape.rows, shape.cols);
+    int* pixel = out.begin();
+    const R_xlen_t plane = static_cast<R_xlen_t>(shape.rows) * shape.cols;
+    for (int s = 0; s < shape.slices; ++s) {
+      const auto* slice = data + plane * s;
+      for (R_xlen_t k = 0; k < plane; ++k) pixel[k] |= slice[k] != 0;
+    }
+    return out;
+  });
+}
