@@ -183,3 +183,7 @@ prune_skeleton_3d_cpp <- function(image, min_length, max_iter, drop_components, 
 any_projection_cpp <- function(image) {
   .Call(`_vasko_any_projection_cpp`, image)
 }
+
+skeleton_class_projection_cpp <- function(image) {
+  .Call(`_vasko_skeleton_class_projection_cpp`, image)
+}

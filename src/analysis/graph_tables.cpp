@@ -398,8 +398,8 @@ Rcpp::List skeleton_graph_classes_cpp(ImageMatrix image, DistanceMatrix distance
   return matrix_tables(image, distance, vasko::checked_spacing(spacing), true);
 }
 
-// The tables of a matrix or a volume as it is held (integer, logical or
-// raw), with a spacing per dimension; a volume's tables carry slices.
+// The tables of a matrix or a volume as it is held (integer, logical,
+// double or raw), with a spacing per dimension; a volume's tables carry slices.
 // `distance` is NULL or a double array of the image's shape. `classes`: 0
 // none, 1 the classes of every pixel, 2 their projection along the slices.
 Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector spacing,

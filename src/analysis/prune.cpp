@@ -75,7 +75,7 @@ ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int
                             vasko::checked_spacing(spacing));
 }
 
-// A matrix or a volume as it is held (integer, logical or raw), with a
+// A matrix or a volume as it is held (integer, logical, double or raw), with a
 // spacing per dimension: a copy of the same type with the pruned pixels 0.
 SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
                            Rcpp::NumericVector spacing) {

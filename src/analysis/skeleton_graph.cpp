@@ -410,5 +410,6 @@ SkeletonGraph build_skeleton_graph(const T* data, const ImageShape& shape) {
 
 template SkeletonGraph build_skeleton_graph<int>(const int*, const ImageShape&);
 template SkeletonGraph build_skeleton_graph<Rbyte>(const Rbyte*, const ImageShape&);
+template SkeletonGraph build_skeleton_graph<double>(const double*, const ImageShape&);
 
 }  // namespace vasko

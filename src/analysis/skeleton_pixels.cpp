@@ -113,6 +113,7 @@ SkeletonPixels classify_pixels(const T* data, const ImageShape& shape) {
 
 template SkeletonPixels classify_pixels<int>(const int*, const ImageShape&);
 template SkeletonPixels classify_pixels<Rbyte>(const Rbyte*, const ImageShape&);
+template SkeletonPixels classify_pixels<double>(const double*, const ImageShape&);
 
 }  // namespace vasko
 
@@ -124,8 +125,8 @@ ImageMatrix skeleton_classes_cpp(ImageMatrix image) {
   return result;
 }
 
-// The classes of a matrix or a volume as it is held (integer, logical or
-// raw), as an integer array of its shape with no other attribute.
+// The classes of a matrix or a volume as it is held (integer, logical,
+// double or raw), as an integer array of its shape with no other attribute.
 Rcpp::IntegerVector skeleton_classes_3d_cpp(SEXP image) {
   return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
     const vasko::SkeletonPixels skeleton = vasko::classify_pixels(data, shape);

@@ -118,7 +118,7 @@ struct SkeletonPixels {
 };
 
 // T is the element type of the image as R holds it: int (integer or
-// logical) or Rbyte (raw).
+// logical), double or Rbyte (raw).
 template <typename T>
 SkeletonPixels classify_pixels(const T* data, const ImageShape& shape);
 
@@ -128,7 +128,7 @@ SkeletonPixels classify_pixels(const T* data, const ImageShape& shape);
 Rcpp::IntegerMatrix project_classes(const SkeletonPixels& skeleton);
 
 // Calls f(data, shape) with the elements of a skeleton matrix or volume as
-// R holds them, integer, logical or raw, without a copy.
+// R holds them, integer, logical, double or raw, without a copy.
 template <typename F>
 auto visit_skeleton(SEXP image, F&& f) {
   const ImageShape shape = image_shape(image);
@@ -137,10 +137,12 @@ auto visit_skeleton(SEXP image, F&& f) {
       return f(static_cast<const int*>(INTEGER(image)), shape);
     case LGLSXP:
       return f(static_cast<const int*>(LOGICAL(image)), shape);
+    case REALSXP:
+      return f(static_cast<const double*>(REAL(image)), shape);
     case RAWSXP:
       return f(static_cast<const Rbyte*>(RAW(image)), shape);
     default:
-      Rcpp::stop("The skeleton must be an integer, logical or raw matrix or volume.");
+      Rcpp::stop("The skeleton must be an integer, logical, double or raw matrix or volume.");
   }
 }
 

@@ -33,6 +33,13 @@ Rcpp::IntegerMatrix project_classes(const SkeletonPixels& skeleton) {
 
 }  // namespace vasko
 
+// The classes of a skeleton matrix or volume projected along the slices.
+Rcpp::IntegerMatrix skeleton_class_projection_cpp(SEXP image) {
+  return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
+    return vasko::project_classes(vasko::classify_pixels(data, shape));
+  });
+}
+
 // 1 where any slice of the matrix or volume is non-zero (NA included),
 // else 0: the maximum projection of a binary volume.
 Rcpp::IntegerMatrix any_projection_cpp(SEXP image) {

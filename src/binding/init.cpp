@@ -47,6 +47,7 @@ SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
 SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                        SEXP drop_components, SEXP spacing);
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity);
+SEXP _vasko_skeleton_class_projection_cpp(SEXP image);
 SEXP _vasko_skeleton_classes_3d_cpp(SEXP image);
 SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_thinness_cpp(SEXP image);
@@ -99,6 +100,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_prune_skeleton_cpp",            (DL_FUNC)&_vasko_prune_skeleton_cpp,            4},
     {"_vasko_prune_skeleton_spacing_cpp",    (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,    5},
     {"_vasko_remove_small_objects_cpp",      (DL_FUNC)&_vasko_remove_small_objects_cpp,      3},
+    {"_vasko_skeleton_class_projection_cpp", (DL_FUNC)&_vasko_skeleton_class_projection_cpp, 1},
     {"_vasko_skeleton_classes_3d_cpp",       (DL_FUNC)&_vasko_skeleton_classes_3d_cpp,       1},
     {"_vasko_skeleton_classes_cpp",          (DL_FUNC)&_vasko_skeleton_classes_cpp,          1},
     {"_vasko_skeleton_thinness_cpp",         (DL_FUNC)&_vasko_skeleton_thinness_cpp,         1},

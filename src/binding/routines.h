@@ -59,6 +59,7 @@ Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector 
 SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
                            Rcpp::NumericVector spacing);
 Rcpp::IntegerMatrix any_projection_cpp(SEXP image);
+Rcpp::IntegerMatrix skeleton_class_projection_cpp(SEXP image);
 
 // Internal: the compiled tables of names (methods, metrics,
 // connectivities), R's door to thinning with an explicit status, and one

@@ -190,6 +190,9 @@ SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_ite
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
   return entry<remove_small_objects_cpp>::call(image, min_size, connectivity);
 }
+SEXP _vasko_skeleton_class_projection_cpp(SEXP image) {
+  return entry<skeleton_class_projection_cpp>::call(image);
+}
 SEXP _vasko_skeleton_classes_3d_cpp(SEXP image) {
   return entry<skeleton_classes_3d_cpp>::call(image);
 }
