@@ -372,7 +372,7 @@ Rcpp::List graph_tables(SEXP image, const SkeletonGraph& graph, const double* di
     return tables;
   }
   Rcpp::IntegerVector classes(shape.size());
-  std::copy(graph.skeleton.classes.begin(), graph.skeleton.classes.end(), classes.begin());
+  graph.skeleton.write_classes(classes.begin());
   classes.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
   tables["classes"] = classes;
   return tables;

@@ -1,7 +1,6 @@
 // Builds the graph of a skeleton in time linear in its pixels (plus one scan
-// of the image): nodes first, then one walk along every branch. Links are
-// found from the image where a walk needs them, so that a volume costs one
-// byte per voxel for the classes and one bit for the walks' marks.
+// of the image): nodes first, then one walk along every branch. Everything
+// is kept per skeleton pixel (see SkeletonPixels), none per image pixel.
 #include "analysis/skeleton_graph.h"
 
 #include "binding/routines.h"
@@ -80,9 +79,10 @@ struct BranchKey {
 template <typename T>
 class GraphBuilder {
  public:
-  GraphBuilder(const T* data, const vasko::ImageShape& shape)
-      : data_(data), around_(shape), seen_(shape.size(), false) {
+  GraphBuilder(const T* data, const vasko::ImageShape& shape) : around_(shape) {
     graph_.skeleton = vasko::classify_pixels(data, shape);
+    seen_.assign(skeleton().count(), false);
+    node_id_.assign(skeleton().count(), -1);
   }
 
   SkeletonGraph build() {
@@ -96,7 +96,9 @@ class GraphBuilder {
 
  private:
   const SkeletonPixels& skeleton() const { return graph_.skeleton; }
-  LinkMask links(R_xlen_t p) const { return around_.links_of(around_.neighbours(data_, p)); }
+  // The index of a skeleton pixel, from its offset.
+  R_xlen_t at(R_xlen_t offset) const { return skeleton().index_of(offset); }
+  LinkMask links(R_xlen_t p) const { return skeleton().links[at(p)]; }
   bool linked(LinkMask links, int k) const { return (links >> k) & 1u; }
 
   R_xlen_t add_node(int type, R_xlen_t first) {
@@ -110,15 +112,16 @@ class GraphBuilder {
   // The cluster of linked junction pixels that `first` belongs to.
   std::vector<R_xlen_t> junction_cluster(R_xlen_t first) {
     std::vector<R_xlen_t> cluster{first};
-    seen_[first] = true;
+    seen_[at(first)] = true;
     for (std::size_t i = 0; i < cluster.size(); ++i) {
       const R_xlen_t p = cluster[i];
       const LinkMask around = links(p);
       for (int k = 0; k < around_.count(); ++k) {
         if (!linked(around, k)) continue;
         const R_xlen_t q = around_.neighbour(p, k);
-        if (seen_[q] || skeleton().classes[q] != vasko::kJunctionPixel) continue;
-        seen_[q] = true;
+        const R_xlen_t iq = at(q);
+        if (seen_[iq] || skeleton().classes[iq] != vasko::kJunctionPixel) continue;
+        seen_[iq] = true;
         cluster.push_back(q);
       }
     }
@@ -161,19 +164,25 @@ class GraphBuilder {
 
   void collect_nodes() {
     std::vector<std::pair<R_xlen_t, R_xlen_t>> pixel_node;
-    for (R_xlen_t p : skeleton().pixels) {
-      const std::uint8_t cls = skeleton().classes[p];
-      if (cls == vasko::kPathPixel || seen_[p]) continue;
+    for (R_xlen_t i = 0; i < skeleton().count(); ++i) {
+      const R_xlen_t p = skeleton().pixels[i];
+      const std::uint8_t cls = skeleton().classes[i];
+      if (cls == vasko::kPathPixel || seen_[i]) continue;
       if (cls == vasko::kJunctionPixel) {
         std::vector<R_xlen_t> cluster = junction_cluster(p);
         const R_xlen_t node = add_node(vasko::kJunctionNode, p);
         graph_.node_size[node] = static_cast<R_xlen_t>(cluster.size());
         graph_.node_anchor[node] = anchor_of(cluster);
-        for (R_xlen_t q : cluster) pixel_node.emplace_back(q, node);
+        for (R_xlen_t q : cluster) {
+          pixel_node.emplace_back(q, node);
+          node_id_[at(q)] = node;
+        }
       } else {
-        seen_[p] = true;
+        seen_[i] = true;
         const int type = cls == vasko::kEndPixel ? vasko::kEndNode : vasko::kIsolatedNode;
-        pixel_node.emplace_back(p, add_node(type, p));
+        const R_xlen_t node = add_node(type, p);
+        pixel_node.emplace_back(p, node);
+        node_id_[i] = node;
       }
     }
     std::sort(pixel_node.begin(), pixel_node.end());
@@ -206,7 +215,8 @@ class GraphBuilder {
       for (int k = 0; k < around_.count(); ++k) {
         if (!linked(around, k)) continue;
         const R_xlen_t q = around_.neighbour(p, k);
-        const R_xlen_t q_node = graph_.node_at(q);
+        const R_xlen_t iq = at(q);
+        const R_xlen_t q_node = node_id_[iq];
         if (q_node >= 0) {
           // A link between two nodes is a branch without inner pixels, met
           // from both ends: keep it once. Links inside a cluster are none.
@@ -216,17 +226,18 @@ class GraphBuilder {
           graph_.branch_to.back() = q_node;
           continue;
         }
-        if (seen_[q]) continue;
+        if (seen_[iq]) continue;
         start_branch(node, p, k);
         graph_.branch_to.back() = walk(q, k);
       }
     }
   }
 
-  // A path pixel has two links, one back the way the walk came in.
-  int onward_direction(R_xlen_t path_pixel, int came_in) const {
+  // A path pixel (of index i) has two links, one back the way the walk
+  // came in.
+  int onward_direction(R_xlen_t i, int came_in) const {
     const LinkMask back = LinkMask{1} << around_.opposite(came_in);
-    return lowest_direction(links(path_pixel) & ~back);
+    return lowest_direction(skeleton().links[i] & ~back);
   }
 
   // Steps onto the path pixel q in direction k and follows the path to the
@@ -234,10 +245,11 @@ class GraphBuilder {
   R_xlen_t walk(R_xlen_t q, int k) {
     for (;;) {
       step(k, q);
-      const R_xlen_t node = graph_.node_at(q);
+      const R_xlen_t iq = at(q);
+      const R_xlen_t node = node_id_[iq];
       if (node >= 0) return node;
-      seen_[q] = true;
-      k = onward_direction(q, k);
+      seen_[iq] = true;
+      k = onward_direction(iq, k);
       q = around_.neighbour(q, k);
     }
   }
@@ -245,20 +257,22 @@ class GraphBuilder {
   // Path pixels not reached from a node lie on loops without one.
   void trace_loops() {
     std::vector<std::pair<R_xlen_t, R_xlen_t>> anchors;
-    for (R_xlen_t p : skeleton().pixels) {
-      if (skeleton().classes[p] != vasko::kPathPixel || seen_[p]) continue;
+    for (R_xlen_t i = 0; i < skeleton().count(); ++i) {
+      const R_xlen_t p = skeleton().pixels[i];
+      if (skeleton().classes[i] != vasko::kPathPixel || seen_[i]) continue;
       const R_xlen_t node = add_node(vasko::kCycleNode, p);
       anchors.emplace_back(p, node);
-      seen_[p] = true;
-      const int k = lowest_direction(links(p));
+      seen_[i] = true;
+      const int k = lowest_direction(skeleton().links[i]);
       start_branch(node, p, k);
       R_xlen_t q = around_.neighbour(p, k);
       int direction = k;
       for (;;) {
         step(direction, q);
         if (q == p) break;
-        seen_[q] = true;
-        direction = onward_direction(q, direction);
+        const R_xlen_t iq = at(q);
+        seen_[iq] = true;
+        direction = onward_direction(iq, direction);
         q = around_.neighbour(q, direction);
       }
       graph_.branch_to.back() = node;
@@ -343,10 +357,12 @@ class GraphBuilder {
     return vasko::kJunctionJunction;
   }
 
-  const T* data_;
   vasko::Neighbourhood around_;
   SkeletonGraph graph_;
+  // Per skeleton pixel: whether a walk or a cluster took it, and its node
+  // (-1 for a path pixel) in the order the nodes were found.
   std::vector<bool> seen_;
+  std::vector<R_xlen_t> node_id_;
   std::vector<R_xlen_t> node_first_;
   std::vector<BranchKey> branch_key_;
 };

@@ -95,7 +95,8 @@ template <typename T>
 SkeletonPixels classify_pixels(const T* data, const ImageShape& shape) {
   SkeletonPixels skeleton;
   skeleton.shape = shape;
-  skeleton.classes.assign(shape.size(), kBackground);
+  const R_xlen_t words = (shape.size() + 63) / 64;
+  skeleton.member.assign(words, 0);
   const Neighbourhood around(shape);
   R_xlen_t p = 0;
   for (int s = 0; s < shape.slices; ++s) {
@@ -103,10 +104,24 @@ SkeletonPixels classify_pixels(const T* data, const ImageShape& shape) {
       for (int r = 0; r < shape.rows; ++r, ++p) {
         if (data[p] == 0) continue;
         const LinkMask neighbours = around.neighbours(data, p, r, c, s);
-        skeleton.classes[p] = around.class_of(neighbours, around.links_of(neighbours));
+        const LinkMask links = around.links_of(neighbours);
         skeleton.pixels.push_back(p);
+        skeleton.links.push_back(links);
+        skeleton.classes.push_back(around.class_of(neighbours, links));
+        skeleton.member[p >> 6] |= std::uint64_t{1} << (p & 63);
       }
     }
+  }
+  skeleton.word_count.resize(words);
+  skeleton.block_count.resize((words + 1023) / 1024);
+  R_xlen_t before = 0, block_start = 0;
+  for (R_xlen_t w = 0; w < words; ++w) {
+    if ((w & 1023) == 0) {
+      skeleton.block_count[w >> 10] = before;
+      block_start = before;
+    }
+    skeleton.word_count[w] = static_cast<std::uint16_t>(before - block_start);
+    before += SkeletonPixels::bit_count(skeleton.member[w]);
   }
   return skeleton;
 }
@@ -121,7 +136,7 @@ ImageMatrix skeleton_classes_cpp(ImageMatrix image) {
   ImageMatrix result = Rcpp::clone(image);
   const vasko::SkeletonPixels skeleton =
       vasko::classify_pixels<int>(image.begin(), vasko::image_shape(image));
-  std::copy(skeleton.classes.begin(), skeleton.classes.end(), result.begin());
+  skeleton.write_classes(result.begin());
   return result;
 }
 
@@ -131,7 +146,7 @@ Rcpp::IntegerVector skeleton_classes_3d_cpp(SEXP image) {
   return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
     const vasko::SkeletonPixels skeleton = vasko::classify_pixels(data, shape);
     Rcpp::IntegerVector result(shape.size());
-    std::copy(skeleton.classes.begin(), skeleton.classes.end(), result.begin());
+    skeleton.write_classes(result.begin());
     result.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
     return result;
   });

@@ -28,6 +28,7 @@
 
 #include "image/image_shape.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -81,13 +82,6 @@ class Neighbourhood {
     }
     return mask;
   }
-  template <typename T>
-  LinkMask neighbours(const T* data, R_xlen_t p) const {
-    const R_xlen_t plane = static_cast<R_xlen_t>(shape_.rows) * shape_.cols;
-    const R_xlen_t in_plane = p % plane;
-    return neighbours(data, p, static_cast<int>(in_plane % shape_.rows),
-                      static_cast<int>(in_plane / shape_.rows), static_cast<int>(p / plane));
-  }
 
   LinkMask links_of(LinkMask neighbours) const;
   PixelClass class_of(LinkMask neighbours, LinkMask links) const;
@@ -109,12 +103,50 @@ class Neighbourhood {
 // spacing.
 std::array<double, kStepKinds> kind_lengths(const PixelSpacing& spacing);
 
+// The skeleton pixels by number, so that a volume costs a few bytes per
+// skeleton voxel and 1.25 bits per voxel of the image: pixel i has its
+// offset, class and links at index i, and a pixel's index is the number of
+// skeleton pixels before it, counted from one bit per pixel and the counts
+// kept per 64 pixels (relative to their block of 65 536) and per block.
 struct SkeletonPixels {
   ImageShape shape;
-  // Per offset: the PixelClass.
-  std::vector<std::uint8_t> classes;
   // Offsets of the skeleton pixels, in column-major order.
   std::vector<R_xlen_t> pixels;
+  // Per pixel: the PixelClass, and bit k set when linked in direction k.
+  std::vector<std::uint8_t> classes;
+  std::vector<LinkMask> links;
+  // Bit b of word w set for a skeleton pixel at offset 64 w + b; the
+  // skeleton pixels before word w are block_count[w / 1024] +
+  // word_count[w].
+  std::vector<std::uint64_t> member;
+  std::vector<std::uint16_t> word_count;
+  std::vector<R_xlen_t> block_count;
+
+  R_xlen_t count() const { return static_cast<R_xlen_t>(pixels.size()); }
+  // The index of the pixel at `offset`, or -1 when it is background.
+  R_xlen_t index_of(R_xlen_t offset) const {
+    const R_xlen_t w = offset >> 6;
+    const int bit = static_cast<int>(offset & 63);
+    const std::uint64_t word = member[w];
+    if (!((word >> bit) & 1u)) return -1;
+    const std::uint64_t below = word & ((std::uint64_t{1} << bit) - 1);
+    return block_count[w >> 10] + word_count[w] + bit_count(below);
+  }
+  static int bit_count(std::uint64_t word) {
+#if defined(__GNUC__)
+    return __builtin_popcountll(word);
+#else
+    int n = 0;
+    for (; word != 0; word &= word - 1) ++n;
+    return n;
+#endif
+  }
+  // The class of every pixel of the image, 0 for the background.
+  template <typename Out>
+  void write_classes(Out* out) const {
+    std::fill(out, out + shape.size(), Out(0));
+    for (R_xlen_t i = 0; i < count(); ++i) out[pixels[i]] = classes[i];
+  }
 };
 
 // T is the element type of the image as R holds it: int (integer or

@@ -23,9 +23,9 @@ Rcpp::IntegerMatrix project_classes(const SkeletonPixels& skeleton) {
   Rcpp::IntegerMatrix out(shape.rows, shape.cols);
   const R_xlen_t plane = static_cast<R_xlen_t>(shape.rows) * shape.cols;
   int* pixel = out.begin();
-  for (R_xlen_t p : skeleton.pixels) {
-    int& shown = pixel[p % plane];
-    const int cls = skeleton.classes[p];
+  for (R_xlen_t i = 0; i < skeleton.count(); ++i) {
+    int& shown = pixel[skeleton.pixels[i] % plane];
+    const int cls = skeleton.classes[i];
     if (class_rank[cls] > class_rank[shown]) shown = cls;
   }
   return out;
