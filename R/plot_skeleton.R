@@ -74,7 +74,7 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   }
   force(spacing)
   # Checked once here; the graph and the pixel classes take it as it is.
-  skeleton <- check_image(skeleton, "skeleton", volume = TRUE)
+  skeleton <- skeleton_input(skeleton, "skeleton")
   volume <- length(dim(skeleton)) == 3L
   if (!is.null(image)) {
     image <- if (volume) check_image(image, volume = TRUE) else binary_as_it_is(image)

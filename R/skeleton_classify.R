@@ -69,7 +69,7 @@ skeleton_classes_cpp <- function(image) {
 #' skeleton_points(y)
 skeleton_classify <- function(image) {
   spacing <- image_spacing(image)
-  image <- check_image(image, volume = TRUE)
+  image <- skeleton_input(image, "image")
   if (length(dim(image)) == 3L) {
     return(volume_result(skeleton_classes_3d_cpp(image), image, spacing))
   }

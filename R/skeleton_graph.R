@@ -169,7 +169,23 @@ skeleton_graph <- function(image, distance = NULL, spacing = image_spacing(image
 
 # skeleton_graph() for a caller whose image argument is called `arg`.
 build_skeleton_graph <- function(image, distance, spacing, arg) {
-  skeleton_graph_tables(check_image(image, arg, volume = TRUE), distance, spacing, arg)
+  skeleton_graph_tables(skeleton_input(image, arg), distance, spacing, arg)
+}
+
+# A skeleton checked as check_image() checks it. check_image() hands a
+# volume back as a plain copy of its voxels; the compiled routines read
+# only its values and dim, and take every non-zero voxel for the skeleton
+# (so 0/255 reads as 0/1), so a volume that passes the check goes on as it
+# is, without that copy. A caller that keeps the values (pruning) takes
+# 0/255 as check_image() turns it into 0/1.
+skeleton_input <- function(image, arg, as_0_255 = TRUE) {
+  if (is_volume(image) && (is.raw(image) || is.logical(image) || is.numeric(image))) {
+    values <- pixel_values_cpp(image)
+    binary <- is.logical(image) || values[["zero_one"]] == 1 ||
+      as_0_255 && values[["zero_255"]] == 1
+    if (values[["missing"]] == 0 && binary) return(image)
+  }
+  check_image(image, arg, volume = TRUE)
 }
 
 # The graph of an image checked already: the compiled routine returns the

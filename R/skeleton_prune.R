@@ -87,7 +87,7 @@ skeleton_prune <- function(image, min_length, max_iter = 1,
                            spacing = image_spacing(image)) {
   force(spacing)
   short_components <- check_choice(short_components)
-  image <- check_image(image, volume = TRUE)
+  image <- skeleton_input(image, "image", as_0_255 = FALSE)
   ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
     min_length >= 0
   if (!ok) {

@@ -14,6 +14,23 @@ int popcount(vasko::LinkMask mask) {
   return n;
 }
 
+int lowest_bit(vasko::LinkMask mask) {
+#if defined(__GNUC__)
+  return __builtin_ctz(mask);
+#else
+  int k = 0;
+  while (!((mask >> k) & 1u)) ++k;
+  return k;
+#endif
+}
+
+template <typename T>
+bool all_zero16(const T* values) {
+  bool any = false;
+  for (int k = 0; k < 16; ++k) any |= values[k] != 0;
+  return !any;
+}
+
 // The 2-D order clockwise from north, then the straight step off the plane.
 constexpr int plane_row[9] = {-1, -1, 0, 1, 1, 1, 0, -1, 0};
 constexpr int plane_col[9] = {0, 1, 1, 1, 0, -1, -1, -1, 0};
@@ -61,9 +78,11 @@ bool Neighbourhood::inside(int r, int c, int s, int k) const {
          ss < shape_.slices;
 }
 
+// Both loops visit the neighbours that are set, a few of the 8 or 26.
 LinkMask Neighbourhood::links_of(LinkMask neighbours) const {
   LinkMask links = neighbours;
-  for (int k = 0; k < count_; ++k) {
+  for (LinkMask left = neighbours; left != 0; left &= left - 1) {
+    const int k = lowest_bit(left);
     if ((neighbours & shorter_[k]) != 0) links &= ~(LinkMask{1} << k);
   }
   return links;
@@ -72,7 +91,8 @@ LinkMask Neighbourhood::links_of(LinkMask neighbours) const {
 PixelClass Neighbourhood::class_of(LinkMask neighbours, LinkMask links) const {
   // A corner of a 2 x 2 square: a diagonal neighbour in a plane of two axes
   // and both pixels on the shorter ways to it.
-  for (int k = 0; k < count_; ++k) {
+  for (LinkMask left = neighbours; left != 0; left &= left - 1) {
+    const int k = lowest_bit(left);
     if (kind_[k] < kRowColStep || kind_[k] == kCornerStep) continue;
     const LinkMask square = shorter_[k] | (LinkMask{1} << k);
     if ((neighbours & square) == square) return kJunctionPixel;
@@ -102,6 +122,13 @@ SkeletonPixels classify_pixels(const T* data, const ImageShape& shape) {
   for (int s = 0; s < shape.slices; ++s) {
     for (int c = 0; c < shape.cols; ++c) {
       for (int r = 0; r < shape.rows; ++r, ++p) {
+        // A skeleton is sparse: 16 background pixels at a time are passed
+        // by one test (a branch-free reduction the compiler vectorises).
+        if ((r & 15) == 0 && r + 16 <= shape.rows && all_zero16(data + p)) {
+          r += 15;
+          p += 15;
+          continue;
+        }
         if (data[p] == 0) continue;
         const LinkMask neighbours = around.neighbours(data, p, r, c, s);
         const LinkMask links = around.links_of(neighbours);
