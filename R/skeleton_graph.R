@@ -212,6 +212,11 @@ skeleton_graph_tables <- function(image, distance, spacing, arg, classes = FALSE
   } else {
     skeleton_graph_spacing_cpp(image, distance, unname(spacing))
   }
+  graph_of_tables(tables, spacing, classes)
+}
+
+# The compiled tables as a skeleton_graph.
+graph_of_tables <- function(tables, spacing, classes) {
   graph <- structure(list(nodes = data.frame(tables$nodes), branches = data.frame(tables$branches),
                           paths = data.frame(tables$paths), spacing = spacing),
                      class = "skeleton_graph")
@@ -233,11 +238,7 @@ volume_graph_tables <- function(image, distance, spacing, arg, classes) {
     if (!is.double(distance) || is.object(distance)) distance <- array(as.double(distance), dim(image))
   }
   tables <- skeleton_graph_3d_cpp(image, distance, unname(spacing), if (classes) 2L else 0L)
-  graph <- structure(list(nodes = data.frame(tables$nodes), branches = data.frame(tables$branches),
-                          paths = data.frame(tables$paths), spacing = spacing),
-                     class = "skeleton_graph")
-  if (classes) attr(graph, "classes") <- tables$classes
-  graph
+  graph_of_tables(tables, spacing, classes)
 }
 
 #' @export

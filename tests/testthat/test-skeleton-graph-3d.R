@@ -383,7 +383,19 @@ test_that("skeleton_igraph() and skeleton_points() of a volume carry slices", {
   expect_identical(nrow(points), 7L)
 })
 
-test_that("skeleton graph functions refuse what a volume cannot take", {
+test_that("skeleton graph functions read 0/255 volumes and refuse what a volume cannot take", {
+  set.seed(35)
+  w <- random_walk_volume(c(6, 7, 8), walks = 2, steps = 20)
+  g <- skeleton_graph(as_volume(w))
+  for (x in list(array(as.raw(255L * w), dim(w)), 255L * w)) {
+    expect_identical(skeleton_graph(as_volume(x)), g)
+    expect_identical(as.integer(skeleton_prune(as_volume(x), 2)),
+                     as.integer(skeleton_prune(as_volume(w), 2)))
+  }
+  na <- w
+  na[1] <- NA
+  expect_error(skeleton_graph(as_volume(na)), class = "vasko_error_image")
+  expect_error(skeleton_classify(as_volume(2L * w)), class = "vasko_error_image")
   v <- as_volume(array(1L, c(3, 1, 5)))
   expect_error(skeleton_graph(v, spacing = c(1, 2)), class = "vasko_error_spacing")
   expect_error(skeleton_prune(v, 1, spacing = c(1, 2)), class = "vasko_error_spacing")
