@@ -162,6 +162,14 @@ skeleton_spacing <- function(spacing, arg = "spacing", dims = NULL) {
 #'
 #' # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 #' skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
+#'
+#' # A volume: three axes crossing, voxels of 0.5 x 0.5 x 2 um.
+#' cross <- array(0L, c(5, 5, 5))
+#' cross[3, 3, ] <- 1L
+#' cross[3, , 3] <- 1L
+#' cross[, 3, 3] <- 1L
+#' g3 <- skeleton_graph(as_volume(cross, spacing = c(0.5, 0.5, 2)))
+#' g3$branches[c("type", "length", "from_slice", "to_slice")]
 skeleton_graph <- function(image, distance = NULL, spacing = image_spacing(image)) {
   force(spacing)
   build_skeleton_graph(image, distance, spacing, "image")
@@ -263,7 +271,8 @@ print.skeleton_graph <- function(x, n = 10, ...) {
 #' `graph$nodes` as vertex attributes and those of `graph$branches` as edge
 #' attributes. The `type` columns become the attributes `node_type` and
 #' `branch_type`, since igraph reads a vertex attribute `type` as the sides
-#' of a bipartite graph. Needs the igraph package.
+#' of a bipartite graph. The graph of a volume gives its vertices a `slice`
+#' beside `row` and `col`. Needs the igraph package.
 #'
 #' @param graph A [skeleton_graph()].
 #' @return An `igraph` object; vertex names are the node numbers.

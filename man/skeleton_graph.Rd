@@ -162,6 +162,14 @@ g$branches
 
 # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
+
+# A volume: three axes crossing, voxels of 0.5 x 0.5 x 2 um.
+cross <- array(0L, c(5, 5, 5))
+cross[3, 3, ] <- 1L
+cross[3, , 3] <- 1L
+cross[, 3, 3] <- 1L
+g3 <- skeleton_graph(as_volume(cross, spacing = c(0.5, 0.5, 2)))
+g3$branches[c("type", "length", "from_slice", "to_slice")]
 }
 \seealso{
 \code{\link[=skeleton_summary]{skeleton_summary()}} for one row per skeleton,

@@ -218,6 +218,8 @@ test_that("skeleton_graph() gives a cross of the three axes one junction of degr
                      quadruple_points = 0))
   expect_identical(s$longest_path, 18)
   expect_identical(s$pixels, 19)
+  expect_identical(skeleton_summary(as_volume(v, c(1, 2, 3))), s)
+  expect_output(print(g), "7 nodes, 6 branches, 1 skeleton, voxel 1 x 2 x 3")
   expect_graph_matches_reference(v, c(1, 2, 3))
 })
 
