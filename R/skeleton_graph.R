@@ -245,7 +245,7 @@ volume_graph_tables <- function(image, distance, spacing, arg, classes) {
     }
     if (!is.double(distance) || is.object(distance)) distance <- array(as.double(distance), dim(image))
   }
-  tables <- skeleton_graph_3d_cpp(image, distance, unname(spacing), if (classes) 2L else 0L)
+  tables <- skeleton_graph_3d_cpp(image, distance, unname(spacing), classes)
   graph_of_tables(tables, spacing, classes)
 }
 

@@ -400,10 +400,11 @@ Rcpp::List skeleton_graph_classes_cpp(ImageMatrix image, DistanceMatrix distance
 
 // The tables of a matrix or a volume as it is held (integer, logical,
 // double or raw), with a spacing per dimension; a volume's tables carry slices.
-// `distance` is NULL or a double array of the image's shape. `classes`: 0
-// none, 1 the classes of every pixel, 2 their projection along the slices.
+// `distance` is NULL or a double array of the image's shape. With
+// `projected_classes`, the classes projected along the slices come along,
+// for a picture.
 Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector spacing,
-                                 int classes) {
+                                 bool projected_classes) {
   return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
     const PixelSpacing pixel = vasko::checked_spacing(spacing, shape.dimensions);
     const double* distances = nullptr;
@@ -414,6 +415,6 @@ Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector 
       }
     }
     const SkeletonGraph graph = graph_of(data, shape);
-    return graph_tables(image, graph, distances, pixel, classes > 0, classes == 2);
+    return graph_tables(image, graph, distances, pixel, projected_classes, true);
   });
 }

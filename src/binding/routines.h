@@ -55,7 +55,7 @@ Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
 // tables, classes, pruning, and projections along the slices.
 Rcpp::IntegerVector skeleton_classes_3d_cpp(SEXP image);
 Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector spacing,
-                                 int classes);
+                                 bool projected_classes);
 SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
                            Rcpp::NumericVector spacing);
 Rcpp::IntegerMatrix any_projection_cpp(SEXP image);

@@ -425,3 +425,28 @@ test_that("plot_skeleton() draws a volume as its projection along the slices", {
   expect_identical(drawn, skeleton_graph(as_volume(v)))
   expect_error(plot_skeleton(as_volume(v), image[, , 1:8]), class = "vasko_error_argument")
 })
+
+test_that("skeleton_graph() of a volume does not depend on the order of its axes or their direction", {
+  set.seed(36)
+  shape_of <- function(g) {
+    list(nodes = sort(paste(g$nodes$type, g$nodes$pixels, g$nodes$degree)),
+         branches = sort(paste(g$branches$type, g$branches$pixels)),
+         lengths = sort(g$branches$length))
+  }
+  for (case in 1:10) {
+    v <- random_walk_volume(sample(5:9, 3, replace = TRUE), walks = 3, steps = 25)
+    spacing <- c(0.5, 1, 3)
+    perm <- sample(3)
+    turned <- aperm(v, perm)
+    for (axis in which(runif(3) < 0.5)) {
+      turned <- turned[if (axis == 1) rev(seq_len(dim(turned)[1])) else TRUE,
+                       if (axis == 2) rev(seq_len(dim(turned)[2])) else TRUE,
+                       if (axis == 3) rev(seq_len(dim(turned)[3])) else TRUE, drop = FALSE]
+    }
+    a <- shape_of(graph_3d(v, spacing))
+    b <- shape_of(graph_3d(turned, spacing[perm]))
+    expect_identical(b$nodes, a$nodes)
+    expect_identical(b$branches, a$branches)
+    expect_equal(b$lengths, a$lengths)
+  }
+})
