@@ -64,6 +64,11 @@ routine_arguments <- list(
 unprobed_routines <- c(
   chamfer_distance_3d = "internal door to the volume chamfer distances by metric name; probed in test-chamfer-distance-3d.R",
   label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
+  skeleton_classes_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
+  skeleton_graph_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
+  prune_skeleton_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
+  skeleton_class_projection = "internal: reads skeleton volumes uncoerced, for pictures; probed in test-skeleton-graph-3d.R",
+  any_projection = "internal: reads volumes uncoerced, for pictures; probed in test-skeleton-graph-3d.R",
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",

@@ -450,3 +450,48 @@ test_that("skeleton_graph() of a volume does not depend on the order of its axes
     expect_equal(b$lengths, a$lengths)
   }
 })
+
+test_that("the volume skeleton routines survive hostile arguments in every position", {
+  v <- array(c(1L, 0L, 1L, 1L), c(3, 2, 2))
+  routines <- list(
+    skeleton_classes_3d = list(v),
+    skeleton_class_projection = list(v),
+    any_projection = list(v),
+    skeleton_graph_3d = list(v, array(0.5, dim(v)), c(1, 2, 3), TRUE),
+    prune_skeleton_3d = list(v, 2, 3L, 1L, c(1, 2, 3))
+  )
+  hostile <- list(
+    NULL, list(), list(1L), "26", character(0), c(1, 2), NA, NaN, -Inf, TRUE, 2^31,
+    as.raw(1), 1i, factor("a"), data.frame(a = 1), array("1", c(2, 2, 2)),
+    array(1i, c(2, 2, 2)), array(as.raw(c(0, 255)), c(2, 2, 2)), array(NA, c(2, 2, 2)),
+    array(NA_real_, c(3, 2, 2)), array(1L, c(2, 2, 2, 1)), array(1L, 3), matrix(1L, 0, 0),
+    array(0L, c(0, 2, 2)), matrix(c(1, 0, 1, 1), 2), structure(1:8, dim = c(2L, 2L, 2L), class = "foo"),
+    quote(x), sum
+  )
+  for (name in names(routines)) {
+    routine <- get(paste0(name, "_cpp"), envir = asNamespace("vasko"))
+    good <- routines[[name]]
+    for (position in seq_along(good)) {
+      for (value in hostile) {
+        args <- good
+        args[position] <- list(value)
+        before <- lapply(args, serialize, NULL)
+        outcome <- tryCatch(list(value = suppressWarnings(do.call(routine, args, quote = TRUE))),
+                            error = function(e) list(error = e))
+        expect_identical(lapply(args, serialize, NULL), before)
+        if (is.null(outcome$error)) {
+          shape <- dim(args[[1]])
+          result <- outcome$value
+          ok <- switch(name,
+            skeleton_graph_3d = is.list(result) && all(c("nodes", "branches", "paths") %in% names(result)),
+            skeleton_class_projection = ,
+            any_projection = identical(dim(result), shape[1:2]) && is.integer(result),
+            identical(dim(result), shape) && typeof(result) %in% c(typeof(args[[1]]), "integer"))
+          expect_true(ok, label = paste(name, position))
+        } else {
+          expect_s3_class(outcome$error, "C++Error")
+        }
+      }
+    }
+  }
+})
