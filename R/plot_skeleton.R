@@ -81,7 +81,11 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     if (!identical(dim(image), dim(skeleton))) {
       vasko_abort("`image` must have the same dimensions as `skeleton`.")
     }
-    if (volume) image <- any_projection_cpp(image)
+    if (volume) {
+      # The maximum projection along the slices: foreground in any slice.
+      image <- volume_projections_cpp(image)$slices
+      image[is.na(image)] <- 0
+    }
   }
   if (is.null(graph)) {
     graph <- skeleton_graph_tables(skeleton, distance, spacing, "skeleton", classes = TRUE)

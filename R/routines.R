@@ -143,6 +143,16 @@ block_skeleton_cpp <- function(image, classes, path_row, path_col, path_branch, 
   .Call(`_vasko_block_skeleton_cpp`, image, classes, path_row, path_col, path_branch, factor)
 }
 
+# Internal: pictures of volumes, the three maximum projections and one
+# slice reduced by blocks.
+volume_projections_cpp <- function(volume) {
+  .Call(`_vasko_volume_projections_cpp`, volume)
+}
+
+block_slice_cpp <- function(volume, slice, factor) {
+  .Call(`_vasko_block_slice_cpp`, volume, slice, factor)
+}
+
 skeleton_thinness_cpp <- function(image) {
   .Call(`_vasko_skeleton_thinness_cpp`, image)
 }
@@ -178,10 +188,6 @@ skeleton_graph_3d_cpp <- function(image, distance, spacing, classes) {
 
 prune_skeleton_3d_cpp <- function(image, min_length, max_iter, drop_components, spacing) {
   .Call(`_vasko_prune_skeleton_3d_cpp`, image, min_length, max_iter, drop_components, spacing)
-}
-
-any_projection_cpp <- function(image) {
-  .Call(`_vasko_any_projection_cpp`, image)
 }
 
 skeleton_class_projection_cpp <- function(image) {

@@ -1,12 +1,9 @@
-// What a picture of a volume's skeleton shows: projections along the
-// slices onto a rows x cols matrix, made in one pass over the voxels so
+// What a picture of a volume's skeleton shows: its classes projected along
+// the slices onto a rows x cols matrix, from the skeleton voxels alone, so
 // that no temporary of the volume's size is needed.
 #include "analysis/skeleton_pixels.h"
 
 #include "binding/routines.h"
-
-#include <algorithm>
-#include <cstdint>
 
 namespace {
 
@@ -37,20 +34,5 @@ Rcpp::IntegerMatrix project_classes(const SkeletonPixels& skeleton) {
 Rcpp::IntegerMatrix skeleton_class_projection_cpp(SEXP image) {
   return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
     return vasko::project_classes(vasko::classify_pixels(data, shape));
-  });
-}
-
-// 1 where any slice of the matrix or volume is non-zero (NA included),
-// else 0: the maximum projection of a binary volume.
-Rcpp::IntegerMatrix any_projection_cpp(SEXP image) {
-  return vasko::visit_skeleton(image, [&](auto data, const vasko::ImageShape& shape) {
-    Rcpp::IntegerMatrix out(shape.rows, shape.cols);
-    int* pixel = out.begin();
-    const R_xlen_t plane = static_cast<R_xlen_t>(shape.rows) * shape.cols;
-    for (int s = 0; s < shape.slices; ++s) {
-      const auto* slice = data + plane * s;
-      for (R_xlen_t k = 0; k < plane; ++k) pixel[k] |= slice[k] != 0;
-    }
-    return out;
   });
 }

@@ -6,9 +6,10 @@
 
 extern "C" {
 
-SEXP _vasko_any_projection_cpp(SEXP image);
 SEXP _vasko_block_distance_cpp(SEXP distance, SEXP factor);
 SEXP _vasko_block_levels_cpp(SEXP image, SEXP skeleton, SEXP factor);
+SEXP _vasko_block_slice_cpp(SEXP volume, SEXP slice, SEXP factor);
+SEXP _vasko_volume_projections_cpp(SEXP volume);
 SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP path_col,
                               SEXP path_branch, SEXP factor);
 SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric);
@@ -65,9 +66,10 @@ SEXP _vasko_vasko_tables_cpp();
 SEXP _vasko_zhang_suen_cpp(SEXP image, SEXP max_iter);
 
 static const R_CallMethodDef call_routines[] = {
-    {"_vasko_any_projection_cpp",            (DL_FUNC)&_vasko_any_projection_cpp,            1},
     {"_vasko_block_distance_cpp",            (DL_FUNC)&_vasko_block_distance_cpp,            2},
     {"_vasko_block_levels_cpp",              (DL_FUNC)&_vasko_block_levels_cpp,              3},
+    {"_vasko_block_slice_cpp",               (DL_FUNC)&_vasko_block_slice_cpp,               3},
+    {"_vasko_volume_projections_cpp",        (DL_FUNC)&_vasko_volume_projections_cpp,        1},
     {"_vasko_block_skeleton_cpp",            (DL_FUNC)&_vasko_block_skeleton_cpp,            6},
     {"_vasko_chamfer_distance_3d_cpp",       (DL_FUNC)&_vasko_chamfer_distance_3d_cpp,       2},
     {"_vasko_checked_access_cpp",            (DL_FUNC)&_vasko_checked_access_cpp,            2},

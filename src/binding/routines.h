@@ -58,7 +58,6 @@ Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector 
                                  bool projected_classes);
 SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
                            Rcpp::NumericVector spacing);
-Rcpp::IntegerMatrix any_projection_cpp(SEXP image);
 Rcpp::IntegerMatrix skeleton_class_projection_cpp(SEXP image);
 
 // Internal: the compiled tables of names (methods, metrics,
@@ -92,6 +91,10 @@ Rcpp::List block_distance_cpp(SEXP distance, int factor);
 ImageMatrix block_skeleton_cpp(SEXP image, ImageMatrix classes, Rcpp::IntegerVector path_row,
                                Rcpp::IntegerVector path_col, Rcpp::IntegerVector path_branch,
                                int factor);
+// Pictures of volumes: the maximum projections along each axis, and one
+// slice reduced by blocks.
+Rcpp::List volume_projections_cpp(SEXP volume);
+DistanceMatrix block_slice_cpp(SEXP volume, int slice, int factor);
 // A skeleton's pixel count, removable pixels and whether it has a full 2 x 2 block.
 Rcpp::NumericVector skeleton_thinness_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);

@@ -76,9 +76,6 @@ struct entry<routine> {
 
 extern "C" {
 
-SEXP _vasko_any_projection_cpp(SEXP image) {
-  return entry<any_projection_cpp>::call(image);
-}
 SEXP _vasko_block_distance_cpp(SEXP distance, SEXP factor) {
   return entry<block_distance_cpp>::call(distance, factor);
 }
@@ -89,6 +86,12 @@ SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP pat
                               SEXP path_branch, SEXP factor) {
   return entry<block_skeleton_cpp>::call(image, classes, path_row, path_col, path_branch,
                                          factor);
+}
+SEXP _vasko_volume_projections_cpp(SEXP volume) {
+  return entry<volume_projections_cpp>::call(volume);
+}
+SEXP _vasko_block_slice_cpp(SEXP volume, SEXP slice, SEXP factor) {
+  return entry<block_slice_cpp>::call(volume, slice, factor);
 }
 SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric) {
   return entry<chamfer_distance_3d_cpp>::call(image, metric);

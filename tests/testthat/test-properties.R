@@ -68,7 +68,6 @@ unprobed_routines <- c(
   skeleton_graph_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
   prune_skeleton_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
   skeleton_class_projection = "internal: reads skeleton volumes uncoerced, for pictures; probed in test-skeleton-graph-3d.R",
-  any_projection = "internal: reads volumes uncoerced, for pictures; probed in test-skeleton-graph-3d.R",
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
@@ -79,7 +78,9 @@ unprobed_routines <- c(
   block_levels = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_distance = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_skeleton = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
-  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R"
+  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R",
+  volume_projections = "internal: reads any R volume uncoerced, for pictures; probed in test-plot-volume.R",
+  block_slice = "internal: reads any R volume uncoerced, for pictures; probed in test-plot-volume.R"
 )
 
 # The analysis routines' own checks of values that pass the boundary, in

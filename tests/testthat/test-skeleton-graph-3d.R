@@ -417,7 +417,6 @@ test_that("plot_skeleton() draws a volume as its projection along the slices", {
   shown <- apply(classes, c(1, 2), function(k) k[which.max(rank[k + 1] * 10 + k)])
   projected <- vasko:::skeleton_class_projection_cpp(v)
   expect_identical(rank[projected + 1], rank[shown + 1])
-  expect_identical(vasko:::any_projection_cpp(v), apply(v, c(1, 2), max))
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   image <- as_volume(pmax(v, array(rbinom(length(v), 1, 0.3), dim(v))))
@@ -456,7 +455,6 @@ test_that("the volume skeleton routines survive hostile arguments in every posit
   routines <- list(
     skeleton_classes_3d = list(v),
     skeleton_class_projection = list(v),
-    any_projection = list(v),
     skeleton_graph_3d = list(v, array(0.5, dim(v)), c(1, 2, 3), TRUE),
     prune_skeleton_3d = list(v, 2, 3L, 1L, c(1, 2, 3))
   )
@@ -484,8 +482,7 @@ test_that("the volume skeleton routines survive hostile arguments in every posit
           result <- outcome$value
           ok <- switch(name,
             skeleton_graph_3d = is.list(result) && all(c("nodes", "branches", "paths") %in% names(result)),
-            skeleton_class_projection = ,
-            any_projection = identical(dim(result), shape[1:2]) && is.integer(result),
+            skeleton_class_projection = identical(dim(result), shape[1:2]) && is.integer(result),
             identical(dim(result), shape) && typeof(result) %in% c(typeof(args[[1]]), "integer"))
           expect_true(ok, label = paste(name, position))
         } else {
