@@ -195,3 +195,20 @@ label_components_3d_cpp <- function(image, connectivity, background) {
 connected_medial_axis_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_connected_medial_axis_3d_cpp`, image, spacing)
 }
+
+# Skeletons of matrices and volumes as held (integer, logical or raw).
+skeleton_classes_3d_cpp <- function(image) {
+  .Call(`_vasko_skeleton_classes_3d_cpp`, image)
+}
+
+skeleton_graph_3d_cpp <- function(image, distance, spacing, classes) {
+  .Call(`_vasko_skeleton_graph_3d_cpp`, image, distance, spacing, classes)
+}
+
+prune_skeleton_3d_cpp <- function(image, min_length, max_iter, drop_components, spacing) {
+  .Call(`_vasko_prune_skeleton_3d_cpp`, image, min_length, max_iter, drop_components, spacing)
+}
+
+skeleton_class_projection_cpp <- function(image) {
+  .Call(`_vasko_skeleton_class_projection_cpp`, image)
+}

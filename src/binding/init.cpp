@@ -43,13 +43,18 @@ SEXP _vasko_nearest_background_3d_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_otsu_threshold_cpp(SEXP values);
 SEXP _vasko_pixel_values_cpp(SEXP image);
+SEXP _vasko_prune_skeleton_3d_cpp(SEXP image, SEXP min_length, SEXP max_iter,
+                                   SEXP drop_components, SEXP spacing);
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components);
 SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                        SEXP drop_components, SEXP spacing);
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity);
+SEXP _vasko_skeleton_class_projection_cpp(SEXP image);
+SEXP _vasko_skeleton_classes_3d_cpp(SEXP image);
 SEXP _vasko_skeleton_classes_cpp(SEXP image);
 SEXP _vasko_skeleton_thinness_cpp(SEXP image);
+SEXP _vasko_skeleton_graph_3d_cpp(SEXP image, SEXP distance, SEXP spacing, SEXP classes);
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance);
 SEXP _vasko_skeleton_graph_spacing_cpp(SEXP image, SEXP distance, SEXP spacing);
 SEXP _vasko_skeleton_graph_classes_cpp(SEXP image, SEXP distance, SEXP spacing);
@@ -99,11 +104,15 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_opta_cpp",                      (DL_FUNC)&_vasko_opta_cpp,                      2},
     {"_vasko_otsu_threshold_cpp",            (DL_FUNC)&_vasko_otsu_threshold_cpp,            1},
     {"_vasko_pixel_values_cpp",              (DL_FUNC)&_vasko_pixel_values_cpp,              1},
+    {"_vasko_prune_skeleton_3d_cpp",         (DL_FUNC)&_vasko_prune_skeleton_3d_cpp,         5},
     {"_vasko_prune_skeleton_cpp",            (DL_FUNC)&_vasko_prune_skeleton_cpp,            4},
     {"_vasko_prune_skeleton_spacing_cpp",    (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,    5},
     {"_vasko_remove_small_objects_cpp",      (DL_FUNC)&_vasko_remove_small_objects_cpp,      3},
+    {"_vasko_skeleton_class_projection_cpp", (DL_FUNC)&_vasko_skeleton_class_projection_cpp, 1},
+    {"_vasko_skeleton_classes_3d_cpp",       (DL_FUNC)&_vasko_skeleton_classes_3d_cpp,       1},
     {"_vasko_skeleton_classes_cpp",          (DL_FUNC)&_vasko_skeleton_classes_cpp,          1},
     {"_vasko_skeleton_thinness_cpp",         (DL_FUNC)&_vasko_skeleton_thinness_cpp,         1},
+    {"_vasko_skeleton_graph_3d_cpp",         (DL_FUNC)&_vasko_skeleton_graph_3d_cpp,         4},
     {"_vasko_skeleton_graph_cpp",            (DL_FUNC)&_vasko_skeleton_graph_cpp,            2},
     {"_vasko_skeleton_graph_spacing_cpp",    (DL_FUNC)&_vasko_skeleton_graph_spacing_cpp,    3},
     {"_vasko_skeleton_graph_classes_cpp",    (DL_FUNC)&_vasko_skeleton_graph_classes_cpp,    3},

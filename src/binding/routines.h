@@ -57,6 +57,14 @@ Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVec
                                       Rcpp::NumericVector length,
                                       Rcpp::NumericVector node_skeleton);
 Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
+// Matrices and volumes as held (integer, logical or raw): the graph's
+// tables, classes, pruning, and projections along the slices.
+Rcpp::IntegerVector skeleton_classes_3d_cpp(SEXP image);
+Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector spacing,
+                                 bool projected_classes);
+SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
+                           Rcpp::NumericVector spacing);
+Rcpp::IntegerMatrix skeleton_class_projection_cpp(SEXP image);
 
 // Internal: the compiled tables of names (methods, metrics,
 // connectivities), R's door to thinning with an explicit status, and one

@@ -182,6 +182,11 @@ SEXP _vasko_otsu_threshold_cpp(SEXP values) {
 SEXP _vasko_pixel_values_cpp(SEXP image) {
   return entry<pixel_values_cpp>::call(image);
 }
+SEXP _vasko_prune_skeleton_3d_cpp(SEXP image, SEXP min_length, SEXP max_iter,
+                                   SEXP drop_components, SEXP spacing) {
+  return entry<prune_skeleton_3d_cpp>::call(image, min_length, max_iter, drop_components,
+                                            spacing);
+}
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components) {
   return entry<prune_skeleton_cpp>::call(image, min_length, max_iter, drop_components);
@@ -194,11 +199,20 @@ SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_ite
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
   return entry<remove_small_objects_cpp>::call(image, min_size, connectivity);
 }
+SEXP _vasko_skeleton_class_projection_cpp(SEXP image) {
+  return entry<skeleton_class_projection_cpp>::call(image);
+}
+SEXP _vasko_skeleton_classes_3d_cpp(SEXP image) {
+  return entry<skeleton_classes_3d_cpp>::call(image);
+}
 SEXP _vasko_skeleton_classes_cpp(SEXP image) {
   return entry<skeleton_classes_cpp>::call(image);
 }
 SEXP _vasko_skeleton_thinness_cpp(SEXP image) {
   return entry<skeleton_thinness_cpp>::call(image);
+}
+SEXP _vasko_skeleton_graph_3d_cpp(SEXP image, SEXP distance, SEXP spacing, SEXP classes) {
+  return entry<skeleton_graph_3d_cpp>::call(image, distance, spacing, classes);
 }
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
   return entry<skeleton_graph_cpp>::call(image, distance);
