@@ -18,9 +18,8 @@ import time
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import numpy as np  # noqa: E402
-from skimage.data import binary_blobs  # noqa: E402
 from skimage.morphology import skeletonize_3d  # noqa: E402
-from volume_edt import tubes  # noqa: E402
+from volume_edt import bench_arguments, bench_volume, write_table  # noqa: E402
 
 MEMORY = r"""
 import sys, numpy as np
@@ -40,19 +39,12 @@ print((kb('VmHWM') - before) / 1024)
 
 
 def main():
-    out_dir = sys.argv[1]
-    sizes = [int(s) for s in (sys.argv[2] if len(sys.argv) > 2 else "256,512").split(",")]
-    os.makedirs(out_dir, exist_ok=True)
+    out_dir, sizes = bench_arguments(sys.argv)
     rows = []
     for n in sizes:
         for kind in ("blobs", "tubes"):
-            if kind == "blobs":
-                v = binary_blobs(n, 0.1, n_dim=3, volume_fraction=0.5, seed=1)
-            else:
-                v = tubes(n)
-            v = v.astype(np.uint8)
+            v = bench_volume(kind, n, out_dir)
             path = os.path.join(out_dir, f"{kind}_{n}.u8")
-            v.ravel(order="F").tofile(path)
             # skimage's own order: a C-ordered array whose first axis is R's rows.
             v = np.ascontiguousarray(v)
             times = []
@@ -65,12 +57,10 @@ def main():
             del s, v
             mb = float(subprocess.run([sys.executable, "-c", MEMORY, path, str(n)],
                                       capture_output=True, text=True, check=True).stdout)
-            rows.append((kind, n, 1000 * statistics.median(times), mb))
-            print(kind, n, round(rows[-1][2]), "ms", round(mb), "MB", flush=True)
-    with open(os.path.join(out_dir, "skimage.tsv"), "w") as fh:
-        fh.write("kind\tn\tms\tmb\n")
-        for kind, n, ms, mb in rows:
-            fh.write(f"{kind}\t{n}\t{ms:.0f}\t{mb:.1f}\n")
+            ms = 1000 * statistics.median(times)
+            rows.append((kind, n, f"{ms:.0f}", f"{mb:.1f}"))
+            print(kind, n, round(ms), "ms", round(mb), "MB", flush=True)
+    write_table(os.path.join(out_dir, "skimage.tsv"), ("kind", "n", "ms", "mb"), rows)
 
 
 if __name__ == "__main__":

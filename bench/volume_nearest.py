@@ -14,29 +14,17 @@ import sys
 
 import numpy as np
 import scipy.ndimage as ndi
-from skimage.data import binary_blobs
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from volume_edt import SPACINGS, median_time, tubes  # noqa: E402
+from volume_edt import SPACINGS, bench_arguments, bench_volume, median_time, write_table  # noqa: E402
 
 
 def main():
-    out_dir = sys.argv[1]
-    sizes = [int(s) for s in (sys.argv[2] if len(sys.argv) > 2 else "256,512").split(",")]
-    os.makedirs(out_dir, exist_ok=True)
+    out_dir, sizes = bench_arguments(sys.argv)
     rows = []
     for n in sizes:
         for shape in ("blobs", "tubes"):
-            path = os.path.join(out_dir, f"{shape}_{n}.u8")
-            if os.path.exists(path):
-                v = np.fromfile(path, dtype=np.uint8).reshape((n, n, n), order="F")
-            else:
-                if shape == "blobs":
-                    v = binary_blobs(n, 0.1, n_dim=3, volume_fraction=0.5, seed=1)
-                else:
-                    v = tubes(n)
-                v = np.asfortranarray(v.astype(np.uint8))
-                v.ravel(order="F").tofile(path)
+            v = bench_volume(shape, n, out_dir)
             for name, sampling in SPACINGS.items():
                 def call():
                     return ndi.distance_transform_edt(v, sampling=sampling, return_distances=False,
@@ -48,12 +36,9 @@ def main():
                             (idx[axis] + 1).astype("<i4").ravel(order="F").tofile(fh)
                     del idx
                 seconds = median_time(call, 3 if n <= 256 else 1)
-                rows.append((shape, n, name, seconds))
+                rows.append((shape, n, name, f"{seconds * 1000:.0f}"))
                 print(shape, n, name, round(seconds * 1000), "ms", flush=True)
-    with open(os.path.join(out_dir, "scipy_nearest.tsv"), "w") as fh:
-        fh.write("shape\tn\tspacing\tms\n")
-        for shape, n, name, seconds in rows:
-            fh.write(f"{shape}\t{n}\t{name}\t{seconds * 1000:.0f}\n")
+    write_table(os.path.join(out_dir, "scipy_nearest.tsv"), ("shape", "n", "spacing", "ms"), rows)
 
 
 if __name__ == "__main__":
