@@ -115,8 +115,8 @@
 #'     png::writePNG(volume[, , k] * 0.8, file.path(folder, sprintf("slice%d.png", k)))
 #'   }
 #'   again <- read_volume(folder)
-#'   all(again == volume[, , 1:12])
-#'   range(read_volume(folder, threshold = NULL))
+#'   print(all(again == volume[, , 1:12]))
+#'   print(range(read_volume(folder, threshold = NULL)))
 #'   unlink(folder, recursive = TRUE)
 #' }
 read_volume <- function(path, threshold = 0.5, invert = FALSE, ..., spacing = NULL,
@@ -421,6 +421,16 @@ spacing_unit_name <- function(unit) {
 # one page).
 volume_batch_bytes <- 32e6
 
+# The bytes of a page as the tiff package decodes it (packed for "rgba"),
+# and how many such pages are decoded at a time.
+decoded_page_bytes <- function(info, route) {
+  info$width * info$height * (if (route == "rgba") 4 else 8 * info$samples)
+}
+
+batch_pages <- function(info, route) {
+  if (route == "own") 1 else max(1, floor(volume_batch_bytes / decoded_page_bytes(info, route)))
+}
+
 # Refuses a volume of more voxels than `vasko.max_pixels`, or whose reading
 # would take more than `vasko.max_memory`, before any page is decoded.
 check_volume_size <- function(source, mode, type) {
@@ -434,13 +444,18 @@ check_volume_size <- function(source, mode, type) {
   } else {
     headers <- if (source$kind == "tiff") list(source$header) else source$headers
     peak <- 0
+    batch <- 0
     for (k in seq_along(source$routes)) {
       header <- headers[[min(k, length(headers))]]
       info <- if (source$kind == "tiff") header$pages[[k]] else header$pages[[1]]
-      peak <- max(peak, info$width * info$height * bytes_per_pixel(source$routes[[k]], info,
-                                                                   isTRUE(header$cmyk)))
+      route <- source$routes[[k]]
+      peak <- max(peak, info$width * info$height * bytes_per_pixel(route, info, isTRUE(header$cmyk)))
+      if (source$kind == "tiff" && route != "own") {
+        pages <- min(length(source$routes), batch_pages(info, route))
+        batch <- max(batch, pages * decoded_page_bytes(info, route))
+      }
     }
-    peak + volume_batch_bytes
+    peak + batch
   }
   estimate <- voxels * (result + buffer) + decoding
   size <- sprintf("%s voxels", paste(format_count(dims), collapse = " x "))
@@ -508,11 +523,9 @@ tiff_slices <- function(source, visit) {
   native <- vapply(seq_along(pages), function(k) routes[[k]] == "rgba", TRUE)
   k <- 1L
   while (k <= length(pages)) {
-    info <- pages[[k]]
-    decoded <- info$width * info$height * (if (native[[k]]) 4 else 8 * info$samples)
     batch <- k
     if (routes[[k]] != "own") {
-      most <- max(1, floor(volume_batch_bytes / decoded))
+      most <- batch_pages(pages[[k]], routes[[k]])
       last <- k
       while (last < length(pages) && last - k + 1 < most && routes[[last + 1L]] == routes[[k]]) {
         last <- last + 1L

@@ -149,8 +149,8 @@ if (requireNamespace("png", quietly = TRUE)) {
     png::writePNG(volume[, , k] * 0.8, file.path(folder, sprintf("slice\%d.png", k)))
   }
   again <- read_volume(folder)
-  all(again == volume[, , 1:12])
-  range(read_volume(folder, threshold = NULL))
+  print(all(again == volume[, , 1:12]))
+  print(range(read_volume(folder, threshold = NULL)))
   unlink(folder, recursive = TRUE)
 }
 }
