@@ -151,7 +151,7 @@ read_volume <- function(path, threshold = 0.5, invert = FALSE, ..., spacing = NU
 
   dims <- source$dim
   whole <- mode %in% c("grey", "otsu")
-  out <- if (whole) array(0, dims) else if (type == "raw") array(as.raw(0L), dims) else array(0L, dims)
+  out <- empty_volume(if (whole) "double" else type, dims)
   seen <- volume_tally()
   for_each_slice(source, function(k, grey, what) {
     if (whole) {
@@ -169,11 +169,14 @@ read_volume <- function(path, threshold = 0.5, invert = FALSE, ..., spacing = NU
     # As binarise(): with no finite value to choose from, Inf is foreground.
     cut <- otsu_threshold_cpp(grey)
     if (is.na(cut)) cut <- 0
-    out <- if (type == "raw") array(as.raw(0L), dims) else array(0L, dims)
+    out <- empty_volume(type, dims)
+    collect <- garbage_collector()
     for (k in seq_len(dims[[3]])) {
-      slice <- threshold_cpp(grey[, , k], cut, invert)
-      seen$add(grey[, , k], slice)
+      plane <- grey[, , k]
+      slice <- threshold_cpp(plane, cut, invert)
+      seen$add(plane, slice)
       out[, , k] <- if (type == "raw") as.raw(slice) else slice
+      collect(8 * length(plane))
     }
     rm(grey)
     threshold <- chosen <- cut
@@ -181,9 +184,18 @@ read_volume <- function(path, threshold = 0.5, invert = FALSE, ..., spacing = NU
     chosen <- threshold
   }
   if (mode != "grey") seen$warn(threshold, source$name)
-  out <- new_volume(out, spacing)
+  # Marked in place: passed to new_volume(), the volume would be copied.
+  attr(out, "spacing") <- rep_len(as.double(spacing), 3L)
+  class(out) <- "vasko_volume"
   if (!is.null(unit)) attr(out, "unit") <- unit
   if (!is.null(chosen)) attr(out, "threshold") <- chosen
+  out
+}
+
+# Zeros of a type, allocated zeroed rather than filled.
+empty_volume <- function(type, dims) {
+  out <- vector(type, prod(dims))
+  dim(out) <- dims
   out
 }
 
@@ -221,7 +233,7 @@ volume_tally <- function() {
 
 # ---- Sources -------------------------------------------------------------
 
-# What a path holds, from its headers alone: the `kind` ("tiff", "slices"
+# What a path holds, from its headers alone: the `kind` ("stack", "slices"
 # or "nifti"), the volume's `dim`, its `spacing` and `unit` as recorded,
 # its `name` for messages, and what for_each_slice() needs to decode it.
 volume_source <- function(path) {
@@ -255,7 +267,7 @@ stack_source <- function(file) {
     if (!is.null(imagej)) check_imagej_stack(imagej, length(pages), header$name)
     spacing <- tiff_spacing(first, imagej)
   }
-  c(list(kind = "tiff", name = header$name, header = header, routes = routes,
+  c(list(kind = "stack", name = header$name, header = header, routes = routes,
          dim = c(first$height, first$width, length(pages))), spacing)
 }
 
@@ -442,15 +454,15 @@ check_volume_size <- function(source, mode, type) {
     # RNifti holds the file's values, then R's copy of them.
     voxels * (source$bytes + 8)
   } else {
-    headers <- if (source$kind == "tiff") list(source$header) else source$headers
+    headers <- if (source$kind == "stack") list(source$header) else source$headers
     peak <- 0
     batch <- 0
     for (k in seq_along(source$routes)) {
       header <- headers[[min(k, length(headers))]]
-      info <- if (source$kind == "tiff") header$pages[[k]] else header$pages[[1]]
+      info <- if (source$kind == "stack") header$pages[[k]] else header$pages[[1]]
       route <- source$routes[[k]]
       peak <- max(peak, info$width * info$height * bytes_per_pixel(route, info, isTRUE(header$cmyk)))
-      if (source$kind == "tiff" && route != "own") {
+      if (source$kind == "stack" && route != "own") {
         pages <- min(length(source$routes), batch_pages(info, route))
         batch <- max(batch, pages * decoded_page_bytes(info, route))
       }
@@ -484,17 +496,37 @@ check_volume_size <- function(source, mode, type) {
 # ---- Decoding ------------------------------------------------------------
 
 # Calls `visit(k, grey, what)` for each slice k in order with its grey
-# values (a double matrix) and its name for messages.
+# values (a double matrix) and its name for messages. R lets garbage grow
+# with the heap, which holds the volume (to half as much again): the
+# decoders' garbage, the decoded pages and what was made of them, is
+# collected whenever it reaches the batch's size. A young collection is
+# quick, but the memory it hands back is taken again: about a third more
+# time for a peak memory of the result and one batch.
 for_each_slice <- function(source, visit) {
+  collect <- garbage_collector()
   switch(source$kind,
-    tiff = tiff_slices(source, visit),
+    stack = stack_slices(source, visit, collect),
     slices = for (k in seq_along(source$headers)) {
       header <- source$headers[[k]]
       visit(k, slice_grey(read_pixels(header$file, 1), header$name), header$name)
+      collect(8 * header$pages[[1]]$width * header$pages[[1]]$height * header$pages[[1]]$samples)
     },
     nifti = nifti_slices(source, visit)
   )
   invisible()
+}
+
+# A function to call with the bytes of garbage made, that collects it
+# when it reaches the batch size.
+garbage_collector <- function() {
+  waste <- 0
+  function(bytes) {
+    waste <<- waste + 2 * bytes
+    if (waste >= volume_batch_bytes) {
+      invisible(gc(verbose = FALSE, full = FALSE))
+      waste <<- 0
+    }
+  }
 }
 
 # Grey values of a decoded page, refusing missing ones as read_grey() does.
@@ -513,14 +545,19 @@ slice_grey <- function(pixels, name) {
 # file whichever pages it decodes, so its pages are decoded a batch at a
 # time (one call per page would take time growing with the square of the
 # pages); vasko's own reader reads one page directly.
-tiff_slices <- function(source, visit) {
+stack_slices <- function(source, visit, collect) {
   header <- source$header
   file <- header$file
   pages <- header$pages
   routes <- source$routes
   for (k in seq_along(pages)) check_page(header, pages[[k]], routes[[k]], memory = FALSE)
   page_name <- function(k) if (length(pages) == 1L) header$name else sprintf("page %d of %s", k, header$name)
-  native <- vapply(seq_along(pages), function(k) routes[[k]] == "rgba", TRUE)
+  # As read_pixels(): 8-bit colour packed where the decoder can (the tiff
+  # package's RGBA interface always is).
+  packed <- image_formats[[header$format]][["packed"]]
+  native <- vapply(seq_along(pages), function(k) {
+    if (is.null(packed)) routes[[k]] == "rgba" else packed(pages[[k]])
+  }, TRUE)
   k <- 1L
   while (k <= length(pages)) {
     batch <- k
@@ -536,6 +573,7 @@ tiff_slices <- function(source, visit) {
       visit(page, slice_grey(pixels, page_name(page)), page_name(page))
     })
     k <- max(batch) + 1L
+    collect(length(batch) * decoded_page_bytes(pages[[k - 1L]], routes[[k - 1L]]))
   }
 }
 
