@@ -129,8 +129,8 @@ read_volume <- function(path, threshold = 0.5, invert = FALSE, ..., spacing = NU
                   "argument")
     }
     if (type != "integer") {
-      vasko_abort("`type` is the storage of a binary volume; with `threshold = NULL` the grey values are doubles.",
-                  "argument")
+      vasko_abort(paste("`type` is the storage of a binary volume; with `threshold = NULL` the grey",
+                        "values are doubles."), "argument")
     }
   } else {
     check_threshold(threshold)
@@ -616,7 +616,8 @@ nifti_slices <- function(source, visit) {
                         source$name, trimws(conditionMessage(e))), "file")
   })
   dims <- source$dim
-  values <- array(unclass(values), dims)
+  # In place: RNifti's attributes go, its values stay where they are.
+  attributes(values) <- list(dim = dims)
   if (!is.numeric(values) && !is.logical(values)) {
     vasko_abort(sprintf("Cannot read %s: RNifti gives %s values, not numbers.", source$name, typeof(values)),
                 "file")
