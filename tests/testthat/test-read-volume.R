@@ -45,6 +45,12 @@ test_that("read_volume() reads TIFF stacks back as they were written, slice k fr
     expect_identical(as.integer(raw), as.integer(binary))
     expect_true(is_volume(raw))
   }
+  # Colour pages are read as read_grey() reads each: their luminance.
+  file <- tempfile(fileext = ".tif")
+  set.seed(2)
+  tiff::writeTIFF(lapply(1:3, function(k) array(sample(0:255, 5 * 4 * 3, TRUE) / 255, c(5, 4, 3))), file)
+  grey <- read_volume(file, threshold = NULL)
+  for (k in 1:3) expect_identical(unclass(grey)[, , k], read_grey(file, page = k))
 })
 
 test_that("read_volume() reads a folder of slices in natural order, leaving other files out", {
