@@ -136,13 +136,15 @@ decoded, so that a raw volume of 10^9 voxels takes little more than
 \examples{
 blobs <- system.file("extdata", "blobs-3d.tif", package = "vasko")
 count_pages(blobs)
-volume <- read_volume(blobs)
-volume
-attr(volume, "unit")
-image_spacing(volume)
+if (requireNamespace("tiff", quietly = TRUE)) {
+  volume <- read_volume(blobs)
+  print(volume)
+  print(attr(volume, "unit"))
+  print(image_spacing(volume))
+}
 
 # A folder of numbered slices, and the grey values.
-if (requireNamespace("png", quietly = TRUE)) {
+if (requireNamespace("tiff", quietly = TRUE) && requireNamespace("png", quietly = TRUE)) {
   folder <- file.path(tempdir(), "slices")
   dir.create(folder)
   for (k in 1:12) {

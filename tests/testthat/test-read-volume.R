@@ -118,6 +118,7 @@ test_that("read_volume() takes one threshold for the whole volume, and local one
 })
 
 test_that("read_volume() takes the voxel size the file records, and `spacing` replaces it", {
+  skip_if_not_installed("tiff")
   pages <- grey_pages(3)
   imagej <- "ImageJ=1.53t\nimages=3\nslices=3\nunit=\\u00B5m\nspacing=2.5\nloop=false\n"
   cases <- list(
@@ -219,15 +220,16 @@ test_that("read_volume() refuses a volume over the size limits before decoding i
   # 12 a pixel for decoding a page, 8 for each page decoded in a batch.
   options(vasko.max_pixels = 4000, vasko.max_memory = 4000 + 400 * 12 + 4000 * 8)
   expect_error(read_volume(file), "more than the limit.*`type = \"raw\"`", class = "vasko_error_size")
-  expect_identical(typeof(read_volume(file, type = "raw")), "raw")
   expect_error(read_volume(file, threshold = "otsu", type = "raw"), "vasko.max_memory",
                class = "vasko_error_size")
+  if (requireNamespace("tiff", quietly = TRUE)) expect_identical(typeof(read_volume(file, type = "raw")), "raw")
   options(old)
 })
 
 test_that("read_volume() reads Fiji's skeleton of blobs as 30 slices", {
   file <- "/usr/lib/python3/dist-packages/skimage/data/_blobs_3d_fiji_skeleton.tif"
   skip_if_not(file.exists(file), "scikit-image's sample data is not installed")
+  skip_if_not_installed("tiff")
   skeleton <- read_volume(file)
   expect_identical(dim(skeleton), c(32L, 32L, 30L))
   expect_identical(sum(unclass(skeleton)), 4003L)
