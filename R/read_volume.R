@@ -299,14 +299,14 @@ slices_source <- function(folder) {
                                 "%s; the slices of a volume must all be one size."),
                           name, header$name, page_size(info), headers[[1]]$name, page_size(first)), "file")
     }
+    check_page(header, info, decode_route(header$format, info), memory = FALSE)
     # Only the header: the decoders read the file again.
     headers[[k]] <- header
   }
-  first <- headers[[1]]
+  info <- headers[[1]]$pages[[1]]
   spacing <- list(spacing = c(1, 1, 1), unit = NULL)
-  if (first$format == "tiff") spacing <- tiff_spacing(first$pages[[1]], imagej_description(first$pages[[1]]$description))
+  if (headers[[1]]$format == "tiff") spacing <- tiff_spacing(info, imagej_description(info$description))
   routes <- vapply(headers, function(header) decode_route(header$format, header$pages[[1]]), "")
-  info <- first$pages[[1]]
   c(list(kind = "slices", name = name, headers = headers, routes = routes,
          dim = c(info$height, info$width, length(files))), spacing)
 }
@@ -343,7 +343,8 @@ nifti_source <- function(file) {
   pixdim[seq_along(pixdim) > length(extents) | !(is.finite(pixdim) & pixdim > 0)] <- 1
   units <- c("m", "mm", "micron")[bitwAnd(as.integer(header$xyzt_units), 7L)]
   bytes <- max(1, header$bitpix / 8)
-  if (!grepl("\\.gz$", file, ignore.case = TRUE) && file.size(file) < header$vox_offset + prod(dims) * bytes) {
+  needed <- header$vox_offset + prod(dims) * bytes
+  if (!grepl("\\.gz$", file, ignore.case = TRUE) && file.size(file) < needed) {
     vasko_abort(sprintf(paste("Cannot read %s: it declares %s voxels of %s bytes but holds only %s bytes: it",
                               "is truncated."), name, paste(dims, collapse = " x "), format(bytes),
                         format_count(file.size(file))), "file")

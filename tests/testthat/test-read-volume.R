@@ -27,7 +27,8 @@ test_that("read_volume() reads TIFF stacks back as they were written, slice k fr
     expected <- stack_array(pages)
     if (case$writer != "float") expected <- expected / case$top
     if (case$writer == "float") {
-      expected[] <- readBin(writeBin(as.vector(expected), raw(), size = 4), "double", length(expected), size = 4)
+      expected[] <- readBin(writeBin(as.vector(expected), raw(), size = 4), "double", length(expected),
+                            size = 4)
     }
     grey <- read_volume(file, threshold = NULL)
     info <- paste(case$bits, case$writer)
@@ -68,7 +69,8 @@ test_that("read_volume() reads a folder of slices in natural order, leaving othe
   binary <- read_volume(folder)
   expect_identical(as.vector(unclass(binary)), as.integer(stack_array(pages) > 127.5))
 
-  names <- c("s10.png", "s2.png", "s1.png", "S3.png", "s02b.png", "a.png", "s010.png", "t2x10.png", "t2x9.png")
+  names <- c("s10.png", "s2.png", "s1.png", "S3.png", "s02b.png", "a.png", "s010.png", "t2x10.png",
+             "t2x9.png")
   expect_identical(names[natural_order(names)],
                    c("a.png", "s1.png", "s2.png", "s02b.png", "S3.png", "s10.png", "s010.png",
                      "t2x9.png", "t2x10.png"))
@@ -171,7 +173,8 @@ test_that("read_volume() refuses what it cannot read whole, naming the file", {
   header <- image_header(truncated)
   writeBin(bytes[seq_len(header$pages[[4]]$offsets[[1]] + 10)], truncated)
   hyper <- tempfile(fileext = ".tif")
-  write_test_stack(hyper, pages, first = list(`270` = list(2, "ImageJ=1.53t\nimages=4\nchannels=2\nslices=2\n")))
+  hyperstack <- "ImageJ=1.53t\nimages=4\nchannels=2\nslices=2\n"
+  write_test_stack(hyper, pages, first = list(`270` = list(2, hyperstack)))
   big <- tempfile(fileext = ".tif")
   write_test_stack(big, pages[1], first = list(`270` = list(2, "ImageJ=1.53t\nimages=40\nslices=40\n")))
   mixed <- file.path(folder, "mixed")
@@ -222,7 +225,9 @@ test_that("read_volume() refuses a volume over the size limits before decoding i
   expect_error(read_volume(file), "more than the limit.*`type = \"raw\"`", class = "vasko_error_size")
   expect_error(read_volume(file, threshold = "otsu", type = "raw"), "vasko.max_memory",
                class = "vasko_error_size")
-  if (requireNamespace("tiff", quietly = TRUE)) expect_identical(typeof(read_volume(file, type = "raw")), "raw")
+  if (requireNamespace("tiff", quietly = TRUE)) {
+    expect_identical(typeof(read_volume(file, type = "raw")), "raw")
+  }
   options(old)
 })
 
