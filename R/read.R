@@ -47,7 +47,8 @@ read_grey <- function(file, page = 1) {
 #'
 #' A TIFF file can hold several images (pages), such as the planes of a
 #' microscope stack; PNG and JPEG files hold one. Read page `k` with
-#' `read_binary(file, page = k)`.
+#' `read_binary(file, page = k)`, and the whole stack as a volume with
+#' [read_volume()].
 #'
 #' @inheritParams read_binary
 #' @return The number of pages, a single integer.
