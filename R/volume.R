@@ -2,14 +2,14 @@
 #'
 #' `as_volume()` marks a 3-D array of rows x columns x slices (R's own
 #' array order) as a volume, optionally with the size of its voxels, so
-#' that no function of vasko takes it for a colour image. `read_volume()`
+#' that no function of vasko takes it for a colour image. [read_volume()]
 #' returns volumes already marked. `is_volume()` says whether vasko takes
 #' an object for a volume; `image_spacing()` gives the voxel size a volume
 #' carries.
 #'
 #' @section Which arrays are volumes:
 #' A 3-D array is a volume when it is marked as one (class
-#' `"vasko_volume"`, as `as_volume()` and `read_volume()` make it), or when
+#' `"vasko_volume"`, as `as_volume()` and [read_volume()] make it), or when
 #' it cannot be the channels of a picture: a logical or raw array, or one
 #' with more than 4 slices. A numeric array with 1 to 4 planes that is not
 #' marked is an image of 1 to 4 channels (grey, grey and alpha, RGB, RGBA),
@@ -45,7 +45,7 @@
 #'   `FALSE`. `image_spacing()`: the spacing of a volume (three numbers), 1
 #'   for anything else.
 #' @seealso [binary_images] for the rules of every function's input,
-#'   `read_volume()` to read stacks.
+#'   [read_volume()] to read stacks.
 #' @export
 #' @examples
 #' shape <- array(0L, c(20, 20, 3))

@@ -41,7 +41,7 @@ test_that("process_images() reads stacks as volumes and writes volume results as
   # In memory, the same stack arrives as a volume.
   dims <- process_images(file.path(folder, c("stack.tif", "flat.png")), fun = function(x) dim(x),
                          measure = FALSE)
-  expect_identical(unname(dims), list(dim(volume), dim(volume)[1:2]))
+  expect_identical(unname(c(dims)), list(dim(volume), dim(volume)[1:2]))
   # A result file in the way, not written by vasko, is not replaced.
   again <- file.path(folder, "again")
   dir.create(again)
