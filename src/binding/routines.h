@@ -36,6 +36,9 @@ Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: local thickness of a volume (integer, logical or raw; a matrix
+// gets the 2-D answer), spacing one per dimension.
+Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 
 ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);

@@ -1,0 +1,446 @@
+// Local thickness of a volume: at a foreground voxel p, twice the largest
+// d(c) over the foreground voxels c with |p - c|^2 < d(c)^2, d being the
+// exact Euclidean distance to the nearest background voxel in units of the
+// spacing; 0 on the background, +Inf everywhere when there is no
+// background. The diameter of the largest ball inside the shape that covers
+// p, as in the 2-D routine (local_thickness.cpp), whose answer a matrix or a
+// volume of one slice gets.
+//
+// Squared distances are summed as the distance transform of volumes sums
+// them, ((row step)^2 + (col step)^2) + (slice step)^2, and the same sum
+// decides whether a voxel is inside a ball, so the thickness is exactly
+// twice that transform's distance at the centre that gives it.
+//
+// Balls are painted from the largest down through a map of the unpainted
+// voxels, each voxel keeping the first ball that reaches it. A centre
+// whose ball (as a set of voxels) lies inside one of its 26 neighbours'
+// balls paints nothing new and is never listed; a ball of one voxel covers
+// nothing else and is left to the end. Centres are listed once, in storage
+// order within each radius, by counting them per squared radius.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "binding/routines.h"
+#include "distance/local_thickness_unpainted.h"
+#include "image/huge_pages.h"
+#include "image/image_shape.h"
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr int no_gap = std::numeric_limits<int>::max();
+constexpr int block_lines = 32;
+
+// (spacing * steps)^2, rounded as the product and then the square.
+inline double along(double spacing, int steps) {
+  const double step = spacing * static_cast<double>(steps);
+  return step * step;
+}
+
+// The squared Euclidean distance transform of a volume, computed as the
+// distance transform of volumes computes it (one pass per axis, rows,
+// columns, slices; the lower envelope of parabolas on each line split at
+// its background voxels) and left squared.
+struct Envelope {
+  explicit Envelope(int n) : v(n + 1), h(n + 1), key(n + 1) {}
+  std::vector<int> v;
+  std::vector<double> h;
+  std::vector<double> key;
+};
+
+void envelope_range(const double* g, int first, int end, const double* squares, Envelope& e,
+                    double* out) {
+  int* v = e.v.data();
+  double* h = e.h.data();
+  double* key = e.key.data();
+  int k = -1;
+  for (int q = first; q < end; ++q) {
+    const double hq = g[q];
+    if (hq == infinity) continue;
+    const double kq = squares[q] + hq;
+    while (k > 0 && (kq - key[k]) * (v[k] - v[k - 1]) <= (key[k] - key[k - 1]) * (q - v[k])) {
+      --k;
+    }
+    ++k;
+    v[k] = q;
+    h[k] = hq;
+    key[k] = kq;
+  }
+  if (k < 0) {
+    for (int q = first; q < end; ++q) out[q] = infinity;
+    return;
+  }
+  const int size = k + 1;
+  int j = 0;
+  for (int q = first; q < end; ++q) {
+    double here = h[j] + squares[std::abs(q - v[j])];
+    while (j + 1 < size) {
+      const double next = h[j + 1] + squares[std::abs(q - v[j + 1])];
+      if (!(next < here)) break;
+      here = next;
+      ++j;
+    }
+    out[q] = here;
+  }
+}
+
+void transform_line(const double* g, int n, const double* squares, Envelope& e, double* out) {
+  int q = 0;
+  while (q < n) {
+    if (g[q] == 0.0) {
+      out[q++] = 0.0;
+      continue;
+    }
+    const int run_start = q;
+    while (q < n && g[q] != 0.0) ++q;
+    const int first = run_start > 0 ? run_start - 1 : 0;
+    const int end = q < n ? q + 1 : n;
+    envelope_range(g, first, end, squares, e, out);
+    if (run_start > 0) out[run_start - 1] = 0.0;
+    if (q < n) out[q] = 0.0;
+  }
+}
+
+void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group_step, int length,
+                  R_xlen_t stride, double spacing) {
+  if (length == 0 || rows == 0) return;
+  const int padded = length + (length % 64 == 0 ? 8 : 0);
+  std::vector<double> in(static_cast<std::size_t>(padded) * block_lines);
+  std::vector<double> out(static_cast<std::size_t>(padded) * block_lines);
+  Envelope e(length);
+  std::vector<double> squares(length);
+  for (int d = 0; d < length; ++d) squares[d] = along(spacing, d);
+  for (R_xlen_t group = 0; group < groups; ++group) {
+    double* base = values + group * group_step;
+    for (R_xlen_t r0 = 0; r0 < rows; r0 += block_lines) {
+      const int width = static_cast<int>(std::min<R_xlen_t>(block_lines, rows - r0));
+      for (int q = 0; q < length; ++q) {
+        const double* from = base + r0 + q * stride;
+        for (int w = 0; w < width; ++w) in[w * padded + q] = from[w];
+      }
+      for (int w = 0; w < width; ++w) {
+        transform_line(in.data() + w * padded, length, squares.data(), e,
+                       out.data() + w * padded);
+      }
+      for (int q = 0; q < length; ++q) {
+        double* to = base + r0 + q * stride;
+        for (int w = 0; w < width; ++w) to[w] = out[w * padded + q];
+      }
+    }
+  }
+}
+
+template <typename Pixel>
+void squared_distances(const Pixel* pixels, const vasko::ImageShape& shape,
+                       const vasko::PixelSpacing& step, double* out) {
+  const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
+  std::vector<int> gap(rows);
+  const R_xlen_t lines = static_cast<R_xlen_t>(cols) * slices;
+  for (R_xlen_t l = 0; l < lines; ++l) {
+    const Pixel* column = pixels + l * rows;
+    double* line = out + l * rows;
+    int last = -1;
+    for (int r = 0; r < rows; ++r) {
+      if (column[r] == 0) last = r;
+      gap[r] = last < 0 ? no_gap : r - last;
+    }
+    last = -1;
+    for (int r = rows - 1; r >= 0; --r) {
+      if (column[r] == 0) last = r;
+      const int after = last < 0 ? no_gap : last - r;
+      const int nearest = std::min(gap[r], after);
+      line[r] = nearest == no_gap ? infinity : along(step.row, nearest);
+    }
+  }
+  const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
+  strided_pass(out, rows, slices, plane, cols, rows, step.col);
+  if (slices > 1) strided_pass(out, plane, 1, 0, slices, plane, step.slice);
+}
+
+// Ids 0, 1, ... for the distinct squared radii, by open addressing on
+// their bits.
+class RadiusIds {
+ public:
+  RadiusIds() : slots_(1024, empty) {}
+
+  int id(double squared) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &squared, sizeof bits);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash(bits) & mask;
+    while (slots_[i].id >= 0) {
+      if (slots_[i].bits == bits) return slots_[i].id;
+      i = (i + 1) & mask;
+    }
+    const int next = static_cast<int>(values_.size());
+    slots_[i] = Slot{bits, next};
+    values_.push_back(squared);
+    if (2 * values_.size() > slots_.size()) grow();
+    return next;
+  }
+  const std::vector<double>& values() const { return values_; }
+
+ private:
+  struct Slot {
+    std::uint64_t bits;
+    int id;
+  };
+  static constexpr Slot empty{0, -1};
+  static std::size_t hash(std::uint64_t bits) {
+    bits ^= bits >> 33;
+    bits *= 0xff51afd7ed558ccdULL;
+    bits ^= bits >> 33;
+    return static_cast<std::size_t>(bits);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, empty);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.id < 0) continue;
+      std::size_t i = hash(s.bits) & mask;
+      while (slots_[i].id >= 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::vector<double> values_;
+};
+
+// The voxels of a ball of squared radius F around the origin are the
+// offsets (dr, dc, ds) with at(dr, dc, ds) < F. For ds and dc >= 0 the ball
+// holds the rows -h .. h of that line, h = half(dc, ds); the ball is
+// symmetric under the reflection of each axis.
+class Ball {
+ public:
+  explicit Ball(vasko::PixelSpacing s) : s_(s) {}
+
+  double at(int dr, int dc, int ds) const {
+    return (along(s_.row, dr) + along(s_.col, dc)) + along(s_.slice, ds);
+  }
+
+  void shape(double squared) {
+    slice_reach_ = static_cast<int>(std::sqrt(squared) / s_.slice) + 1;
+    while (slice_reach_ >= 0 && !(at(0, 0, slice_reach_) < squared)) --slice_reach_;
+    start_.assign(static_cast<std::size_t>(slice_reach_) + 2, 0);
+    half_.clear();
+    int c = static_cast<int>(std::sqrt(squared) / s_.col) + 1;
+    int h = static_cast<int>(std::sqrt(squared) / s_.row) + 1;
+    for (int ds = 0; ds <= slice_reach_; ++ds) {
+      while (c >= 0 && !(at(0, c, ds) < squared)) --c;
+      start_[ds] = static_cast<int>(half_.size());
+      int hh = h;
+      for (int dc = 0; dc <= c; ++dc) {
+        while (hh >= 0 && !(at(hh, dc, ds) < squared)) --hh;
+        half_.push_back(hh);
+        if (dc == 0) h = hh;
+      }
+    }
+    start_[slice_reach_ + 1] = static_cast<int>(half_.size());
+  }
+  int slice_reach() const { return slice_reach_; }
+  int col_reach(int ds) const { return start_[ds + 1] - start_[ds] - 1; }
+  int half(int dc, int ds) const { return half_[start_[ds] + dc]; }
+
+  // For each neighbour step v = (a, b, e) in {0, 1}^3 but 0 (index a + 2b
+  // + 4e), the largest squared distance from a neighbour that step away to a
+  // voxel of the ball now shaped: a neighbour holds the whole ball when its
+  // own squared radius exceeds it, and then exceeds this ball's too (the
+  // voxel just past the ball along the step is among those measured).
+  std::array<double, 8> farthest() const {
+    std::array<double, 8> far{};
+    for (int ds = 0; ds <= slice_reach_; ++ds) {
+      for (int dc = 0; dc <= col_reach(ds); ++dc) {
+        const int h = half(dc, ds);
+        for (int v = 1; v < 8; ++v) {
+          far[v] = std::max(far[v], at(h + (v & 1), dc + ((v >> 1) & 1), ds + (v >> 2)));
+        }
+      }
+    }
+    return far;
+  }
+
+ private:
+  vasko::PixelSpacing s_;
+  int slice_reach_ = -1;
+  std::vector<int> start_;
+  std::vector<int> half_;
+};
+
+template <typename Index, typename Pixel>
+void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
+                  const vasko::PixelSpacing& step, double* g) {
+  const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
+  const R_xlen_t size = shape.size();
+  const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
+  Ball ball(step);
+  RadiusIds ids;
+  std::vector<std::array<double, 8>> far;
+  std::vector<R_xlen_t> count;
+  std::vector<std::uint64_t> listed(static_cast<std::size_t>((size + 63) / 64), 0);
+  const double unit_row = along(step.row, 1), unit_col = along(step.col, 1),
+               unit_slice = along(step.slice, 1);
+
+  // The centres: voxels whose ball holds more than the voxel and lies in
+  // no neighbour's ball.
+  for (int s = 0; s < slices; ++s) {
+    Rcpp::checkUserInterrupt();
+    for (int c = 0; c < cols; ++c) {
+      const R_xlen_t line = c * static_cast<R_xlen_t>(rows) + s * plane;
+      for (int r = 0; r < rows; ++r) {
+        const R_xlen_t k = line + r;
+        const double squared = g[k];
+        if (squared == 0) continue;
+        if (!(unit_row < squared) && !(unit_col < squared) && !(unit_slice < squared)) continue;
+        const int id = ids.id(squared);
+        if (id == static_cast<int>(far.size())) {
+          ball.shape(squared);
+          far.push_back(ball.farthest());
+          count.push_back(0);
+        }
+        const std::array<double, 8>& f = far[id];
+        bool covered = false;
+        for (int ds = -1; ds <= 1 && !covered; ++ds) {
+          const int s2 = s + ds;
+          if (s2 < 0 || s2 >= slices) continue;
+          for (int dc = -1; dc <= 1 && !covered; ++dc) {
+            const int c2 = c + dc;
+            if (c2 < 0 || c2 >= cols) continue;
+            const R_xlen_t base = k + ds * plane + dc * static_cast<R_xlen_t>(rows);
+            const int v = ((dc != 0) << 1) | ((ds != 0) << 2);
+            if (v != 0 && g[base] > f[v]) covered = true;
+            if (r > 0 && g[base - 1] > f[v | 1]) covered = true;
+            if (r + 1 < rows && g[base + 1] > f[v | 1]) covered = true;
+          }
+        }
+        if (covered) continue;
+        listed[k >> 6] |= std::uint64_t(1) << (k & 63);
+        ++count[id];
+      }
+    }
+  }
+
+  // Counting sort of the centres, largest squared radius first.
+  const std::vector<double>& radii = ids.values();
+  std::vector<int> order(radii.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return radii[a] > radii[b]; });
+  std::vector<R_xlen_t> begin(radii.size() + 1, 0);
+  {
+    R_xlen_t at = 0;
+    for (int id : order) {
+      begin[id] = at;
+      at += count[id];
+    }
+    begin[radii.size()] = at;
+  }
+  std::vector<Index> centres(static_cast<std::size_t>(begin[radii.size()]));
+  {
+    std::vector<R_xlen_t> next(begin.begin(), begin.end() - 1);
+    for (std::size_t w = 0; w < listed.size(); ++w) {
+      for (std::uint64_t bits = listed[w]; bits != 0; bits &= bits - 1) {
+        const R_xlen_t k = static_cast<R_xlen_t>(w << 6) + vasko::lowest_bit(bits);
+        centres[static_cast<std::size_t>(next[ids.id(g[k])]++)] = static_cast<Index>(k);
+      }
+    }
+  }
+  std::vector<std::uint64_t>().swap(listed);
+
+  // Rows are the map's columns, each line (c, s) one of them.
+  vasko::Unpainted unpainted(pixels, rows, static_cast<int>(static_cast<R_xlen_t>(cols) * slices));
+  std::size_t work = 0;
+  for (int id : order) {
+    if (unpainted.done()) break;
+    const R_xlen_t first = begin[id];
+    const R_xlen_t end = first + count[id];
+    if (first == end) continue;
+    const double squared = radii[id];
+    const double thickness = 2.0 * std::sqrt(squared);
+    ball.shape(squared);
+    const int reach = ball.slice_reach();
+    for (R_xlen_t i = first; i < end; ++i) {
+      const R_xlen_t k = static_cast<R_xlen_t>(centres[static_cast<std::size_t>(i)]);
+      const int s = static_cast<int>(k / plane);
+      const R_xlen_t in_plane = k - s * plane;
+      const int c = static_cast<int>(in_plane / rows);
+      const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+      for (int ds = -reach; ds <= reach; ++ds) {
+        const int s2 = s + ds;
+        if (s2 < 0 || s2 >= slices) continue;
+        const int a = std::abs(ds);
+        const int width = ball.col_reach(a);
+        const int c_low = std::max(0, c - width), c_high = std::min(cols - 1, c + width);
+        for (int c2 = c_low; c2 <= c_high; ++c2) {
+          const int h = ball.half(std::abs(c2 - c), a);
+          unpainted.paint(c2 + cols * s2, r - h, r + h, thickness, g);
+        }
+        work += static_cast<std::size_t>(c_high - c_low + 1);
+      }
+      if (work > (std::size_t(1) << 22)) {
+        work = 0;
+        Rcpp::checkUserInterrupt();
+      }
+    }
+  }
+  // What is left is covered by no ball larger than its own.
+  unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
+}
+
+template <typename Pixel>
+void thickness_of_volume(const Pixel* pixels, const vasko::ImageShape& shape,
+                         const vasko::PixelSpacing& step, double* g) {
+  const R_xlen_t size = shape.size();
+  squared_distances(pixels, shape, step, g);
+  // Without background every ball is unbounded.
+  if (std::isinf(g[0])) {
+    std::fill(g, g + size, infinity);
+    return;
+  }
+  if (size <= static_cast<R_xlen_t>(std::numeric_limits<std::uint32_t>::max())) {
+    paint_volume<std::uint32_t>(pixels, shape, step, g);
+  } else {
+    paint_volume<R_xlen_t>(pixels, shape, step, g);
+  }
+}
+
+}  // namespace
+
+Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+  const int type = TYPEOF(image);
+  if (type != INTSXP && type != LGLSXP && type != RAWSXP) {
+    Rcpp::stop("The image must be an integer, logical or raw array.");
+  }
+  const vasko::ImageShape shape = vasko::image_shape(image);
+  const vasko::PixelSpacing step = vasko::checked_spacing(spacing, shape.dimensions);
+  // One plane is an image: its answer is the 2-D routine's.
+  if (shape.slices == 1) {
+    Rcpp::IntegerMatrix plane(shape.rows, shape.cols);
+    const R_xlen_t size = shape.size();
+    if (type == RAWSXP) {
+      const Rbyte* from = RAW(image);
+      for (R_xlen_t k = 0; k < size; ++k) plane[k] = from[k];
+    } else if (size > 0) {
+      std::memcpy(plane.begin(), INTEGER(image), static_cast<std::size_t>(size) * sizeof(int));
+    }
+    Rcpp::NumericVector plane_spacing = Rcpp::NumericVector::create(step.row, step.col);
+    Rcpp::NumericVector result = local_thickness_cpp(plane, plane_spacing);
+    Rf_setAttrib(result, R_DimSymbol, Rf_duplicate(Rf_getAttrib(image, R_DimSymbol)));
+    return result;
+  }
+  const R_xlen_t size = shape.size();
+  Rcpp::NumericVector result(Rf_allocVector(REALSXP, size));
+  Rf_setAttrib(result, R_DimSymbol, Rf_duplicate(Rf_getAttrib(image, R_DimSymbol)));
+  if (size == 0) return result;
+  vasko::advise_huge_pages(result.begin(), static_cast<std::size_t>(size) * sizeof(double));
+  if (type == RAWSXP) {
+    thickness_of_volume(RAW(image), shape, step, result.begin());
+  } else {
+    thickness_of_volume(INTEGER(image), shape, step, result.begin());
+  }
+  return result;
+}
