@@ -35,6 +35,7 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr int no_gap = std::numeric_limits<int>::max();
 constexpr int block_lines = 32;
+constexpr unsigned char no_step = 255;
 
 // (spacing * steps)^2, rounded as the product and then the square.
 inline double along(double spacing, int steps) {
@@ -246,19 +247,35 @@ class Ball {
   int slice_reach() const { return slice_reach_; }
   int col_reach(int ds) const { return start_[ds + 1] - start_[ds] - 1; }
   int half(int dc, int ds) const { return half_[start_[ds] + dc]; }
+  // The half height of line (dc, ds) (any signs), or -1 off the ball.
+  int half_or_none(int dc, int ds) const {
+    dc = std::abs(dc);
+    ds = std::abs(ds);
+    if (ds > slice_reach_ || dc > col_reach(ds)) return -1;
+    return half(dc, ds);
+  }
+  std::size_t table_size() const { return half_.size() + start_.size(); }
 
-  // For each neighbour step v = (a, b, e) in {0, 1}^3 but 0 (index a + 2b
-  // + 4e), the largest squared distance from a neighbour that step away to a
-  // voxel of the ball now shaped: a neighbour holds the whole ball when its
-  // own squared radius exceeds it, and then exceeds this ball's too (the
-  // voxel just past the ball along the step is among those measured).
-  std::array<double, 8> farthest() const {
-    std::array<double, 8> far{};
+  // For each step v = (a, b, e) in {0, ..., reach}^3 but 0 (index
+  // a + side * (b + side * e), side = reach + 1), the largest squared
+  // distance from a voxel that step away to a voxel of the ball now shaped:
+  // a neighbour holds the whole ball when its own squared radius exceeds
+  // it, and then exceeds this ball's too (the voxel just past the ball
+  // along the step is among those measured). By the ball's symmetry the
+  // same value serves every step with those absolute components.
+  std::vector<double> farthest(int reach) const {
+    const int side = reach + 1;
+    std::vector<double> far(static_cast<std::size_t>(side * side * side), 0.0);
     for (int ds = 0; ds <= slice_reach_; ++ds) {
       for (int dc = 0; dc <= col_reach(ds); ++dc) {
         const int h = half(dc, ds);
-        for (int v = 1; v < 8; ++v) {
-          far[v] = std::max(far[v], at(h + (v & 1), dc + ((v >> 1) & 1), ds + (v >> 2)));
+        for (int e = 0; e < side; ++e) {
+          for (int b = 0; b < side; ++b) {
+            for (int a = 0; a < side; ++a) {
+              double& f = far[a + side * (b + side * e)];
+              f = std::max(f, at(h + a, dc + b, ds + e));
+            }
+          }
         }
       }
     }
@@ -280,7 +297,30 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
   Ball ball(step);
   RadiusIds ids;
-  std::vector<std::array<double, 8>> far;
+  std::vector<std::vector<double>> far;
+  // The neighbours tried, up to `reach` voxels away along each axis,
+  // nearest first.
+  constexpr int reach = 2;
+  struct Step {
+    int dr, dc, ds;
+    R_xlen_t offset;
+    int index;
+  };
+  std::vector<Step> steps;
+  for (int ds = -reach; ds <= reach; ++ds) {
+    for (int dc = -reach; dc <= reach; ++dc) {
+      for (int dr = -reach; dr <= reach; ++dr) {
+        if (dr == 0 && dc == 0 && ds == 0) continue;
+        const int side = reach + 1;
+        steps.push_back(Step{dr, dc, ds, dr + dc * static_cast<R_xlen_t>(rows) + ds * plane,
+                             std::abs(dr) + side * (std::abs(dc) + side * std::abs(ds))});
+      }
+    }
+  }
+  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+    return std::max({std::abs(a.dr), std::abs(a.dc), std::abs(a.ds)}) <
+           std::max({std::abs(b.dr), std::abs(b.dc), std::abs(b.ds)});
+  });
   std::vector<R_xlen_t> count;
   std::vector<std::uint64_t> listed(static_cast<std::size_t>((size + 63) / 64), 0);
   const double unit_row = along(step.row, 1), unit_col = along(step.col, 1),
@@ -300,22 +340,18 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
         const int id = ids.id(squared);
         if (id == static_cast<int>(far.size())) {
           ball.shape(squared);
-          far.push_back(ball.farthest());
+          far.push_back(ball.farthest(reach));
           count.push_back(0);
         }
-        const std::array<double, 8>& f = far[id];
+        const double* f = far[id].data();
         bool covered = false;
-        for (int ds = -1; ds <= 1 && !covered; ++ds) {
-          const int s2 = s + ds;
-          if (s2 < 0 || s2 >= slices) continue;
-          for (int dc = -1; dc <= 1 && !covered; ++dc) {
-            const int c2 = c + dc;
-            if (c2 < 0 || c2 >= cols) continue;
-            const R_xlen_t base = k + ds * plane + dc * static_cast<R_xlen_t>(rows);
-            const int v = ((dc != 0) << 1) | ((ds != 0) << 2);
-            if (v != 0 && g[base] > f[v]) covered = true;
-            if (r > 0 && g[base - 1] > f[v | 1]) covered = true;
-            if (r + 1 < rows && g[base + 1] > f[v | 1]) covered = true;
+        // The 26 nearest neighbours first: they hold most balls.
+        for (const Step& n : steps) {
+          const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
+          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
+          if (g[k + n.offset] > f[n.index]) {
+            covered = true;
+            break;
           }
         }
         if (covered) continue;
@@ -339,16 +375,58 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     }
     begin[radii.size()] = at;
   }
-  std::vector<Index> centres(static_cast<std::size_t>(begin[radii.size()]));
+  // With each centre, its nearest neighbour of largest squared radius
+  // when that exceeds its own: that neighbour's ball is painted before
+  // this one, so a line of this ball inside that ball's same line needs
+  // no look at the map.
+  const std::size_t listed_count = static_cast<std::size_t>(begin[radii.size()]);
+  std::vector<Index> centres(listed_count);
+  std::vector<unsigned char> beside(listed_count, no_step);
+  std::vector<int> beside_id(listed_count, -1);
   {
     std::vector<R_xlen_t> next(begin.begin(), begin.end() - 1);
     for (std::size_t w = 0; w < listed.size(); ++w) {
       for (std::uint64_t bits = listed[w]; bits != 0; bits &= bits - 1) {
         const R_xlen_t k = static_cast<R_xlen_t>(w << 6) + vasko::lowest_bit(bits);
-        centres[static_cast<std::size_t>(next[ids.id(g[k])]++)] = static_cast<Index>(k);
+        const std::size_t at = static_cast<std::size_t>(next[ids.id(g[k])]++);
+        centres[at] = static_cast<Index>(k);
+        const int s = static_cast<int>(k / plane);
+        const R_xlen_t in_plane = k - s * plane;
+        const int c = static_cast<int>(in_plane / rows);
+        const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+        double best = g[k];
+        for (int i = 0; i < 26; ++i) {
+          const Step& n = steps[i];
+          const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
+          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
+          if (g[k + n.offset] > best) {
+            best = g[k + n.offset];
+            beside[at] = static_cast<unsigned char>(i);
+          }
+        }
+        if (beside[at] != no_step) beside_id[at] = ids.id(best);
       }
     }
   }
+  // The shapes of the balls met as neighbours, while they fit in a small
+  // share of the result's memory.
+  std::vector<Ball> tables(radii.size(), Ball(step));
+  std::vector<unsigned char> shaped(radii.size(), 0);
+  std::size_t table_budget = static_cast<std::size_t>(std::max<R_xlen_t>(1 << 20, size / 8));
+  const auto table_of = [&](int id) -> const Ball* {
+    if (id < 0) return nullptr;
+    if (shaped[id] == 1) return &tables[id];
+    if (shaped[id] == 2) return nullptr;
+    tables[id].shape(radii[id]);
+    if (tables[id].table_size() > table_budget) {
+      tables[id] = Ball(step);
+      shaped[id] = 2;
+      return nullptr;
+    }
+    table_budget -= tables[id].table_size();
+    shaped[id] = 1;
+    return &tables[id];
+  };
   std::vector<std::uint64_t>().swap(listed);
 
   // Rows are the map's columns, each line (c, s) one of them.
@@ -362,14 +440,16 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     const double squared = radii[id];
     const double thickness = 2.0 * std::sqrt(squared);
     ball.shape(squared);
-    const int reach = ball.slice_reach();
+    const int slice_reach = ball.slice_reach();
     for (R_xlen_t i = first; i < end; ++i) {
       const R_xlen_t k = static_cast<R_xlen_t>(centres[static_cast<std::size_t>(i)]);
       const int s = static_cast<int>(k / plane);
       const R_xlen_t in_plane = k - s * plane;
       const int c = static_cast<int>(in_plane / rows);
       const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
-      for (int ds = -reach; ds <= reach; ++ds) {
+      const Ball* next_to = table_of(beside_id[static_cast<std::size_t>(i)]);
+      const Step* n = next_to == nullptr ? nullptr : &steps[beside[static_cast<std::size_t>(i)]];
+      for (int ds = -slice_reach; ds <= slice_reach; ++ds) {
         const int s2 = s + ds;
         if (s2 < 0 || s2 >= slices) continue;
         const int a = std::abs(ds);
@@ -377,6 +457,10 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
         const int c_low = std::max(0, c - width), c_high = std::min(cols - 1, c + width);
         for (int c2 = c_low; c2 <= c_high; ++c2) {
           const int h = ball.half(std::abs(c2 - c), a);
+          if (n != nullptr &&
+              next_to->half_or_none(c2 - c - n->dc, ds - n->ds) >= h + std::abs(n->dr)) {
+            continue;
+          }
           unpainted.paint(c2 + cols * s2, r - h, r + h, thickness, g);
         }
         work += static_cast<std::size_t>(c_high - c_low + 1);
