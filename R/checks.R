@@ -33,6 +33,25 @@ vasko_abort <- function(message, class = "argument", call = NULL, ...) {
 #' the polarity (`invert`) that only you know. Nothing is truncated or
 #' guessed silently.
 #'
+#' @section Volumes:
+#' A volume is a 3-D array of rows x columns x slices (R's own array
+#' order), with the same values as a binary image: logical, 0/1 or a 0/255
+#' mask, stored as logical, integer, double or raw (1 byte a voxel). A 3-D
+#' array is taken for a volume when it is marked as one by [as_volume()] or
+#' `read_volume()`, or when it cannot be a colour image: a logical or raw
+#' array, or one of more than 4 slices. An unmarked numeric array of 1 to 4
+#' planes is what png, jpeg, tiff and magick return for a picture (grey,
+#' grey and alpha, RGB, RGBA), even when all its values are 0 and 1, and is
+#' never read as a thin volume: [as_binary()] turns it into a grey matrix,
+#' and the other functions refuse it with an error that says how to mark it
+#' as a volume. A marked volume is never read as colour. See [as_volume()].
+#'
+#' Functions that take volumes give results of the volume's shape with its
+#' dimnames and its `"spacing"` (the voxel size used), and binary results
+#' (such as [fill_holes()] of a volume) are marked volumes again. Functions
+#' that take only two-dimensional images so far refuse a volume with an
+#' error of class `"vasko_error_image"`.
+#'
 #' @section Other pixel values:
 #' The compiled routines themselves take any integer matrix and give values
 #' other than 0 and 1 a meaning of their own: in [thin()] such a pixel is
@@ -74,23 +93,35 @@ NULL
 # TRUE/FALSE), a 0/255 mask turned into 0/1, or an error that says what was
 # found and how to binarise it. With `raw = TRUE` only the type and shape are
 # checked, for callers that hand other values to the compiled routines.
-# `values` is pixel_values_cpp(image) when the caller has it already.
-check_image <- function(image, arg = "image", raw = FALSE, values = NULL) {
-  is_values <- is.numeric(image) || is.logical(image)
-  if (!is.matrix(image) || !is_values || is.object(image) && !raw) {
-    vasko_abort(not_an_image_message(image, arg), "image")
+# `values` is pixel_values_cpp(image) when the caller has it already. With
+# `volume = TRUE` a volume (see is_volume()) passes too, as a plain array
+# (logical, integer or raw) with its dim and dimnames; without it a volume
+# is refused with an error saying so.
+check_image <- function(image, arg = "image", raw = FALSE, values = NULL, volume = FALSE) {
+  if (is_volume(image)) {
+    if (!volume) vasko_abort(volume_refused_message(image, arg), "image")
+    image <- plain_array(image)
+  } else {
+    is_values <- is.numeric(image) || is.logical(image)
+    if (!is.matrix(image) || !is_values || is.object(image) && !raw) {
+      vasko_abort(not_an_image_message(image, arg, volume), "image")
+    }
   }
   if (raw) return(image)
   if (is.null(values)) values <- pixel_values_cpp(image)
   if (values[["missing"]] > 0) {
     vasko_abort(sprintf(paste(
-      "`%s` has %s NA pixel%s; a binary image has none.",
+      "`%s` has %s NA %s%s; a binary image has none.",
       "Decide what they are, e.g. `%s[is.na(%s)] <- 0`."),
-      arg, format(values[["missing"]], big.mark = ","),
+      arg, format(values[["missing"]], big.mark = ","), element_word(image),
       if (values[["missing"]] == 1) "" else "s", arg, arg), "image")
   }
   if (is.logical(image) || values[["zero_one"]] == 1) return(image)
   if (values[["zero_255"]] == 1) {
+    if (is.raw(image)) {
+      image[image != as.raw(0L)] <- as.raw(1L)
+      return(image)
+    }
     mask <- image != 0
     storage.mode(mask) <- "integer"
     return(mask)
@@ -98,8 +129,10 @@ check_image <- function(image, arg = "image", raw = FALSE, values = NULL) {
   # A range of 0 to 1 does not show what is wrong: name a value that is.
   include <- if (values[["lowest"]] == 0 && values[["highest"]] == 1) {
     other <- which(image != 0 & image != 1)[[1]]
-    sprintf(" and include %s (row %s, column %s)", format(image[[other]], digits = 4),
-            format_count((other - 1) %% nrow(image) + 1), format_count((other - 1) %/% nrow(image) + 1))
+    place <- arrayInd(other, dim(image))
+    axes <- c("row", "column", "slice")[seq_along(place)]
+    sprintf(" and include %s (%s)", format(image[[other]], digits = 4),
+            paste(axes, format_count(place), collapse = ", "))
   } else ""
   vasko_abort(sprintf(paste(
     "`%s` must be a binary image (0/1 or logical), but its values run from %s to %s%s.",
@@ -110,7 +143,24 @@ check_image <- function(image, arg = "image", raw = FALSE, values = NULL) {
     arg, arg, arg), "image")
 }
 
-not_an_image_message <- function(image, arg) {
+element_word <- function(image) if (length(dim(image)) == 3L) "voxel" else "pixel"
+
+# A volume as the compiled routines take it: its values, dim and dimnames.
+plain_array <- function(image) {
+  if (!is.object(image) && is.null(attr(image, "spacing", exact = TRUE))) return(image)
+  names <- dimnames(image)
+  attributes(image) <- c(list(dim = dim(image)), if (!is.null(names)) list(dimnames = names))
+  image
+}
+
+volume_refused_message <- function(image, arg) {
+  sprintf(paste(
+    "`%s` is a volume (%s voxels), but this function takes two-dimensional images (matrices) only",
+    "so far. Pass one slice, e.g. `%s[, , 1]`; see ?binary_images."),
+    arg, paste(dim(image), collapse = " x "), arg)
+}
+
+not_an_image_message <- function(image, arg, volume = FALSE) {
   advice <- sprintf("Binarise it first with `as_binary(%s)`; see ?binary_images.", arg)
   what <- if (inherits(image, "nativeRaster")) {
     "a nativeRaster (packed colours)"
@@ -124,17 +174,26 @@ not_an_image_message <- function(image, arg) {
     "an EBImage image"
   } else if (is.array(image) && length(dim(image)) == 3L &&
              (is.numeric(image) || is.logical(image) || is.raw(image))) {
-    if (is_volume(image)) {
-      advice <- sprintf(paste(
-        "If it is a volume of %d slices: this function takes two-dimensional images",
-        "(matrices) only so far; pass one slice, e.g. `%s[, , 1]`. %s"), dim(image)[[3]], arg, advice)
+    planes <- dim(image)[[3]]
+    advice <- if (volume) {
+      sprintf(paste(
+        "If it is a colour image, binarise it first with `as_binary(%s)`; if it is a volume",
+        "of %d slices, mark it as one with `as_volume(%s)`. See ?as_volume."), arg, planes, arg)
+    } else {
+      sprintf(paste(
+        "If it is a colour image, binarise it first with `as_binary(%s)`. If it is a volume",
+        "of %d slices: this function takes two-dimensional images (matrices) only so far;",
+        "pass one slice, e.g. `%s[, , 1]`. See ?binary_images."), arg, planes, arg)
     }
-    sprintf("a %s array with %d channels", paste(dim(image), collapse = " x "), dim(image)[[3]])
+    sprintf("a %s array with %d channel%s", paste(dim(image), collapse = " x "), planes,
+            if (planes == 1L) "" else "s")
   } else if (is.matrix(image) && (is.numeric(image) || is.logical(image))) {
     sprintf("a matrix of class \"%s\"", class(image)[[1]])
   } else {
     advice <- "An image is a logical matrix, or a numeric matrix of 0 and 1; see ?binary_images."
-    if (is.matrix(image)) sprintf("a %s matrix", typeof(image)) else
+    if (is.array(image) && length(dim(image)) > 3L) {
+      sprintf("a %d-dimensional array", length(dim(image)))
+    } else if (is.matrix(image)) sprintf("a %s matrix", typeof(image)) else
       sprintf("an object of class \"%s\"", class(image)[[1]])
   }
   sprintf("`%s` must be a binary image, not %s. %s", arg, what, advice)
@@ -213,13 +272,6 @@ with_dimnames_of <- function(result, image) {
   attributes(result) <- c(list(dim = dim(result)),
                           if (!is.null(dimnames(image))) list(dimnames = dimnames(image)))
   result
-}
-
-# A three-dimensional array of 0 and 1 (or logical without NA): a volume,
-# unless it is the channels of a black-and-white colour image.
-is_volume <- function(image) {
-  length(dim(image)) == 3L && !is.object(image) && (is.numeric(image) || is.logical(image)) &&
-    isTRUE(all(image == 0 | image == 1))
 }
 
 # The compiled tables of names that R's choices are read from: thinning

@@ -27,6 +27,27 @@ the polarity (\code{invert}) that only you know. Nothing is truncated or
 guessed silently.
 }
 
+\section{Volumes}{
+
+A volume is a 3-D array of rows x columns x slices (R's own array
+order), with the same values as a binary image: logical, 0/1 or a 0/255
+mask, stored as logical, integer, double or raw (1 byte a voxel). A 3-D
+array is taken for a volume when it is marked as one by \code{\link[=as_volume]{as_volume()}} or
+\code{read_volume()}, or when it cannot be a colour image: a logical or raw
+array, or one of more than 4 slices. An unmarked numeric array of 1 to 4
+planes is what png, jpeg, tiff and magick return for a picture (grey,
+grey and alpha, RGB, RGBA), even when all its values are 0 and 1, and is
+never read as a thin volume: \code{\link[=as_binary]{as_binary()}} turns it into a grey matrix,
+and the other functions refuse it with an error that says how to mark it
+as a volume. A marked volume is never read as colour. See \code{\link[=as_volume]{as_volume()}}.
+
+Functions that take volumes give results of the volume's shape with its
+dimnames and its \code{"spacing"} (the voxel size used), and binary results
+(such as \code{\link[=fill_holes]{fill_holes()}} of a volume) are marked volumes again. Functions
+that take only two-dimensional images so far refuse a volume with an
+error of class \code{"vasko_error_image"}.
+}
+
 \section{Other pixel values}{
 
 The compiled routines themselves take any integer matrix and give values

@@ -63,10 +63,20 @@ void or_and_of(const int* value, R_xlen_t size, unsigned& any_bits, unsigned& al
 }  // namespace
 
 Rcpp::NumericVector pixel_values_cpp(SEXP image) {
-  vasko::check_value_type(image);
+  // Raw volumes (one byte a voxel) are read as they are: they hold no NA.
+  if (TYPEOF(image) != RAWSXP) vasko::check_value_type(image);
   ValueSummary summary;
   const R_xlen_t size = Rf_xlength(image);
   switch (TYPEOF(image)) {
+    case RAWSXP: {
+      const Rbyte* value = RAW(image);
+      bool seen[256] = {false};
+      for (R_xlen_t k = 0; k < size; ++k) seen[value[k]] = true;
+      for (int v = 0; v < 256; ++v) {
+        if (seen[v]) summary.add(v);
+      }
+      break;
+    }
     case LGLSXP:
     case INTSXP: {
       // A logical vector stores its values as int, NA as INT_MIN.

@@ -167,15 +167,70 @@ test_that("R's choices of methods, metrics and connectivities are the compiled t
   }
 })
 
-test_that("a volume is refused where volumes are not taken yet, with a message that says so", {
-  volume <- array(0L, c(5, 6, 4))
-  volume[2:4, 2:5, 2:3] <- 1L
-  for (f in list(thin, distance_transform, medial_axis, label_components)) {
-    expect_error(f(volume), "If it is a volume of 4 slices: this function takes two-dimensional",
-                 fixed = TRUE, class = "vasko_error_image")
+test_that("check_image() tells volumes from colour images by their mark, type and planes", {
+  planes4 <- array(0L, c(5, 6, 4))
+  planes4[2:4, 2:5, 2:3] <- 1L
+  six <- array(0L, c(5, 6, 6))
+  # Not marked, four planes of 0 and 1: an RGBA picture as far as anyone can tell.
+  expect_error(check_image(planes4), "If it is a volume of 4 slices: this function takes two-dimensional",
+               fixed = TRUE, class = "vasko_error_image")
+  expect_error(check_image(planes4, volume = TRUE), "mark it as one with `as_volume(image)`",
+               fixed = TRUE, class = "vasko_error_image")
+  # Marked, logical, raw or more than four slices: a volume.
+  volumes <- list(as_volume(planes4), planes4 == 1L, array(as.raw(planes4), dim(planes4)), six)
+  for (volume in volumes) {
+    expect_error(check_image(volume), "is a volume (", fixed = TRUE, class = "vasko_error_image")
+    checked <- check_image(volume, volume = TRUE)
+    expect_identical(dim(checked), dim(volume))
+    expect_false(is.object(checked))
+    expect_null(attr(checked, "spacing"))
   }
-  # A grey colour image gets no such advice.
-  error <- tryCatch(thin(array(0.5, c(3, 3, 3))), error = identity)
-  expect_s3_class(error, "vasko_error_image")
-  expect_false(grepl("volume", conditionMessage(error)))
+  # Raw stays raw, and a 0/255 mask becomes 0/1 in its own type.
+  mask <- array(as.raw(planes4 * 255L), dim(planes4))
+  expect_identical(check_image(mask, volume = TRUE), array(as.raw(planes4), dim(planes4)))
+  expect_error(check_image(as_volume(planes4 * 2L), volume = TRUE), "run from 0 to 2",
+               class = "vasko_error_image")
+  odd <- planes4 * 1.0
+  odd[3, 4, 2] <- 0.5
+  expect_error(check_image(as_volume(odd), volume = TRUE), "(row 3, column 4, slice 2)", fixed = TRUE,
+               class = "vasko_error_image")
+  # A grey colour image, or a 4-d array, is neither.
+  expect_error(check_image(array(0.5, c(3, 3, 3)), volume = TRUE), "3 x 3 x 3 array with 3 channels",
+               class = "vasko_error_image")
+  expect_error(check_image(array(0L, c(2, 2, 2, 2)), volume = TRUE), "a 4-dimensional array",
+               class = "vasko_error_image")
+})
+
+test_that("the colour arrays of png, jpeg and tiff are never taken for volumes", {
+  skip_if_not_installed("png")
+  skip_if_not_installed("jpeg")
+  skip_if_not_installed("tiff")
+  # A black-and-white picture: every value 0 or 1.
+  picture <- array(0, c(8, 9, 3))
+  picture[3:6, 2:7, ] <- 1
+  for (channels in 2:4) {
+    colour <- picture[, , rep_len(1:3, channels), drop = FALSE]
+    file <- tempfile(fileext = ".png")
+    png::writePNG(colour, file)
+    read <- list(png = png::readPNG(file))
+    if (requireNamespace("magick", quietly = TRUE)) {
+      read$magick <- as.integer(magick::image_read(file)[[1]])
+    }
+    tiff::writeTIFF(colour, file <- tempfile(fileext = ".tif"))
+    # libtiff notes that two samples are grey and alpha.
+    read$tiff <- suppressWarnings(tiff::readTIFF(file))
+    read$tiff_integer <- suppressWarnings(tiff::readTIFF(file, as.is = TRUE))
+    if (channels == 3L) {
+      jpeg::writeJPEG(colour, file <- tempfile(fileext = ".jpg"), quality = 1)
+      read$jpeg <- jpeg::readJPEG(file)
+    }
+    for (reader in names(read)) {
+      array <- read[[reader]]
+      if (reader != "magick") expect_identical(dim(array)[[3]], channels, label = reader)
+      expect_false(is_volume(array), label = reader)
+      expect_error(check_image(array, volume = TRUE), "as_volume", class = "vasko_error_image",
+                   label = reader)
+      if (reader != "magick") expect_identical(dim(as_binary(array)), c(8L, 9L), label = reader)
+    }
+  }
 })

@@ -46,7 +46,7 @@ routine_arguments <- list(
   remove_small_objects = list(image = good_image, double = 2, int = 8L),
   local_threshold = list(distance = good_image * 0.5, int = 3L, int = 3L, int = 1L,
                          double = 0.2, double = 0.5, double = 0),
-  pixel_values = list(values = good_image),
+  pixel_values = list(byte_values = good_image),
   otsu_threshold = list(values = good_image * 0.5),
   luminance = list(channels = array(good_image * 0.5, c(dim(good_image), 3))),
   threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L),
@@ -222,6 +222,8 @@ boundary_message <- function(value, kind) {
                   is.symbol(value)) length(value) else length(unclass(value))
     if (extent != 1) return(sprintf("Expecting a single value: [extent=%d].", extent))
   }
+  # Raw volumes are read as they are, one byte a voxel.
+  if (kind == "byte_values") kind <- if (is.raw(value)) return(NULL) else "values"
   if (kind %in% c("values", "matrix", "channels")) {
     if (!typeof(value) %in% c("logical", "integer", "double")) {
       return(sprintf("Expecting a logical, integer or double vector: [type=%s].", typeof(value)))
