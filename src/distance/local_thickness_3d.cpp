@@ -213,25 +213,62 @@ class RadiusIds {
   std::vector<double> values_;
 };
 
-// The voxels of a ball of squared radius F around the origin are the
-// offsets (dr, dc, ds) with at(dr, dc, ds) < F. For ds and dc >= 0 the ball
-// holds the rows -h .. h of that line, h = half(dc, ds); the ball is
+// The axes the balls are painted in: line axis first (the one of the
+// finest spacing, along which a ball's lines are longest, so it has the
+// fewest), then the other two in storage order. axis[i] is the volume's
+// axis (0 rows, 1 columns, 2 slices) that is axis i here.
+struct Frame {
+  int axis[3] = {0, 1, 2};
+  double spacing[3] = {1, 1, 1};
+  // Of the volume's axes, in its order.
+  double volume_spacing[3] = {1, 1, 1};
+
+  explicit Frame(const vasko::PixelSpacing& step) {
+    volume_spacing[0] = step.row;
+    volume_spacing[1] = step.col;
+    volume_spacing[2] = step.slice;
+    int line = 0;
+    for (int a = 1; a < 3; ++a) {
+      if (volume_spacing[a] < volume_spacing[line]) line = a;
+    }
+    axis[0] = line;
+    int next = 1;
+    for (int a = 0; a < 3; ++a) {
+      if (a != line) axis[next++] = a;
+    }
+    for (int i = 0; i < 3; ++i) spacing[i] = volume_spacing[axis[i]];
+  }
+
+  // The squared length of the step (d0, d1, d2) of this frame, summed in
+  // the volume's order of axes.
+  double at(int d0, int d1, int d2) const {
+    int d[3];
+    d[axis[0]] = d0;
+    d[axis[1]] = d1;
+    d[axis[2]] = d2;
+    return (along(volume_spacing[0], d[0]) + along(volume_spacing[1], d[1])) +
+           along(volume_spacing[2], d[2]);
+  }
+};
+
+// The voxels of a ball of squared radius F around the origin are the steps
+// (d0, d1, d2) of the frame with at(d0, d1, d2) < F. For d1, d2 >= 0 the
+// ball holds -h .. h along the line (d1, d2), h = half(d1, d2); the ball is
 // symmetric under the reflection of each axis.
 class Ball {
  public:
-  explicit Ball(vasko::PixelSpacing s) : s_(s) {}
+  explicit Ball(const Frame& frame) : frame_(&frame) {}
 
-  double at(int dr, int dc, int ds) const {
-    return (along(s_.row, dr) + along(s_.col, dc)) + along(s_.slice, ds);
-  }
+  double at(int d0, int d1, int d2) const { return frame_->at(d0, d1, d2); }
 
   void shape(double squared) {
-    slice_reach_ = static_cast<int>(std::sqrt(squared) / s_.slice) + 1;
+    const double* sp = frame_->spacing;
+    slice_reach_ = static_cast<int>(std::sqrt(squared) / sp[2]) + 1;
     while (slice_reach_ >= 0 && !(at(0, 0, slice_reach_) < squared)) --slice_reach_;
     start_.assign(static_cast<std::size_t>(slice_reach_) + 2, 0);
     half_.clear();
-    int c = static_cast<int>(std::sqrt(squared) / s_.col) + 1;
-    int h = static_cast<int>(std::sqrt(squared) / s_.row) + 1;
+    int c = static_cast<int>(std::sqrt(squared) / sp[1]) + 1;
+    int h = static_cast<int>(std::sqrt(squared) / sp[0]) + 1;
     for (int ds = 0; ds <= slice_reach_; ++ds) {
       while (c >= 0 && !(at(0, c, ds) < squared)) --c;
       start_[ds] = static_cast<int>(half_.size());
@@ -247,7 +284,7 @@ class Ball {
   int slice_reach() const { return slice_reach_; }
   int col_reach(int ds) const { return start_[ds + 1] - start_[ds] - 1; }
   int half(int dc, int ds) const { return half_[start_[ds] + dc]; }
-  // The half height of line (dc, ds) (any signs), or -1 off the ball.
+  // The half length of line (dc, ds) (any signs), or -1 off the ball.
   int half_or_none(int dc, int ds) const {
     dc = std::abs(dc);
     ds = std::abs(ds);
@@ -256,13 +293,13 @@ class Ball {
   }
   std::size_t table_size() const { return half_.size() + start_.size(); }
 
-  // For each step v = (a, b, e) in {0, ..., reach}^3 but 0 (index
-  // a + side * (b + side * e), side = reach + 1), the largest squared
-  // distance from a voxel that step away to a voxel of the ball now shaped:
-  // a neighbour holds the whole ball when its own squared radius exceeds
-  // it, and then exceeds this ball's too (the voxel just past the ball
-  // along the step is among those measured). By the ball's symmetry the
-  // same value serves every step with those absolute components.
+  // For each step v = (a, b, e) of the frame in {0, ..., reach}^3 but 0
+  // (index a + side * (b + side * e), side = reach + 1), the largest
+  // squared distance from a voxel that step away to a voxel of the ball now
+  // shaped: a neighbour holds the whole ball when its own squared radius
+  // exceeds it, and then exceeds this ball's too (the voxel just past the
+  // ball along the step is among those measured). By the ball's symmetry
+  // the same value serves every step with those absolute components.
   std::vector<double> farthest(int reach) const {
     const int side = reach + 1;
     std::vector<double> far(static_cast<std::size_t>(side * side * side), 0.0);
@@ -283,7 +320,7 @@ class Ball {
   }
 
  private:
-  vasko::PixelSpacing s_;
+  const Frame* frame_;
   int slice_reach_ = -1;
   std::vector<int> start_;
   std::vector<int> half_;
@@ -295,16 +332,30 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
   const R_xlen_t size = shape.size();
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
-  Ball ball(step);
+  const Frame frame(step);
+  const int extent[3] = {rows, cols, slices};
+  const R_xlen_t stride[3] = {1, rows, plane};
+  // Extents and storage strides of the frame's axes.
+  const int n0 = extent[frame.axis[0]], n1 = extent[frame.axis[1]], n2 = extent[frame.axis[2]];
+  const R_xlen_t st0 = stride[frame.axis[0]], st1 = stride[frame.axis[1]],
+                 st2 = stride[frame.axis[2]];
+  Ball ball(frame);
   RadiusIds ids;
   std::vector<std::vector<double>> far;
+  std::vector<R_xlen_t> count;
+  std::vector<std::uint64_t> listed(static_cast<std::size_t>((size + 63) / 64), 0);
+  const double unit_row = along(step.row, 1), unit_col = along(step.col, 1),
+               unit_slice = along(step.slice, 1);
+
   // The neighbours tried, up to `reach` voxels away along each axis,
-  // nearest first.
+  // nearest first; `index` is the step's place in a ball's farthest(), in
+  // the frame's axes.
   constexpr int reach = 2;
   struct Step {
     int dr, dc, ds;
     R_xlen_t offset;
     int index;
+    int along[3];  // in the frame's axes
   };
   std::vector<Step> steps;
   for (int ds = -reach; ds <= reach; ++ds) {
@@ -312,8 +363,11 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
       for (int dr = -reach; dr <= reach; ++dr) {
         if (dr == 0 && dc == 0 && ds == 0) continue;
         const int side = reach + 1;
-        steps.push_back(Step{dr, dc, ds, dr + dc * static_cast<R_xlen_t>(rows) + ds * plane,
-                             std::abs(dr) + side * (std::abs(dc) + side * std::abs(ds))});
+        const int d[3] = {dr, dc, ds};
+        Step n{dr, dc, ds, dr + dc * static_cast<R_xlen_t>(rows) + ds * plane, 0, {0, 0, 0}};
+        for (int i = 0; i < 3; ++i) n.along[i] = d[frame.axis[i]];
+        n.index = std::abs(n.along[0]) + side * (std::abs(n.along[1]) + side * std::abs(n.along[2]));
+        steps.push_back(n);
       }
     }
   }
@@ -321,10 +375,6 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     return std::max({std::abs(a.dr), std::abs(a.dc), std::abs(a.ds)}) <
            std::max({std::abs(b.dr), std::abs(b.dc), std::abs(b.ds)});
   });
-  std::vector<R_xlen_t> count;
-  std::vector<std::uint64_t> listed(static_cast<std::size_t>((size + 63) / 64), 0);
-  const double unit_row = along(step.row, 1), unit_col = along(step.col, 1),
-               unit_slice = along(step.slice, 1);
 
   // The centres: voxels whose ball holds more than the voxel and lies in
   // no neighbour's ball.
@@ -345,7 +395,6 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
         }
         const double* f = far[id].data();
         bool covered = false;
-        // The 26 nearest neighbours first: they hold most balls.
         for (const Step& n : steps) {
           const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
           if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
@@ -410,7 +459,7 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   }
   // The shapes of the balls met as neighbours, while they fit in a small
   // share of the result's memory.
-  std::vector<Ball> tables(radii.size(), Ball(step));
+  std::vector<Ball> tables(radii.size(), Ball(frame));
   std::vector<unsigned char> shaped(radii.size(), 0);
   std::size_t table_budget = static_cast<std::size_t>(std::max<R_xlen_t>(1 << 20, size / 8));
   const auto table_of = [&](int id) -> const Ball* {
@@ -419,7 +468,7 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     if (shaped[id] == 2) return nullptr;
     tables[id].shape(radii[id]);
     if (tables[id].table_size() > table_budget) {
-      tables[id] = Ball(step);
+      tables[id] = Ball(frame);
       shaped[id] = 2;
       return nullptr;
     }
@@ -427,10 +476,22 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     shaped[id] = 1;
     return &tables[id];
   };
-  std::vector<std::uint64_t>().swap(listed);
 
-  // Rows are the map's columns, each line (c, s) one of them.
-  vasko::Unpainted unpainted(pixels, rows, static_cast<int>(static_cast<R_xlen_t>(cols) * slices));
+  // The map runs along the frame's line axis, its lines (the map's
+  // columns) numbered i1 + n1 * i2.
+  std::vector<std::uint64_t> bits(listed.size(), 0);
+  for (int i2 = 0; i2 < n2; ++i2) {
+    for (int i1 = 0; i1 < n1; ++i1) {
+      const R_xlen_t m0 = (i1 + static_cast<R_xlen_t>(n1) * i2) * n0;
+      const R_xlen_t k0 = i1 * st1 + i2 * st2;
+      for (int i0 = 0; i0 < n0; ++i0) {
+        const R_xlen_t m = m0 + i0;
+        bits[m >> 6] |= std::uint64_t(pixels[k0 + i0 * st0] != 0) << (m & 63);
+      }
+    }
+  }
+  std::vector<std::uint64_t>().swap(listed);
+  vasko::Unpainted unpainted(std::move(bits), n0, static_cast<int>(static_cast<R_xlen_t>(n1) * n2));
   std::size_t work = 0;
   for (int id : order) {
     if (unpainted.done()) break;
@@ -443,27 +504,34 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     const int slice_reach = ball.slice_reach();
     for (R_xlen_t i = first; i < end; ++i) {
       const R_xlen_t k = static_cast<R_xlen_t>(centres[static_cast<std::size_t>(i)]);
-      const int s = static_cast<int>(k / plane);
-      const R_xlen_t in_plane = k - s * plane;
-      const int c = static_cast<int>(in_plane / rows);
-      const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+      int at[3];
+      at[2] = static_cast<int>(k / plane);
+      const R_xlen_t in_plane = k - at[2] * plane;
+      at[1] = static_cast<int>(in_plane / rows);
+      at[0] = static_cast<int>(in_plane - static_cast<R_xlen_t>(at[1]) * rows);
+      const int x0 = at[frame.axis[0]], x1 = at[frame.axis[1]], x2 = at[frame.axis[2]];
       const Ball* next_to = table_of(beside_id[static_cast<std::size_t>(i)]);
       const Step* n = next_to == nullptr ? nullptr : &steps[beside[static_cast<std::size_t>(i)]];
-      for (int ds = -slice_reach; ds <= slice_reach; ++ds) {
-        const int s2 = s + ds;
-        if (s2 < 0 || s2 >= slices) continue;
-        const int a = std::abs(ds);
-        const int width = ball.col_reach(a);
-        const int c_low = std::max(0, c - width), c_high = std::min(cols - 1, c + width);
-        for (int c2 = c_low; c2 <= c_high; ++c2) {
-          const int h = ball.half(std::abs(c2 - c), a);
+      for (int d2 = -slice_reach; d2 <= slice_reach; ++d2) {
+        const int y2 = x2 + d2;
+        if (y2 < 0 || y2 >= n2) continue;
+        const int a2 = std::abs(d2);
+        const int width = ball.col_reach(a2);
+        const int low = std::max(0, x1 - width), high = std::min(n1 - 1, x1 + width);
+        for (int y1 = low; y1 <= high; ++y1) {
+          const int h = ball.half(std::abs(y1 - x1), a2);
           if (n != nullptr &&
-              next_to->half_or_none(c2 - c - n->dc, ds - n->ds) >= h + std::abs(n->dr)) {
+              next_to->half_or_none(y1 - x1 - n->along[1], d2 - n->along[2]) >=
+                  h + std::abs(n->along[0])) {
             continue;
           }
-          unpainted.paint(c2 + cols * s2, r - h, r + h, thickness, g);
+          const int line = y1 + n1 * y2;
+          const R_xlen_t m0 = static_cast<R_xlen_t>(line) * n0;
+          const R_xlen_t k0 = y1 * st1 + y2 * st2;
+          unpainted.paint(line, x0 - h, x0 + h,
+                          [&](R_xlen_t m) { g[k0 + (m - m0) * st0] = thickness; });
         }
-        work += static_cast<std::size_t>(c_high - c_low + 1);
+        work += static_cast<std::size_t>(high - low + 1);
       }
       if (work > (std::size_t(1) << 22)) {
         work = 0;
@@ -472,7 +540,11 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     }
   }
   // What is left is covered by no ball larger than its own.
-  unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
+  unpainted.for_each([&](R_xlen_t m) {
+    const R_xlen_t line = m / n0;
+    const R_xlen_t k = (m - line * n0) * st0 + (line % n1) * st1 + (line / n1) * st2;
+    g[k] = 2.0 * std::sqrt(g[k]);
+  });
 }
 
 template <typename Pixel>

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vasko {
@@ -42,15 +43,14 @@ class Unpainted {
     for (R_xlen_t k = 0; k < size; ++k) {
       bits_[k >> 6] |= std::uint64_t(pixels[k] != 0) << (k & 63);
     }
-    summary_.assign((bits_.size() + 63) / 64, 0);
-    for (std::size_t w = 0; w < bits_.size(); ++w) {
-      left_ += popcount(bits_[w]);
-      summary_[w >> 6] |= std::uint64_t(bits_[w] != 0) << (w & 63);
-    }
-    for (int c = 0; c < ncol; ++c) {
-      first_[c] = next_in_column(c, 0);
-      last_[c] = previous_in_column(c, nrow - 1);
-    }
+    finish(ncol);
+  }
+
+  // The same from the map itself: bit k of `bits` set for each pixel to
+  // paint, in the map's order.
+  Unpainted(std::vector<std::uint64_t> bits, int nrow, int ncol)
+      : n_(nrow), bits_(std::move(bits)), first_(ncol), last_(ncol) {
+    finish(ncol);
   }
 
   // Calls visit(k) for every pixel still to paint.
@@ -69,6 +69,14 @@ class Unpainted {
   // the map when `out` is null).
   // Returns the number of pixels painted.
   R_xlen_t paint(int c, int top, int bottom, double value, double* out) {
+    if (out == nullptr) return paint(c, top, bottom, [](R_xlen_t) {});
+    return paint(c, top, bottom, [out, value](R_xlen_t k) { out[k] = value; });
+  }
+
+  // The same calling write(k) for each pixel k painted, k in the map's
+  // order.
+  template <typename Write>
+  R_xlen_t paint(int c, int top, int bottom, Write&& write) {
     if (bottom < first_[c] || top > last_[c]) return 0;
     const R_xlen_t before = left_;
     top = std::max(top, first_[c]);
@@ -98,7 +106,7 @@ class Unpainted {
       if (bits_[w] == 0) summary_[w >> 6] &= ~(std::uint64_t(1) << (w & 63));
       const R_xlen_t base = w << 6;
       while (hit != 0) {
-        if (out != nullptr) out[base + lowest_bit(hit)] = value;
+        write(base + lowest_bit(hit));
         hit &= hit - 1;
         --left_;
       }
@@ -116,6 +124,18 @@ class Unpainted {
   }
 
  private:
+  void finish(int ncol) {
+    summary_.assign((bits_.size() + 63) / 64, 0);
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      left_ += popcount(bits_[w]);
+      summary_[w >> 6] |= std::uint64_t(bits_[w] != 0) << (w & 63);
+    }
+    for (int c = 0; c < ncol; ++c) {
+      first_[c] = next_in_column(c, 0);
+      last_[c] = previous_in_column(c, static_cast<int>(n_) - 1);
+    }
+  }
+
   static int popcount(std::uint64_t word) {
 #if defined(__GNUC__)
     return __builtin_popcountll(word);
