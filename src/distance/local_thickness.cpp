@@ -20,12 +20,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "binding/routines.h"
 #include "cleanup/run_forest.h"
 #include "distance/euclidean_distance.h"
+#include "distance/local_thickness_boxes.h"
 #include "distance/local_thickness_unpainted.h"
 #include "image/fresh_matrix.h"
 
@@ -136,9 +138,10 @@ std::vector<Centre> largest_discs(const double* squared, R_xlen_t size,
   return largest;
 }
 
-}  // namespace
-
-DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+// The whole routine; without `boxed`, every listed disc is painted column by
+// column as it was before the counts per box, the literal reference the
+// tests compare with.
+DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing, bool boxed) {
   const vasko::PixelSpacing pixel = vasko::checked_spacing(spacing);
   const int nrow = image.nrow();
   const int ncol = image.ncol();
@@ -205,7 +208,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // Paints a centre's disc, column span by column span, unless its piece
   // is finished; returns the number of columns looked at.
   const auto paint_disc = [&](Unpainted& map, std::vector<R_xlen_t>& left, const Centre& centre,
-                              double* out) -> std::size_t {
+                              double* out, vasko::UnpaintedBoxes* boxes = nullptr) -> std::size_t {
     R_xlen_t& piece_left = left[piece_of(centre.k)];
     if (piece_left == 0) return 1;
     const int rc = static_cast<int>(centre.k % n);
@@ -220,7 +223,14 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
         const int c = cc + side * dc;
         if (c < 0 || c >= ncol) continue;
-        piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
+        if (boxes == nullptr) {
+          piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
+        } else {
+          piece_left -= map.paint(c, rc - half, rc + half, [&](R_xlen_t k) {
+            out[k] = thickness;
+            boxes->remove(k);
+          });
+        }
       }
     }
     return static_cast<std::size_t>(reach) + 1;
@@ -293,10 +303,37 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // Columns looked at since the last check for an interrupt: R is asked
   // every few milliseconds of work, and only the vectors above are left
   // to free when it unwinds.
+  // A large disc is painted only when an unpainted pixel lies in it, which
+  // the counts of unpainted pixels per box tell from a few boxes along its
+  // edge: on a large shape almost every centre's disc is painted already
+  // by the larger discs beside it.
+  constexpr int boxed_reach = 16;
+  std::unique_ptr<vasko::UnpaintedBoxes> boxes;
+  if (boxed && !centres.empty() && disc.reach(centres.front().squared) >= boxed_reach) {
+    // Pixels of pieces without a centre listed (specks) are in no disc
+    // listed, and are left out of the counts.
+    std::vector<unsigned char> with_centre(piece.empty() ? 0 : left.size(), 0);
+    for (const Centre& centre : centres) {
+      if (!piece.empty()) with_centre[piece[centre.k]] = 1;
+    }
+    boxes.reset(new vasko::UnpaintedBoxes(unpainted, nrow, ncol, [&](R_xlen_t k) {
+      return piece.empty() || with_centre[piece[k]] != 0;
+    }));
+  }
   std::size_t work = 0;
   for (const Centre& centre : centres) {
     if (unpainted.done()) break;
-    work += paint_disc(unpainted, left, centre, g);
+    if (boxes && disc.reach(centre.squared) >= boxed_reach) {
+      if (left[piece_of(centre.k)] == 0) continue;
+      const int rc = static_cast<int>(centre.k % n);
+      const int cc = static_cast<int>(centre.k / n);
+      const double squared = centre.squared;
+      const bool some = boxes->any_inside(
+          unpainted, rc, cc, [&](int dr, int dc) { return disc.inside(dr, dc, squared); });
+      work += 64;
+      if (!some) continue;
+    }
+    work += paint_disc(unpainted, left, centre, g, boxes.get());
     if (work > (std::size_t(1) << 22)) {
       work = 0;
       Rcpp::checkUserInterrupt();
@@ -305,4 +342,14 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // What is left is covered by no disc larger than its own.
   unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
   return result;
+}
+
+}  // namespace
+
+DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+  return thickness_of_image(image, spacing, true);
+}
+
+DistanceMatrix local_thickness_unboxed_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+  return thickness_of_image(image, spacing, false);
 }

@@ -64,6 +64,10 @@ class Unpainted {
   }
 
   bool done() const { return left_ == 0; }
+  // The number of pixels still to paint.
+  R_xlen_t left() const { return left_; }
+  // Word w of the map: bit j for pixel 64 w + j, set while it is unpainted.
+  std::uint64_t word(R_xlen_t w) const { return bits_[static_cast<std::size_t>(w)]; }
 
   // Paints the unpainted pixels of rows top..bottom of column c (only in
   // the map when `out` is null).
