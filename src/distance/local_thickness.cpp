@@ -55,7 +55,11 @@ struct FarthestPixel {
 
 class DiscGeometry {
  public:
-  explicit DiscGeometry(vasko::PixelSpacing spacing) : spacing_(spacing) {}
+  // With `quick`, a disc 64 columns across or more is tested against its
+  // neighbours one row or one column away only, each in the few columns
+  // (rows) near its far end where the farthest pixel can be: weaker, never
+  // wrong, and not a walk along the whole disc for every radius.
+  DiscGeometry(vasko::PixelSpacing spacing, bool quick) : spacing_(spacing), quick_(quick) {}
 
   double across(double dr) const { return (spacing_.row * dr) * (spacing_.row * dr); }
   double along(double dc) const { return (spacing_.col * dc) * (spacing_.col * dc); }
@@ -93,6 +97,7 @@ class DiscGeometry {
   FarthestPixel compute(double squared) const {
     FarthestPixel far;
     const int width = reach(squared);
+    if (quick_ && width >= 64) return compute_quickly(squared, width);
     // Lowest pixel of each column of the disc, seen from one row up, and
     // from one row up and one column across.
     int h = half_height_start(squared);
@@ -111,8 +116,39 @@ class DiscGeometry {
     return far;
   }
 
+  // From one row up, a pixel (h', dc') of the disc lies at
+  // across(h' + 1) + along(dc') < squared + row^2 (2 h' + 1), since
+  // across(h') + along(dc') < squared; columns beyond dc have h' <= h(dc),
+  // so once squared + row^2 (2 h(dc) + 1), with room for rounding, is below
+  // the largest value seen, no further column can exceed it. The same
+  // along the rows for a step across the columns. No diagonal step holds
+  // such a disc (+Inf).
+  FarthestPixel compute_quickly(double squared, int width) const {
+    FarthestPixel far;
+    const double row2 = spacing_.row * spacing_.row;
+    const double col2 = spacing_.col * spacing_.col;
+    const double room = 1 + 1e-9;
+    int h = half_height_start(squared);
+    for (int dc = 0; dc <= width; ++dc) {
+      h = half_height(dc, squared, h);
+      far.row_step = std::max(far.row_step, across(h + 1) + along(dc));
+      if ((squared + row2 * (2.0 * h + 1)) * room < far.row_step) break;
+    }
+    const int height = half_height_start(squared);
+    int w = width;
+    for (int dr = 0; dr <= height; ++dr) {
+      w = half_height_cols(dr, squared, w);
+      if (w < 0) break;
+      far.col_step = std::max(far.col_step, across(dr) + along(w + 1));
+      if ((squared + col2 * (2.0 * w + 1)) * room < far.col_step) break;
+    }
+    far.diagonal_step = std::numeric_limits<double>::infinity();
+    return far;
+  }
+
   vasko::PixelSpacing spacing_;
   std::unordered_map<double, FarthestPixel> memo_;
+  bool quick_ = false;
   double last_squared_ = -1;
   const FarthestPixel* last_ = nullptr;
 };
@@ -163,7 +199,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   }
 
   using vasko::Unpainted;
-  DiscGeometry disc(pixel);
+  DiscGeometry disc(pixel, boxed);
   // Up to 4096 of the largest discs, fewer on small images (see below).
   const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(4096, size / 32 + 1));
   const std::vector<Centre> largest = largest_discs(g, size, tried);
