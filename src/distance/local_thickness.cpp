@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "binding/routines.h"
@@ -79,12 +79,24 @@ class DiscGeometry {
   }
 
   const FarthestPixel& farthest(double squared) {
-    if (squared == last_squared_) return *last_;
-    auto found = memo_.find(squared);
-    if (found == memo_.end()) found = memo_.emplace(squared, compute(squared)).first;
+    if (squared == last_squared_) return values_[last_];
+    // Open addressing on the bits of the squared radius.
+    std::uint64_t bits;
+    std::memcpy(&bits, &squared, sizeof bits);
+    if (slots_.empty()) slots_.assign(1024, Slot{0, -1});
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = mix(bits) & mask;
+    while (slots_[i].index >= 0 && slots_[i].bits != bits) i = (i + 1) & mask;
+    if (slots_[i].index < 0) {
+      slots_[i] = Slot{bits, static_cast<int>(values_.size())};
+      values_.push_back(compute(squared));
+      last_ = slots_[i].index;
+      if (2 * values_.size() > slots_.size()) grow();
+    } else {
+      last_ = slots_[i].index;
+    }
     last_squared_ = squared;
-    last_ = &found->second;
-    return *last_;
+    return values_[last_];
   }
 
  private:
@@ -146,11 +158,34 @@ class DiscGeometry {
     return far;
   }
 
+  struct Slot {
+    std::uint64_t bits;
+    int index;
+  };
+  static std::size_t mix(std::uint64_t bits) {
+    bits ^= bits >> 33;
+    bits *= 0xff51afd7ed558ccdULL;
+    bits ^= bits >> 33;
+    return static_cast<std::size_t>(bits);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.index < 0) continue;
+      std::size_t i = mix(slot.bits) & mask;
+      while (slots_[i].index >= 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
   vasko::PixelSpacing spacing_;
-  std::unordered_map<double, FarthestPixel> memo_;
   bool quick_ = false;
+  std::vector<Slot> slots_;
+  std::vector<FarthestPixel> values_;
   double last_squared_ = -1;
-  const FarthestPixel* last_ = nullptr;
+  int last_ = -1;
 };
 
 // The `count` foreground pixels of largest squared distance, largest first.
@@ -284,6 +319,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   // work of the distance transform.
   std::vector<R_xlen_t> left = piece_size;
   std::size_t used = 0;
+  std::vector<double> to_unpainted;
   {
     Unpainted trial(pixels, nrow, ncol);
     std::size_t work = 0;
@@ -296,6 +332,22 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       left = piece_size;
       for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
       return result;
+    }
+    // Where the discs are large, the squared distance from every pixel to
+    // the nearest pixel those discs left unpainted: a disc that reaches
+    // none of them paints nothing, then or later, and its centre is not
+    // listed. (A pixel of another piece is never in the disc: the disc is
+    // foreground joined to its centre.)
+    if (boxed && !largest.empty() && disc.reach(largest.front().squared) >= 16) {
+      ImageMatrix marks = vasko::fresh_matrix<INTSXP>(nrow, ncol);
+      int* mark = marks.begin();
+      for (R_xlen_t k = 0; k < size; ++k) mark[k] = 1;
+      trial.for_each([&](R_xlen_t k) { mark[k] = 0; });
+      to_unpainted.resize(static_cast<std::size_t>(size));
+      vasko::EuclideanOutputs reach_outputs;
+      reach_outputs.distance = to_unpainted.data();
+      reach_outputs.squared = true;
+      vasko::exact_euclidean_transform(marks, pixel, reach_outputs);
     }
   }
   // The pieces the largest discs finished.
@@ -315,6 +367,8 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       // A disc of one pixel covers no other pixel, and no other disc so
       // small covers it: it is painted last, if nothing larger reached it.
       if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
+      // With room for the rounding of the transform's envelope.
+      if (!to_unpainted.empty() && to_unpainted[k] > squared * (1 + 1e-12)) continue;
       const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
