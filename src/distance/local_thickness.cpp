@@ -319,7 +319,24 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   // work of the distance transform.
   std::vector<R_xlen_t> left = piece_size;
   std::size_t used = 0;
-  std::vector<double> to_unpainted;
+  Rcpp::NumericVector to_unpainted;
+  // The squared distance from every pixel to the nearest unpainted one.
+  const auto measure_unpainted = [&](const Unpainted& map) {
+    ImageMatrix marks = vasko::fresh_matrix<INTSXP>(nrow, ncol);
+    int* mark = marks.begin();
+    for (R_xlen_t k = 0; k < size; ++k) mark[k] = 1;
+    map.for_each([&](R_xlen_t k) { mark[k] = 0; });
+    to_unpainted = vasko::fresh_vector<REALSXP>(size);
+    vasko::EuclideanOutputs reach_outputs;
+    reach_outputs.distance = to_unpainted.begin();
+    reach_outputs.squared = true;
+    vasko::exact_euclidean_transform(marks, pixel, reach_outputs);
+  };
+  // A disc that reaches no pixel left unpainted paints nothing, then or
+  // later (with room for the rounding of the transform's envelope).
+  const auto reaches_unpainted = [&](const Centre& centre) {
+    return to_unpainted.size() == 0 || !(to_unpainted[centre.k] > centre.squared * (1 + 1e-12));
+  };
   {
     Unpainted trial(pixels, nrow, ncol);
     std::size_t work = 0;
@@ -339,15 +356,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
     // listed. (A pixel of another piece is never in the disc: the disc is
     // foreground joined to its centre.)
     if (boxed && !largest.empty() && disc.reach(largest.front().squared) >= 16) {
-      ImageMatrix marks = vasko::fresh_matrix<INTSXP>(nrow, ncol);
-      int* mark = marks.begin();
-      for (R_xlen_t k = 0; k < size; ++k) mark[k] = 1;
-      trial.for_each([&](R_xlen_t k) { mark[k] = 0; });
-      to_unpainted.resize(static_cast<std::size_t>(size));
-      vasko::EuclideanOutputs reach_outputs;
-      reach_outputs.distance = to_unpainted.data();
-      reach_outputs.squared = true;
-      vasko::exact_euclidean_transform(marks, pixel, reach_outputs);
+      measure_unpainted(trial);
     }
   }
   // The pieces the largest discs finished.
@@ -367,8 +376,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       // A disc of one pixel covers no other pixel, and no other disc so
       // small covers it: it is painted last, if nothing larger reached it.
       if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
-      // With room for the rounding of the transform's envelope.
-      if (!to_unpainted.empty() && to_unpainted[k] > squared * (1 + 1e-12)) continue;
+      if (!reaches_unpainted(Centre{squared, k})) continue;
       const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
@@ -380,9 +388,24 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
     }
   }
   // Discs of one radius paint the same value, so their order does not
-  // matter.
-  std::sort(centres.begin(), centres.end(),
-            [](const Centre& a, const Centre& b) { return a.squared > b.squared; });
+  // matter. Painting often ends long before the last centre: with the
+  // boxes, the centres are put in order a growing chunk at a time.
+  const auto larger_first = [](const Centre& a, const Centre& b) { return a.squared > b.squared; };
+  std::size_t in_order = 0;
+  const auto order_from = [&](std::size_t i) {
+    if (i < in_order) return;
+    const std::size_t chunk = boxed ? std::max<std::size_t>(std::size_t(1) << 16, in_order)
+                                    : centres.size();
+    const std::size_t end = std::min(centres.size(), in_order + chunk);
+    if (end < centres.size()) {
+      std::nth_element(centres.begin() + in_order, centres.begin() + end, centres.end(),
+                       larger_first);
+    }
+    std::sort(centres.begin() + in_order, centres.begin() + end, larger_first);
+    in_order = end;
+  };
+  double largest_listed = 0;
+  for (const Centre& centre : centres) largest_listed = std::max(largest_listed, centre.squared);
 
   // The background is 0 already, its squared distance; every foreground
   // pixel lies in its own disc or in a disc that contains it, so painting
@@ -390,16 +413,13 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   Unpainted unpainted(pixels, nrow, ncol);
   left = piece_size;
   for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
-  // Columns looked at since the last check for an interrupt: R is asked
-  // every few milliseconds of work, and only the vectors above are left
-  // to free when it unwinds.
   // A large disc is painted only when an unpainted pixel lies in it, which
   // the counts of unpainted pixels per box tell from a few boxes along its
   // edge: on a large shape almost every centre's disc is painted already
   // by the larger discs beside it.
   constexpr int boxed_reach = 16;
   std::unique_ptr<vasko::UnpaintedBoxes> boxes;
-  if (boxed && !centres.empty() && disc.reach(centres.front().squared) >= boxed_reach) {
+  if (boxed && !centres.empty() && disc.reach(largest_listed) >= boxed_reach) {
     // Pixels of pieces without a centre listed (specks) are in no disc
     // listed, and are left out of the counts.
     std::vector<unsigned char> with_centre(piece.empty() ? 0 : left.size(), 0);
@@ -410,11 +430,17 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       return piece.empty() || with_centre[piece[k]] != 0;
     }));
   }
+  // Columns looked at since the last check for an interrupt: R is asked
+  // every few milliseconds of work, and only the vectors above are left
+  // to free when it unwinds.
   std::size_t work = 0;
-  for (const Centre& centre : centres) {
+  for (std::size_t i = 0; i < centres.size(); ++i) {
     if (unpainted.done()) break;
+    order_from(i);
+    const Centre& centre = centres[i];
     if (boxes && disc.reach(centre.squared) >= boxed_reach) {
       if (left[piece_of(centre.k)] == 0) continue;
+      if (!reaches_unpainted(centre)) continue;
       const int rc = static_cast<int>(centre.k % n);
       const int cc = static_cast<int>(centre.k / n);
       const double squared = centre.squared;

@@ -6,7 +6,9 @@
 
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "distance/local_thickness_unpainted.h"
@@ -89,6 +91,10 @@ class UnpaintedBoxes {
     const int dr = rc < r0 ? r0 - rc : (rc > r1 ? rc - r1 : 0);
     const int dc = cc < c0 ? c0 - cc : (cc > c1 ? cc - c1 : 0);
     if (!inside(dr, dc)) return false;
+    // A box wholly inside holds an unpainted pixel inside.
+    const int far_r = std::max(std::abs(r0 - rc), std::abs(r1 - rc));
+    const int far_c = std::max(std::abs(c0 - cc), std::abs(c1 - cc));
+    if (inside(far_r, far_c)) return true;
     if (l == 0) {
       for (int c = c0; c <= c1; ++c) {
         const R_xlen_t first = c * n_ + r0, last = c * n_ + r1;
