@@ -355,7 +355,8 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
     // none of them paints nothing, then or later, and its centre is not
     // listed. (A pixel of another piece is never in the disc: the disc is
     // foreground joined to its centre.)
-    if (boxed && !largest.empty() && disc.reach(largest.front().squared) >= 16) {
+    if (boxed && !largest.empty() && disc.reach(largest.front().squared) >= 48 &&
+        trial.left() <= size / 4) {
       measure_unpainted(trial);
     }
   }
@@ -417,7 +418,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   // the counts of unpainted pixels per box tell from a few boxes along its
   // edge: on a large shape almost every centre's disc is painted already
   // by the larger discs beside it.
-  constexpr int boxed_reach = 16;
+  constexpr int boxed_reach = 48;
   std::unique_ptr<vasko::UnpaintedBoxes> boxes;
   if (boxed && !centres.empty() && disc.reach(largest_listed) >= boxed_reach) {
     // Pixels of pieces without a centre listed (specks) are in no disc
