@@ -38,7 +38,7 @@ class Unpainted {
   template <typename Pixel>
   Unpainted(const Pixel* pixels, int nrow, int ncol)
       : n_(nrow), bits_((static_cast<R_xlen_t>(nrow) * ncol + 63) / 64, 0),
-        first_(ncol), last_(ncol) {
+        bounds_(ncol) {
     const R_xlen_t size = n_ * ncol;
     for (R_xlen_t k = 0; k < size; ++k) {
       bits_[k >> 6] |= std::uint64_t(pixels[k] != 0) << (k & 63);
@@ -49,7 +49,7 @@ class Unpainted {
   // The same from the map itself: bit k of `bits` set for each pixel to
   // paint, in the map's order.
   Unpainted(std::vector<std::uint64_t> bits, int nrow, int ncol)
-      : n_(nrow), bits_(std::move(bits)), first_(ncol), last_(ncol) {
+      : n_(nrow), bits_(std::move(bits)), bounds_(ncol) {
     finish(ncol);
   }
 
@@ -81,10 +81,10 @@ class Unpainted {
   // order.
   template <typename Write>
   R_xlen_t paint(int c, int top, int bottom, Write&& write) {
-    if (bottom < first_[c] || top > last_[c]) return 0;
+    if (bottom < bounds_[c].first || top > bounds_[c].last) return 0;
     const R_xlen_t before = left_;
-    top = std::max(top, first_[c]);
-    bottom = std::min(bottom, last_[c]);
+    top = std::max(top, bounds_[c].first);
+    bottom = std::min(bottom, bounds_[c].last);
     const R_xlen_t first = c * n_ + top;
     const R_xlen_t last = c * n_ + bottom;
     const R_xlen_t first_word = first >> 6;
@@ -118,11 +118,11 @@ class Unpainted {
     }
     // The bounds move inwards only, so over the whole call each column's
     // map is read at most once more for them.
-    if (top == first_[c]) first_[c] = next_in_column(c, bottom + 1);
-    if (first_[c] > last_[c]) {
-      last_[c] = -1;
-    } else if (bottom == last_[c]) {
-      last_[c] = previous_in_column(c, top - 1);
+    if (top == bounds_[c].first) bounds_[c].first = next_in_column(c, bottom + 1);
+    if (bounds_[c].first > bounds_[c].last) {
+      bounds_[c].last = -1;
+    } else if (bottom == bounds_[c].last) {
+      bounds_[c].last = previous_in_column(c, top - 1);
     }
     return before - left_;
   }
@@ -135,8 +135,8 @@ class Unpainted {
       summary_[w >> 6] |= std::uint64_t(bits_[w] != 0) << (w & 63);
     }
     for (int c = 0; c < ncol; ++c) {
-      first_[c] = next_in_column(c, 0);
-      last_[c] = previous_in_column(c, static_cast<int>(n_) - 1);
+      bounds_[c].first = next_in_column(c, 0);
+      bounds_[c].last = previous_in_column(c, static_cast<int>(n_) - 1);
     }
   }
 
@@ -191,8 +191,13 @@ class Unpainted {
   std::vector<std::uint64_t> bits_;
   // Bit w set while word w of bits_ has a pixel to paint.
   std::vector<std::uint64_t> summary_;
-  std::vector<int> first_;
-  std::vector<int> last_;
+  // For each column the first and last row still to paint, side by side
+  // so that a span that misses them costs one read.
+  struct Bounds {
+    int first;
+    int last;
+  };
+  std::vector<Bounds> bounds_;
   R_xlen_t left_ = 0;
 };
 
