@@ -18,21 +18,20 @@ sides <- if (length(args) >= 1) as.integer(strsplit(args[[1]], ",")[[1]]) else c
 tm <- function(f) 1000 * median_runtime(f, 0.5, max_runs = 5, budget = 2)$median
 grid <- function(n, f) outer(seq_len(n), seq_len(n), f) * 1L
 strokes <- function(n) {
+  # 60 random polylines of three segments, drawn one pixel wide, then
+  # thickened to a radius of 0.4 %, 0.8 % or 1.2 % of the side (20 each).
   img <- matrix(0L, n, n)
-  for (k in 1:60) {
-    p <- matrix(runif(8, 1, n), 4)
-    width <- runif(1, 0.004, 0.012) * n
-    for (j in 1:3) {
-      t <- seq(0, 1, length.out = 4 * n)
-      r <- p[j, 1] + t * (p[j + 1, 1] - p[j, 1])
-      c <- p[j, 2] + t * (p[j + 1, 2] - p[j, 2])
-      for (dr in seq(-width, width)) for (dc in seq(-width, width)) {
-        if (dr^2 + dc^2 > width^2) next
-        rr <- pmin(pmax(round(r + dr), 1), n)
-        cc <- pmin(pmax(round(c + dc), 1), n)
-        img[cbind(rr, cc)] <- 1L
+  for (group in 1:3) {
+    lines <- matrix(1L, n, n)
+    for (k in 1:20) {
+      p <- matrix(runif(8, 1, n), 4)
+      for (j in 1:3) {
+        t <- seq(0, 1, length.out = 2 * n)
+        lines[cbind(round(p[j, 1] + t * (p[j + 1, 1] - p[j, 1])),
+                    round(p[j, 2] + t * (p[j + 1, 2] - p[j, 2])))] <- 0L
       }
     }
+    img[distance_transform(lines) <= 0.004 * group * n] <- 1L
   }
   img
 }
@@ -40,7 +39,6 @@ blobs <- function(n) {
   # Smoothed noise at a scale of n / 40, thresholded at its median.
   m <- matrix(runif((n %/% 32 + 2)^2), n %/% 32 + 2)
   up <- m[pmin(ceiling(seq_len(n) / 32), nrow(m)), pmin(ceiling(seq_len(n) / 32), ncol(m))]
-  k <- stats::filter(diag(1), rep(1, 1))
   smooth <- function(x, w) t(apply(x, 1, function(v) stats::filter(v, rep(1 / w, w), circular = TRUE)))
   s <- smooth(t(smooth(up, 33)), 33)
   (s > stats::median(s)) * 1L

@@ -10,12 +10,20 @@
 //
 // Discs are painted from the largest down and each pixel keeps the first
 // disc that reaches it, so every pixel is written once; a map of the
-// unpainted pixels (local_thickness_unpainted.h) makes a disc's column spans cost little
-// more than the pixels they paint, and painting stops once every pixel is
-// painted: on a large disc the first centre paints it all.
-// A centre whose disc (as a set of pixels) lies inside a neighbour's
-// larger disc paints nothing new and is dropped first; on shapes that
-// leaves few more centres than the ridge of the distance map.
+// unpainted pixels (local_thickness_unpainted.h) makes a disc's column
+// spans cost little more than the pixels they paint, and painting stops
+// once every pixel is painted: on a large disc the first centre paints it
+// all. A centre whose disc (as a set of pixels) lies inside a neighbour's
+// larger disc paints nothing new and is dropped first.
+//
+// On large shapes (an ellipse, a disc with specks touching it) most of the
+// centres left still paint nothing: their disc is covered by the larger
+// discs around them, not by one neighbour's. Two exact tests find them
+// without walking their columns: after the largest discs, the distance
+// from every pixel to the nearest pixel they left unpainted (a centre
+// whose disc reaches none is not listed), and while painting, counts of
+// the unpainted pixels per box (local_thickness_boxes.h), which show most
+// discs empty from a few boxes along their edge.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
