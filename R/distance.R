@@ -211,13 +211,15 @@ nearest_background <- function(image, spacing = 1) {
 #'
 #' Discs (balls) are painted from the largest down and every pixel keeps
 #' the first that reaches it, after dropping the centres whose disc lies
-#' inside a neighbour's. The time grows with the number of centres left
-#' times the size of their discs: on images of many shapes and on volumes of
-#' blobs and tubes it is a few times that of the distance transform; a
-#' single large shape that a few discs cover (a disc, a bar, a ring) costs
-#' about twice it; a large ellipse, whose every centre near the axis keeps
-#' a disc of its own, can cost a hundred times it (seconds at 3000 x 3000).
-#' The computation can be interrupted.
+#' inside a neighbour's; a large disc is painted only where the counts of
+#' the pixels still unpainted show that it holds one. Measured on one
+#' thread (the package's `bench/local_thickness.R` and
+#' `bench/volume_thickness.R`), it takes 1.5 to 7 times as long as
+#' [distance_transform()] on images of 2048 x 2048 and 4000 x 4000 pixels
+#' of discs, blobs, noise and a disc with specks, about 12 to 18 times on a
+#' large ellipse and 12 to 30 times on thick strokes; on volumes of blobs and
+#' tubes of 256^3 voxels 1 to 4.5 times the volume's distance transform,
+#' up to 10 times on blobs of 512^3. The computation can be interrupted.
 #'
 #' @param image A binary image: a logical matrix, or a numeric matrix of 0
 #'   (background) and 1 (foreground); see [binary_images].
