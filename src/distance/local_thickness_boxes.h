@@ -84,9 +84,10 @@ class UnpaintedBoxes {
   bool search(const Unpainted& map, int l, int br, int bc, int rc, int cc, Inside& inside) const {
     const Level& level = levels_[l];
     if (level.count[br + static_cast<std::size_t>(level.rows) * bc] == 0) return false;
-    const int r0 = br << level.shift, c0 = bc << level.shift;
-    const int r1 = std::min(r0 + (1 << level.shift), static_cast<int>(n_)) - 1;
-    const int c1 = std::min(c0 + (1 << level.shift), ncol_) - 1;
+    const long long side = 1LL << level.shift;
+    const int r0 = static_cast<int>(br * side), c0 = static_cast<int>(bc * side);
+    const int r1 = static_cast<int>(std::min<long long>(r0 + side, n_)) - 1;
+    const int c1 = static_cast<int>(std::min<long long>(c0 + side, ncol_)) - 1;
     // The box's pixel nearest the centre along each axis.
     const int dr = rc < r0 ? r0 - rc : (rc > r1 ? rc - r1 : 0);
     const int dc = cc < c0 ? c0 - cc : (cc > c1 ? cc - c1 : 0);
