@@ -210,34 +210,56 @@ nearest_background <- function(image, spacing = image_spacing(image)) {
   lapply(nearest_background_cpp(image, unit_spacing), with_dimnames_of, image)
 }
 
-#' Local thickness of a binary image
+#' Local thickness of a binary image or volume
 #'
-#' For every foreground pixel, the diameter of the largest disc that lies
-#' inside the foreground and covers the pixel, as Fiji's Local Thickness
-#' plugin defines it (Hildebrand and Rüegsegger, 1997). It is exact on the
-#' pixel grid: with d the exact Euclidean distance transform, the thickness
-#' at a foreground pixel p is 2 * max d(c) over the foreground pixels c with
-#' |p - c| < d(c), and 0 on the background.
+#' For every foreground pixel (voxel), the diameter of the largest disc
+#' (ball) that lies inside the foreground and covers it, as Fiji's Local
+#' Thickness plugin and BoneJ define it (Hildebrand and Rüegsegger, 1997).
+#' It is exact on the grid: with d the exact Euclidean distance transform,
+#' the thickness at a foreground pixel p is 2 * max d(c) over the foreground
+#' pixels c with |p - c| < d(c), and 0 on the background.
 #'
 #' Pixels are read as in [distance_transform()]: background is exactly 0,
 #' every other value is foreground, and only pixels inside the image count
 #' as background, so a shape cut by the border is measured as if it went on
 #' beyond it. Without any background pixel every foreground pixel is `Inf`.
-#' Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2.
+#' Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2
+#' (in a volume ((row * dr)^2 + (col * dc)^2) + (slice * ds)^2, summed in
+#' that order, as the distance transform of a volume sums them).
 #' They run between pixel centres, from a pixel to the nearest background
 #' pixel, so a straight bar n pixels wide measures n + 1 when n is odd and
 #' n when it is even (pixels), as [distance_transform()] gives its centre
 #' line (n + 1) / 2 or n / 2.
 #'
-#' Discs are painted from the largest down and every pixel keeps the first
-#' that reaches it, after dropping the centres whose disc lies inside a
-#' neighbour's; the time is about that of painting each remaining disc's
-#' outline, well under a second for a 2048 x 2048 image of shapes.
+#' A volume (see [as_volume()]) gives a volume of thicknesses in the units
+#' of its spacing; a volume of one slice gives the thickness of that slice
+#' as an image.
 #'
-#' @inheritParams distance_transform
+#' Discs (balls) are painted from the largest down and every pixel keeps
+#' the first that reaches it, after dropping the centres whose disc lies
+#' inside a neighbour's; a large disc is painted only where the counts of
+#' the pixels still unpainted show that it holds one. Measured on one
+#' thread (the package's `bench/local_thickness.R` and
+#' `bench/volume_thickness.R`), it takes 1.5 to 7 times as long as
+#' [distance_transform()] on images of 2048 x 2048 and 4000 x 4000 pixels
+#' of discs, blobs, noise and a disc with specks, about 12 to 18 times on a
+#' large ellipse and 12 to 30 times on thick strokes; on volumes of blobs and
+#' tubes of 256^3 voxels 1 to 4.5 times the volume's distance transform,
+#' up to 10 times on blobs of 512^3. The computation can be interrupted.
+#'
+#' @param image A binary image: a logical matrix, or a numeric matrix of 0
+#'   (background) and 1 (foreground); see [binary_images].
+#'   `local_thickness()` also takes a binary volume (see [as_volume()]).
+#' @param spacing The size of a pixel: one positive number, or `c(row, col)`
+#'   for the step between rows and the step between columns. Very small and
+#'   very large spacings are handled as the section Spacing of
+#'   [distance_transform()] says. For a volume given to `local_thickness()`,
+#'   one number or `c(row, col, slice)`, by default the spacing the volume
+#'   carries ([image_spacing()]).
 #' @return A double matrix of the shape of `image`, with its dimnames: the
 #'   local thickness in the units of `spacing` (pixels by default), 0 on
-#'   the background.
+#'   the background. For a volume, an array of its shape with its dimnames
+#'   and the attribute `"spacing"`.
 #' @references
 #' Hildebrand, T. and Rüegsegger, P. (1997). A new method for the
 #' model-independent assessment of thickness in three-dimensional images.
@@ -256,11 +278,23 @@ nearest_background <- function(image, spacing = image_spacing(image)) {
 #' img[3:5, 2:6] <- 1L
 #' img[2:6, 7:11] <- 1L
 #' local_thickness(img)
-local_thickness <- function(image, spacing = 1) {
-  image <- check_image(image)
+#'
+#' # A rod in a volume of voxels twice as long along the slices.
+#' rod <- array(0L, c(9, 9, 6))
+#' rod[3:7, 3:7, ] <- 1L
+#' range(local_thickness(as_volume(rod, spacing = c(1, 1, 2))))
+local_thickness <- function(image, spacing = image_spacing(image)) {
+  # The default reads the volume's spacing before the check drops it.
+  force(spacing)
+  image <- check_image(image, volume = TRUE)
   spacing <- check_spacing(spacing, dim(image))
   # A thickness is a diameter: up to twice the longest distance.
   unit <- spacing_unit(spacing, dim(image), reach = 2)
+  if (length(dim(image)) == 3L) {
+    if (is.double(image)) storage.mode(image) <- "integer"
+    result <- in_unit(local_thickness_3d_cpp(image, spacing / unit), unit)
+    return(volume_result(result, image, spacing))
+  }
   with_dimnames_of(in_unit(local_thickness_cpp(image, spacing / unit), unit), image)
 }
 

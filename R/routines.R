@@ -136,6 +136,18 @@ local_thickness_cpp <- function(image, spacing) {
   .Call(`_vasko_local_thickness_cpp`, image, spacing)
 }
 
+# Internal: local thickness of a volume (integer, logical or raw; a matrix
+# gets the 2-D answer), spacing one per dimension.
+local_thickness_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_3d_cpp`, image, spacing)
+}
+
+# Internal, for the tests: local thickness painting every listed disc
+# column by column (the literal reference of local_thickness_cpp()).
+local_thickness_unboxed_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_unboxed_cpp`, image, spacing)
+}
+
 # Internal: pictures of large images, one value per factor x factor block.
 block_levels_cpp <- function(image, skeleton, factor) {
   .Call(`_vasko_block_levels_cpp`, image, skeleton, factor)

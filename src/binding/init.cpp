@@ -30,6 +30,8 @@ SEXP _vasko_label_components_cpp(SEXP image, SEXP connectivity, SEXP background)
 SEXP _vasko_label_components_3d_cpp(SEXP image, SEXP connectivity, SEXP background);
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_local_thickness_3d_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_local_thickness_unboxed_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols,
                                 SEXP method, SEXP k, SEXP r, SEXP offset);
 SEXP _vasko_longest_shortest_paths_cpp(SEXP from, SEXP to, SEXP length,
@@ -93,6 +95,8 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_label_components_3d_cpp",       (DL_FUNC)&_vasko_label_components_3d_cpp,       3},
     {"_vasko_lee_cpp",                       (DL_FUNC)&_vasko_lee_cpp,                       2},
     {"_vasko_local_thickness_cpp",           (DL_FUNC)&_vasko_local_thickness_cpp,           2},
+    {"_vasko_local_thickness_3d_cpp",        (DL_FUNC)&_vasko_local_thickness_3d_cpp,        2},
+    {"_vasko_local_thickness_unboxed_cpp",   (DL_FUNC)&_vasko_local_thickness_unboxed_cpp,   2},
     {"_vasko_local_threshold_cpp",           (DL_FUNC)&_vasko_local_threshold_cpp,           7},
     {"_vasko_longest_shortest_paths_cpp",    (DL_FUNC)&_vasko_longest_shortest_paths_cpp,    4},
     {"_vasko_luminance_cpp",                 (DL_FUNC)&_vasko_luminance_cpp,                 1},

@@ -42,6 +42,12 @@ Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing
 // matrix) of integer, logical, raw or double voxels, spacing row, col, slice.
 Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: local thickness of a volume (integer, logical or raw; a matrix
+// gets the 2-D answer), spacing one per dimension.
+Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
+// Internal, for the tests: local thickness painting every listed disc
+// column by column (the literal reference of local_thickness_cpp()).
+DistanceMatrix local_thickness_unboxed_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 
 ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);

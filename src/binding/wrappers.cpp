@@ -147,6 +147,12 @@ SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing) {
   return entry<local_thickness_cpp>::call(image, spacing);
 }
+SEXP _vasko_local_thickness_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<local_thickness_3d_cpp>::call(image, spacing);
+}
+SEXP _vasko_local_thickness_unboxed_cpp(SEXP image, SEXP spacing) {
+  return entry<local_thickness_unboxed_cpp>::call(image, spacing);
+}
 SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols, SEXP method,
                                 SEXP k, SEXP r, SEXP offset) {
   return entry<local_threshold_cpp>::call(grey, window_rows, window_cols, method, k, r, offset);

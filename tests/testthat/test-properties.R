@@ -55,6 +55,7 @@ routine_arguments <- list(
   connected_medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
   nearest_background = list(image = good_image, pixel_spacing = c(1, 1)),
   local_thickness = list(image = good_image, pixel_spacing = c(0.5, 1)),
+  local_thickness_unboxed = list(image = good_image, pixel_spacing = c(0.5, 1)),
   euclidean_distance_3d = list(volume = array(good_image, c(dim(good_image), 2)),
                                volume_spacing = c(1, 1.5, 2))
 )
@@ -64,6 +65,7 @@ routine_arguments <- list(
 unprobed_routines <- c(
   chamfer_distance_3d = "internal door to the volume chamfer distances by metric name; probed in test-chamfer-distance-3d.R",
   label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
+  local_thickness_3d = "internal: reads the volume uncoerced (integer, logical or raw); probed in test-local-thickness-3d.R",
   nearest_background_3d = "internal: reads integer, logical, raw and double volumes as they are, not through Rcpp's conversion; probed in test-nearest-background-3d.R",
   connected_medial_axis_3d = "internal: reads integer, logical, raw or double volumes uncoerced; probed in test-medial-axis-3d.R",
   skeleton_classes_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
@@ -379,6 +381,7 @@ result_problems <- function(name, image, result) {
     distance_transform = ,
     euclidean_distance = ,
     euclidean_distance_3d = ,
+    local_thickness_unboxed = ,
     local_thickness = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "double" || !all(result >= 0)) "values"
