@@ -23,7 +23,6 @@ test_that("process_images() gives volumes in memory to fun and returns them whol
 test_that("process_images() reads stacks as volumes and writes volume results as TIFF stacks", {
   skip_if_not_installed("tiff")
   skip_if_not_installed("png")
-  skip_if_not(exists("read_volume", asNamespace("vasko")), "read_volume() is not built yet")
   volume <- batch_volume()
   folder <- tempfile("stacks")
   dir.create(folder)
