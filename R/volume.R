@@ -28,7 +28,9 @@
 #' volume, c(row, col, slice) in any unit (e.g. micrometres), is kept as its
 #' attribute `"spacing"` and used by default by every function that
 #' measures, so that distances, thickness and lengths come out in that
-#' unit. A `spacing` given to such a function replaces it.
+#' unit. A `spacing` given to such a function replaces it. The name of the
+#' unit, where [read_volume()] found one in the file, is kept as the
+#' attribute `"unit"` and goes on to results measured in it.
 #'
 #' @section Memory:
 #' A volume may be stored as logical or integer (4 bytes per voxel) or raw
@@ -107,15 +109,30 @@ volume_result <- function(result, image, spacing = image_spacing(image), binary 
   names <- dimnames(image)
   attributes(result) <- c(list(dim = size), if (!is.null(names)) list(dimnames = names))
   spacing <- rep_len(as.double(spacing), 3L)
-  if (binary) return(new_volume(result, spacing))
-  attr(result, "spacing") <- spacing
+  unit <- volume_unit(image, spacing)
+  if (binary) {
+    result <- new_volume(result, spacing)
+  } else {
+    attr(result, "spacing") <- spacing
+  }
+  if (!is.null(unit)) attr(result, "unit") <- unit
   result
+}
+
+# The name of the unit of a volume's spacing (as read_volume() records it),
+# while the spacing used is the volume's own.
+volume_unit <- function(image, spacing = image_spacing(image)) {
+  unit <- attr(image, "unit", exact = TRUE)
+  if (is.character(unit) && length(unit) == 1L && !is.na(unit) && identical(spacing, image_spacing(image))) unit
 }
 
 #' @export
 `[.vasko_volume` <- function(x, ...) {
   part <- NextMethod()
-  if (length(dim(part)) == 3L) new_volume(part, attr(x, "spacing", exact = TRUE)) else part
+  if (length(dim(part)) != 3L) return(part)
+  part <- new_volume(part, attr(x, "spacing", exact = TRUE))
+  attr(part, "unit") <- volume_unit(x)
+  part
 }
 
 #' @export
@@ -124,7 +141,11 @@ print.vasko_volume <- function(x, ...) {
   spacing <- image_spacing(x)
   cat(sprintf("<vasko_volume> %s voxels (%s), %s", paste(format_count(size), collapse = " x "),
               typeof(x), volume_content(x)))
-  if (any(spacing != 1)) cat(sprintf(", voxel %s", paste(vapply(spacing, format, "", digits = 4), collapse = " x ")))
+  unit <- volume_unit(x)
+  if (any(spacing != 1) || !is.null(unit)) {
+    cat(sprintf(", voxel %s%s", paste(vapply(spacing, format, "", digits = 4), collapse = " x "),
+                if (is.null(unit)) "" else paste0(" ", unit)))
+  }
   cat("\n")
   invisible(x)
 }
