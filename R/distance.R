@@ -485,7 +485,7 @@ medial_axis_volume <- function(image, method, spacing) {
   if (method == "ridge") {
     vasko_abort(paste(
       "`method = \"ridge\"` takes two-dimensional images (matrices) only;",
-      "for a volume use `method = \"connected\"`, or pass one slice, e.g. `image[, , 1]`."), "method")
+      "for a volume use `method = \"connected\"`, or pass one slice, e.g. `image[, , 1]`."), "choice")
   }
   size <- dim(image)
   scale <- if (all(spacing == 1)) 1 else spacing_unit(spacing, size)

@@ -60,7 +60,9 @@ Microscopes and scanners rarely have cubic voxels. The \code{spacing} of a
 volume, c(row, col, slice) in any unit (e.g. micrometres), is kept as its
 attribute \code{"spacing"} and used by default by every function that
 measures, so that distances, thickness and lengths come out in that
-unit. A \code{spacing} given to such a function replaces it.
+unit. A \code{spacing} given to such a function replaces it. The name of the
+unit, where \code{\link[=read_volume]{read_volume()}} found one in the file, is kept as the
+attribute \code{"unit"} and goes on to results measured in it.
 }
 
 \section{Memory}{

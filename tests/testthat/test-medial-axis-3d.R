@@ -188,7 +188,7 @@ test_that("medial_axis() on a volume returns the axis and radii as volumes in un
   expected <- medial_axis(plane, spacing = c(2, 1))
   expect_identical(unclass(flat$skeleton)[, , 1], expected$skeleton)
   expect_identical(unclass(flat$distance)[, , 1], expected$distance)
-  expect_error(medial_axis(marked, "ridge"), "matrices", class = "vasko_error_method")
+  expect_error(medial_axis(marked, "ridge"), "matrices", class = "vasko_error_choice")
   expect_error(medial_axis(marked, spacing = c(1, 2)), class = "vasko_error_spacing")
   expect_error(medial_axis(array(1:27, c(3, 3, 3)) > 2L & FALSE | array(NA, c(3, 3, 3))),
                "NA", class = "vasko_error_image")
