@@ -119,6 +119,21 @@ VASKO_K3M_INLINE unsigned k3m_window_row(const K3mRowPlanes& row, int j) {
   return static_cast<unsigned>(j <= 61 ? (row.west >> j) & 7 : (row.east >> (j - 2)) & 7);
 }
 
+// The 3 x 3 window of pixel j of word p[0], whose row holds `word` now, with
+// `up` and `down` the words above and below. Away from the word's ends the
+// window lies within the three words; at bits 0 and 63 the words beside
+// them supply a column.
+VASKO_K3M_INLINE unsigned k3m_window(const std::uint64_t* p, R_xlen_t stride, std::uint64_t up,
+                                     std::uint64_t word, std::uint64_t down, int j) {
+  if (static_cast<unsigned>(j - 1) < 62u) {
+    return static_cast<unsigned>(((up >> (j - 1)) & 7) | (((word >> (j - 1)) & 7) << 3) |
+                                 (((down >> (j - 1)) & 7) << 6));
+  }
+  const K3mRowPlanes middle = {(word << 1) | (p[-1] >> 63), (word >> 1) | (p[1] << 63)};
+  return k3m_window_row(k3m_row_planes(p - stride), j) | (k3m_window_row(middle, j) << 3) |
+         (k3m_window_row(k3m_row_planes(p + stride), j) << 6);
+}
+
 // At most three bits set: up to there, one pixel at a time is cheaper than
 // the word's formulas.
 VASKO_K3M_INLINE bool k3m_few(std::uint64_t bits) {
@@ -131,19 +146,15 @@ VASKO_K3M_INLINE bool k3m_few(std::uint64_t bits) {
 template <int rule>
 std::uint64_t k3m_delete_few(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
                              const K3mWindowTables& windows, int& next_phase) {
-  const K3mRowPlanes up = k3m_row_planes(p - stride);
-  const K3mRowPlanes down = k3m_row_planes(p + stride);
-  const std::uint64_t west_end = p[-1] >> 63;
-  const std::uint64_t east_end = p[1] << 63;
+  const std::uint64_t up = p[-stride];
+  const std::uint64_t down = p[stride];
   std::uint64_t word = p[0];
   std::uint64_t deleted = 0;
   int first = 6;
   do {
     const int j = __builtin_ctzll(candidates);
     candidates &= candidates - 1;
-    const K3mRowPlanes middle = {(word << 1) | west_end, (word >> 1) | east_end};
-    const unsigned window = k3m_window_row(up, j) | (k3m_window_row(middle, j) << 3) |
-                            (k3m_window_row(down, j) << 6);
+    const unsigned window = k3m_window(p, stride, up, word, down, j);
     const int phase = rule == k3m_border_rule ? (windows.border[window] ? 0 : 6)
                                               : windows.first_phase[window];
     if (phase <= rule) {
