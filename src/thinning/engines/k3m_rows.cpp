@@ -298,26 +298,31 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
       touched.insert(i - stride);
       touched.insert(i);
       touched.insert(i + stride);
+      const std::uint64_t* marks_up = marks + i - stride;
+      const std::uint64_t* marks_down = marks + i + stride;
+      if constexpr (phase < 5) {
+        WordSet& later = due[phase + 1];
+        if ((marks_up[0] & spread) != 0) later.insert(i - stride);
+        if (marks[i] != 0) later.insert(i);
+      }
+      if ((marks_down[0] & spread) != 0) now.insert(i + stride);
+      // Most deletions lie inside the word: the words beside it only when
+      // one reaches its edge.
       if ((west | east) != 0) {
         const std::uint64_t run = (west >> 63) | (east << 2);
         touched.insert_run(i - stride - 1, run);
         touched.insert_run(i - 1, run);
         touched.insert_run(i + stride - 1, run);
+        if constexpr (phase < 5) {
+          WordSet& later = due[phase + 1];
+          if ((marks_up[-1] & west) != 0) later.insert(i - stride - 1);
+          if ((marks_up[1] & east) != 0) later.insert(i - stride + 1);
+          if ((marks[i - 1] & west) != 0) later.insert(i - 1);
+        }
+        if ((marks[i + 1] & east) != 0) now.insert(i + 1);
+        if ((marks_down[-1] & west) != 0) now.insert(i + stride - 1);
+        if ((marks_down[1] & east) != 0) now.insert(i + stride + 1);
       }
-      const std::uint64_t* marks_up = marks + i - stride;
-      const std::uint64_t* marks_down = marks + i + stride;
-      if constexpr (phase < 5) {
-        WordSet& later = due[phase + 1];
-        if ((marks_up[-1] & west) != 0) later.insert(i - stride - 1);
-        if ((marks_up[0] & spread) != 0) later.insert(i - stride);
-        if ((marks_up[1] & east) != 0) later.insert(i - stride + 1);
-        if ((marks[i - 1] & west) != 0) later.insert(i - 1);
-        if (marks[i] != 0) later.insert(i);
-      }
-      if ((marks[i + 1] & east) != 0) now.insert(i + 1);
-      if ((marks_down[-1] & west) != 0) now.insert(i + stride - 1);
-      if ((marks_down[0] & spread) != 0) now.insert(i + stride);
-      if ((marks_down[1] & east) != 0) now.insert(i + stride + 1);
     });
     return changed;
   };
