@@ -235,6 +235,27 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
   // due[1] ... due[5]; due[0] stays empty.
   std::vector<WordSet> due(6, WordSet(size));
   WordSet touched(size);
+  // The words where the iteration deleted, one bit each: phase 0 takes
+  // them with the words above and below into `touched`, which the phases
+  // fill directly only beside deletions at a word's edge.
+  std::vector<std::uint64_t> deleting(static_cast<std::size_t>((size + 63) / 64), 0);
+  const auto deleting_from = [&](R_xlen_t first) {
+    // Bits first ... first + 63 of `deleting`; none outside it.
+    const R_xlen_t k = first >> 6;
+    const int shift = static_cast<int>(first & 63);
+    const R_xlen_t n = static_cast<R_xlen_t>(deleting.size());
+    const std::uint64_t low = k >= 0 && k < n ? deleting[k] : 0;
+    const std::uint64_t high = k + 1 >= 0 && k + 1 < n ? deleting[k + 1] : 0;
+    return (low >> shift) | ((high << 1) << (63 - shift));
+  };
+  const auto take_deleting = [&] {
+    for (std::size_t k = 0; k < deleting.size(); ++k) {
+      const R_xlen_t first = static_cast<R_xlen_t>(k) * 64;
+      touched.insert_bits(k, deleting[k] | deleting_from(first - stride) |
+                                 deleting_from(first + stride));
+    }
+    std::fill(deleting.begin(), deleting.end(), 0);
+  };
 
   // Phase 0 on word i, with the words it belongs to in due.
   const auto mark_border = [&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
@@ -295,9 +316,7 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
       const std::uint64_t spread = d | (d << 1) | (d >> 1);
       const std::uint64_t west = (d & 1) << 63;
       const std::uint64_t east = d >> 63;
-      touched.insert(i - stride);
-      touched.insert(i);
-      touched.insert(i + stride);
+      deleting[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
       const std::uint64_t* marks_up = marks + i - stride;
       const std::uint64_t* marks_down = marks + i + stride;
       if constexpr (phase < 5) {
@@ -336,6 +355,7 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
     changed |= run_phase(std::integral_constant<int, 5>{});
     if (!changed) break;
     // Phase 0 of the next iteration (or the marks the final phase starts from).
+    take_deleting();
     touched.drain(mark_border);
     if (++iteration == max_iter) break;
   }
