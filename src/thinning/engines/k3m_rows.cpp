@@ -239,13 +239,15 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
   // them with the words above and below into `touched`, which the phases
   // fill directly only beside deletions at a word's edge.
   std::vector<std::uint64_t> deleting(static_cast<std::size_t>((size + 63) / 64), 0);
-  const auto deleting_from = [&](R_xlen_t first) {
+  const auto deleting_from = [&](R_xlen_t first) -> std::uint64_t {
     // Bits first ... first + 63 of `deleting`; none outside it.
-    const R_xlen_t k = first >> 6;
-    const int shift = static_cast<int>(first & 63);
+    if (first <= -64) return 0;
+    if (first < 0) return deleting[0] << -first;
+    const R_xlen_t k = first / 64;
+    const int shift = static_cast<int>(first % 64);
     const R_xlen_t n = static_cast<R_xlen_t>(deleting.size());
-    const std::uint64_t low = k >= 0 && k < n ? deleting[k] : 0;
-    const std::uint64_t high = k + 1 >= 0 && k + 1 < n ? deleting[k + 1] : 0;
+    const std::uint64_t low = k < n ? deleting[k] : 0;
+    const std::uint64_t high = k + 1 < n ? deleting[k + 1] : 0;
     return (low >> shift) | ((high << 1) << (63 - shift));
   };
   const auto take_deleting = [&] {
