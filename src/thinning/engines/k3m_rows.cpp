@@ -123,15 +123,25 @@ VASKO_K3M_INLINE unsigned k3m_window_row(const K3mRowPlanes& row, int j) {
 // `up` and `down` the words above and below. Away from the word's ends the
 // window lies within the three words; at bits 0 and 63 the words beside
 // them supply a column.
+// The same at bit 0 (j == 0) or 63 of the word, kept out of line: the
+// loops that call it hoist none of its reads of the words beside.
+VASKO_K3M_NOINLINE unsigned k3m_window_at_edge(const std::uint64_t* p, R_xlen_t stride,
+                                               std::uint64_t up, std::uint64_t word,
+                                               std::uint64_t down, int j) {
+  const auto row = [j](const std::uint64_t* q, std::uint64_t w) {
+    return static_cast<unsigned>(j == 0 ? (q[-1] >> 63) | ((w & 3) << 1)
+                                        : (w >> 62) | ((q[1] & 1) << 2));
+  };
+  return row(p - stride, up) | (row(p, word) << 3) | (row(p + stride, down) << 6);
+}
+
 VASKO_K3M_INLINE unsigned k3m_window(const std::uint64_t* p, R_xlen_t stride, std::uint64_t up,
                                      std::uint64_t word, std::uint64_t down, int j) {
   if (static_cast<unsigned>(j - 1) < 62u) {
     return static_cast<unsigned>(((up >> (j - 1)) & 7) | (((word >> (j - 1)) & 7) << 3) |
                                  (((down >> (j - 1)) & 7) << 6));
   }
-  const K3mRowPlanes middle = {(word << 1) | (p[-1] >> 63), (word >> 1) | (p[1] << 63)};
-  return k3m_window_row(k3m_row_planes(p - stride), j) | (k3m_window_row(middle, j) << 3) |
-         (k3m_window_row(k3m_row_planes(p + stride), j) << 6);
+  return k3m_window_at_edge(p, stride, up, word, down, j);
 }
 
 // At most three bits set: up to there, one pixel at a time is cheaper than
