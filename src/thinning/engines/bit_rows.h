@@ -132,6 +132,8 @@ class WordSet {
     // The part of the run that falls into the next word of the set.
     bits_[(first >> 6) + 1] |= (run >> 1) >> (63 - shift);
   }
+  // Inserts 64 k + j for each bit j set in bits.
+  void insert_bits(std::size_t k, std::uint64_t bits) { bits_[k] |= bits; }
   void erase(R_xlen_t i) { bits_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
   bool contains(R_xlen_t i) const { return (bits_[i >> 6] >> (i & 63)) & 1; }
 

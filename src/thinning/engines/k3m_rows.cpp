@@ -119,6 +119,31 @@ VASKO_K3M_INLINE unsigned k3m_window_row(const K3mRowPlanes& row, int j) {
   return static_cast<unsigned>(j <= 61 ? (row.west >> j) & 7 : (row.east >> (j - 2)) & 7);
 }
 
+// The 3 x 3 window of pixel j of word p[0], whose row holds `word` now, with
+// `up` and `down` the words above and below. Away from the word's ends the
+// window lies within the three words; at bits 0 and 63 the words beside
+// them supply a column.
+// The same at bit 0 (j == 0) or 63 of the word, kept out of line: the
+// loops that call it hoist none of its reads of the words beside.
+VASKO_K3M_NOINLINE unsigned k3m_window_at_edge(const std::uint64_t* p, R_xlen_t stride,
+                                               std::uint64_t up, std::uint64_t word,
+                                               std::uint64_t down, int j) {
+  const auto row = [j](const std::uint64_t* q, std::uint64_t w) {
+    return static_cast<unsigned>(j == 0 ? (q[-1] >> 63) | ((w & 3) << 1)
+                                        : (w >> 62) | ((q[1] & 1) << 2));
+  };
+  return row(p - stride, up) | (row(p, word) << 3) | (row(p + stride, down) << 6);
+}
+
+VASKO_K3M_INLINE unsigned k3m_window(const std::uint64_t* p, R_xlen_t stride, std::uint64_t up,
+                                     std::uint64_t word, std::uint64_t down, int j) {
+  if (static_cast<unsigned>(j - 1) < 62u) {
+    return static_cast<unsigned>(((up >> (j - 1)) & 7) | (((word >> (j - 1)) & 7) << 3) |
+                                 (((down >> (j - 1)) & 7) << 6));
+  }
+  return k3m_window_at_edge(p, stride, up, word, down, j);
+}
+
 // At most three bits set: up to there, one pixel at a time is cheaper than
 // the word's formulas.
 VASKO_K3M_INLINE bool k3m_few(std::uint64_t bits) {
@@ -131,19 +156,15 @@ VASKO_K3M_INLINE bool k3m_few(std::uint64_t bits) {
 template <int rule>
 std::uint64_t k3m_delete_few(std::uint64_t* p, R_xlen_t stride, std::uint64_t candidates,
                              const K3mWindowTables& windows, int& next_phase) {
-  const K3mRowPlanes up = k3m_row_planes(p - stride);
-  const K3mRowPlanes down = k3m_row_planes(p + stride);
-  const std::uint64_t west_end = p[-1] >> 63;
-  const std::uint64_t east_end = p[1] << 63;
+  const std::uint64_t up = p[-stride];
+  const std::uint64_t down = p[stride];
   std::uint64_t word = p[0];
   std::uint64_t deleted = 0;
   int first = 6;
   do {
     const int j = __builtin_ctzll(candidates);
     candidates &= candidates - 1;
-    const K3mRowPlanes middle = {(word << 1) | west_end, (word >> 1) | east_end};
-    const unsigned window = k3m_window_row(up, j) | (k3m_window_row(middle, j) << 3) |
-                            (k3m_window_row(down, j) << 6);
+    const unsigned window = k3m_window(p, stride, up, word, down, j);
     const int phase = rule == k3m_border_rule ? (windows.border[window] ? 0 : 6)
                                               : windows.first_phase[window];
     if (phase <= rule) {
@@ -224,6 +245,29 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
   // due[1] ... due[5]; due[0] stays empty.
   std::vector<WordSet> due(6, WordSet(size));
   WordSet touched(size);
+  // The words where the iteration deleted, one bit each: phase 0 takes
+  // them with the words above and below into `touched`, which the phases
+  // fill directly only beside deletions at a word's edge.
+  std::vector<std::uint64_t> deleting(static_cast<std::size_t>((size + 63) / 64), 0);
+  const auto deleting_from = [&](R_xlen_t first) -> std::uint64_t {
+    // Bits first ... first + 63 of `deleting`; none outside it.
+    if (first <= -64) return 0;
+    if (first < 0) return deleting[0] << -first;
+    const R_xlen_t k = first / 64;
+    const int shift = static_cast<int>(first % 64);
+    const R_xlen_t n = static_cast<R_xlen_t>(deleting.size());
+    const std::uint64_t low = k < n ? deleting[k] : 0;
+    const std::uint64_t high = k + 1 < n ? deleting[k + 1] : 0;
+    return (low >> shift) | ((high << 1) << (63 - shift));
+  };
+  const auto take_deleting = [&] {
+    for (std::size_t k = 0; k < deleting.size(); ++k) {
+      const R_xlen_t first = static_cast<R_xlen_t>(k) * 64;
+      touched.insert_bits(k, deleting[k] | deleting_from(first - stride) |
+                                 deleting_from(first + stride));
+    }
+    std::fill(deleting.begin(), deleting.end(), 0);
+  };
 
   // Phase 0 on word i, with the words it belongs to in due.
   const auto mark_border = [&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
@@ -284,29 +328,32 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
       const std::uint64_t spread = d | (d << 1) | (d >> 1);
       const std::uint64_t west = (d & 1) << 63;
       const std::uint64_t east = d >> 63;
-      touched.insert(i - stride);
-      touched.insert(i);
-      touched.insert(i + stride);
+      deleting[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+      const std::uint64_t* marks_up = marks + i - stride;
+      const std::uint64_t* marks_down = marks + i + stride;
+      if constexpr (phase < 5) {
+        WordSet& later = due[phase + 1];
+        if ((marks_up[0] & spread) != 0) later.insert(i - stride);
+        if (marks[i] != 0) later.insert(i);
+      }
+      if ((marks_down[0] & spread) != 0) now.insert(i + stride);
+      // Most deletions lie inside the word: the words beside it only when
+      // one reaches its edge.
       if ((west | east) != 0) {
         const std::uint64_t run = (west >> 63) | (east << 2);
         touched.insert_run(i - stride - 1, run);
         touched.insert_run(i - 1, run);
         touched.insert_run(i + stride - 1, run);
+        if constexpr (phase < 5) {
+          WordSet& later = due[phase + 1];
+          if ((marks_up[-1] & west) != 0) later.insert(i - stride - 1);
+          if ((marks_up[1] & east) != 0) later.insert(i - stride + 1);
+          if ((marks[i - 1] & west) != 0) later.insert(i - 1);
+        }
+        if ((marks[i + 1] & east) != 0) now.insert(i + 1);
+        if ((marks_down[-1] & west) != 0) now.insert(i + stride - 1);
+        if ((marks_down[1] & east) != 0) now.insert(i + stride + 1);
       }
-      const std::uint64_t* marks_up = marks + i - stride;
-      const std::uint64_t* marks_down = marks + i + stride;
-      if constexpr (phase < 5) {
-        WordSet& later = due[phase + 1];
-        if ((marks_up[-1] & west) != 0) later.insert(i - stride - 1);
-        if ((marks_up[0] & spread) != 0) later.insert(i - stride);
-        if ((marks_up[1] & east) != 0) later.insert(i - stride + 1);
-        if ((marks[i - 1] & west) != 0) later.insert(i - 1);
-        if (marks[i] != 0) later.insert(i);
-      }
-      if ((marks[i + 1] & east) != 0) now.insert(i + 1);
-      if ((marks_down[-1] & west) != 0) now.insert(i + stride - 1);
-      if ((marks_down[0] & spread) != 0) now.insert(i + stride);
-      if ((marks_down[1] & east) != 0) now.insert(i + stride + 1);
     });
     return changed;
   };
@@ -320,6 +367,7 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
     changed |= run_phase(std::integral_constant<int, 5>{});
     if (!changed) break;
     // Phase 0 of the next iteration (or the marks the final phase starts from).
+    take_deleting();
     touched.drain(mark_border);
     if (++iteration == max_iter) break;
   }

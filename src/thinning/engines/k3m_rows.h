@@ -36,10 +36,12 @@ enum K3mRule { k3m_border_rule = 0 };  // 1 ... 5: the phases
 #define VASKO_K3M_INLINE inline __attribute__((always_inline))
 #define VASKO_K3M_LAMBDA_INLINE __attribute__((always_inline))
 #define VASKO_K3M_LAMBDA_NOINLINE __attribute__((noinline))
+#define VASKO_K3M_NOINLINE __attribute__((noinline))
 #else
 #define VASKO_K3M_INLINE inline
 #define VASKO_K3M_LAMBDA_INLINE
 #define VASKO_K3M_LAMBDA_NOINLINE
+#define VASKO_K3M_NOINLINE
 #endif
 
 // The codes of the pixels of word p[0], bit-sliced: the count of the seven
