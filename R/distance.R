@@ -52,18 +52,31 @@
 #' 1e100, and a spacing so large that the distance across the image's
 #' diagonal would exceed the largest double.
 #'
+#' @section Volumes:
+#' A volume (see [as_volume()]) is measured the same way in three
+#' dimensions: `"euclidean"` gives sqrt((row * dr)^2 + (col * dc)^2 +
+#' (slice * ds)^2), exact and equal voxel for voxel to scipy's
+#' `distance_transform_edt(sampling = spacing)`; `"cityblock"` counts steps
+#' between the 6 face neighbours and `"chessboard"` between all 26, as
+#' scipy's `distance_transform_cdt(metric = "taxicab")` and
+#' `"chessboard"` do. Raw volumes (1 byte a voxel) are read as they are.
+#' A volume of one slice gives the matrix's distances.
+#'
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
 #' @param spacing The size of a pixel: one positive number, or `c(row, col)`
-#'   for the step between rows and the step between columns. Other values
+#'   for the step between rows and the step between columns; for a volume
+#'   `c(row, col, slice)`. By default the spacing a volume carries
+#'   ([image_spacing()]), else 1. Other values
 #'   than 1 need the Euclidean metric. Very small and very large spacings
 #'   are handled as the section Spacing of [distance_transform()] says.
 #' @return A double matrix of the shape of `image`, in the units of
 #'   `spacing` (pixels by default), with
 #'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,
 #'   `Inf` where the image has no background pixel. The input is not
-#'   modified.
+#'   modified. For a volume, a double array of its shape with its dimnames
+#'   and the attribute `"spacing"` (the three voxel sizes used).
 #' @references
 #' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 #' sampled functions. *Theory of Computing*, 8, 415–428.
@@ -88,10 +101,17 @@
 #'
 #' # No background: every distance is Inf.
 #' distance_transform(matrix(1L, 2, 2))
-distance_transform <- function(image, metric = distance_metrics(), spacing = 1) {
+#'
+#' # A volume with voxels three times as deep as they are wide.
+#' ball <- array(0L, c(9, 9, 5))
+#' ball[2:8, 2:8, 2:4] <- 1L
+#' d <- distance_transform(as_volume(ball, spacing = c(1, 1, 3)))
+#' d[, , 3]
+distance_transform <- function(image, metric = distance_metrics(), spacing = image_spacing(image)) {
   metric <- check_choice(metric)
   tables <- compiled_tables()
   takes_spacing <- tables$metric_takes_spacing[[match(metric, tables$distance_metrics)]]
+  if (three_dimensional(image)) return(distance_volume(image, metric, spacing, takes_spacing))
   # A plain integer or logical matrix is checked by the transform's own
   # first pass, whose status says whether it is a binary image as it stands;
   # everything else takes the checks below, with their messages.
@@ -110,6 +130,24 @@ distance_transform <- function(image, metric = distance_metrics(), spacing = 1) 
   unit <- spacing_unit(spacing, dim(image))
   result <- distance_map_cpp(image, metric, spacing / unit, FALSE)$result
   with_dimnames_of(in_unit(result, unit), image)
+}
+
+# distance_transform() of a volume: the exact Euclidean transform with a
+# spacing of three, or the 6- and 26-connected step counts.
+distance_volume <- function(image, metric, spacing, takes_spacing) {
+  image <- check_image(image, volume = TRUE)
+  spacing <- check_spacing(spacing, dim(image))
+  if (!takes_spacing && !all(spacing == 1)) {
+    vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between voxels; use metric = \"euclidean\" for other voxel sizes.", metric), "spacing")
+  }
+  if (is.double(image)) storage.mode(image) <- "integer"
+  result <- if (metric == "euclidean") {
+    unit <- spacing_unit(spacing, dim(image))
+    in_unit(euclidean_distance_3d_cpp(image, spacing / unit), unit)
+  } else {
+    chamfer_distance_3d_cpp(image, metric)
+  }
+  volume_result(result, image, spacing)
 }
 
 #' The names of the distance metrics

@@ -89,6 +89,6 @@ ImageMatrix block_skeleton_cpp(SEXP image, ImageMatrix classes, Rcpp::IntegerVec
 Rcpp::NumericVector skeleton_thinness_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);
 double otsu_threshold_cpp(SEXP values);
-ImageMatrix threshold_cpp(SEXP values, double cut, int invert);
+SEXP threshold_cpp(SEXP values, double cut, int invert);
 
 #endif  // VASKO_BINDING_ROUTINES_H
