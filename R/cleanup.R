@@ -9,9 +9,10 @@ as_connectivity <- function(connectivity, arg = "connectivity", dimensions = 2L)
   if (!ok) {
     # A connectivity of the other kind of image says which kind this is.
     other <- ok_value(connectivity) && connectivity %in% table$neighbours
-    vasko_abort(sprintf("`%s` must be %s%s.", arg,
+    vasko_abort(sprintf("`%s` must be %s.%s", arg,
                         paste(paste(utils::head(choices, -1), collapse = ", "), utils::tail(choices, 1), sep = " or "),
-                        if (other) c(" for a two-dimensional image", " for a volume")[[dimensions - 1L]] else ""),
+                        if (other) c(" 6, 18 and 26 are for volumes; `image` is a matrix.",
+                                     " 4 and 8 are for two-dimensional images; `image` is a volume.")[[dimensions - 1L]] else ""),
                 "choice")
   }
   as.integer(connectivity)
@@ -106,9 +107,18 @@ label_components <- function(image, connectivity = if (is_volume(image)) 26 else
 # colour image as well.
 three_dimensional <- function(image) length(dim(image)) == 3L
 
-# A volume's voxels as the compiled routines read them: check_image()'s
-# plain array, a 0/1 double one as integer.
+# A volume's voxels as the compiled routines read them (every non-zero
+# voxel is foreground there): an integer, logical or raw volume of 0/1 or
+# 0/255 goes on as it is, class and spacing included, which spares a copy
+# of the whole volume; anything else takes check_image()'s checks and
+# messages, a 0/1 double volume coming back as integer.
 volume_voxels <- function(image, arg = "image") {
+  if (is_volume(image) && (is.integer(image) || is.logical(image) || is.raw(image))) {
+    values <- pixel_values_cpp(image)
+    if (values[["missing"]] == 0 && (values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
+      return(image)
+    }
+  }
   image <- check_image(image, arg, volume = TRUE)
   if (is.double(image)) storage.mode(image) <- "integer"
   image

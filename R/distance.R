@@ -135,19 +135,15 @@ distance_transform <- function(image, metric = distance_metrics(), spacing = ima
 # distance_transform() of a volume: the exact Euclidean transform with a
 # spacing of three, or the 6- and 26-connected step counts.
 distance_volume <- function(image, metric, spacing, takes_spacing) {
-  image <- check_image(image, volume = TRUE)
+  image <- volume_voxels(image)
   spacing <- check_spacing(spacing, dim(image))
   if (!takes_spacing && !all(spacing == 1)) {
     vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between voxels; use metric = \"euclidean\" for other voxel sizes.", metric), "spacing")
   }
-  if (is.double(image)) storage.mode(image) <- "integer"
-  result <- if (metric == "euclidean") {
-    unit <- spacing_unit(spacing, dim(image))
-    in_unit(euclidean_distance_3d_cpp(image, spacing / unit), unit)
-  } else {
-    chamfer_distance_3d_cpp(image, metric)
-  }
-  volume_result(result, image, spacing)
+  # Passed on without a name, so that setting its attributes copies nothing.
+  if (metric != "euclidean") return(volume_result(chamfer_distance_3d_cpp(image, metric), image, spacing))
+  unit <- spacing_unit(spacing, dim(image))
+  volume_result(in_unit(euclidean_distance_3d_cpp(image, spacing / unit), unit), image, spacing)
 }
 
 #' The names of the distance metrics

@@ -56,6 +56,17 @@ binarise <- function(values, threshold, invert, local, what) {
   chosen <- NULL
   if (is.logical(values)) {
     result <- threshold_cpp(values, 0.5, invert)
+  } else if (is.raw(values)) {
+    # Bytes are the grey values b / 255; compared as bytes, with the
+    # largest byte whose grey value is not above the threshold.
+    if (identical(threshold, "otsu")) {
+      cut <- otsu_threshold_cpp(values)
+      if (is.na(cut)) cut <- 0
+      threshold <- chosen <- cut / 255
+    } else {
+      cut <- sum((0:255) / 255 <= threshold) - 1
+    }
+    result <- threshold_cpp(values, cut, invert)
   } else if (identical(threshold, "sauvola") || identical(threshold, "mean")) {
     if (length(values) > 0L && !all(is.finite(range(values)))) {
       vasko_abort(sprintf(paste("%s holds infinite values; a local threshold",

@@ -60,7 +60,8 @@ void fill_volume(const T* image, Out* out, const vasko::ImageShape& shape, int c
 // `connectivity` is that of the objects (6, 18 or 26). The result is 0/1,
 // raw for a raw volume and integer otherwise: 1 on the foreground (value
 // != 0, NA included) and on the cavities filled.
-SEXP fill_holes_3d_cpp(SEXP image, int connectivity, double max_size) {
+SEXP fill_holes_3d_cpp(SEXP input, int connectivity, double max_size) {
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   vasko::check_connectivity(connectivity, 3);
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "fill_holes_3d_cpp");
@@ -68,7 +69,7 @@ SEXP fill_holes_3d_cpp(SEXP image, int connectivity, double max_size) {
   Rcpp::RObject filled(Rf_allocVector(raw ? RAWSXP : INTSXP, shape.size()));
   filled.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return filled;
-  vasko::with_voxels(image, "fill_holes_3d_cpp", [&](auto voxels) {
+  vasko::with_voxels(image, [&](auto voxels) {
     if (raw) {
       fill_volume(voxels, RAW(filled), shape, connectivity, max_size);
     } else {

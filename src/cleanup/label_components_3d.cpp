@@ -36,14 +36,15 @@ void label_volume(const T* image, int* labels, const vasko::ImageShape& shape,
 // Labels the foreground (value != 0, NA included) or, when `background` is
 // non-zero, the background (value == 0) of a volume (a matrix is one
 // slice) of integer, logical or raw voxels with 6-, 18- or 26-connectivity.
-Rcpp::IntegerVector label_components_3d_cpp(SEXP image, int connectivity, int background) {
+Rcpp::IntegerVector label_components_3d_cpp(SEXP input, int connectivity, int background) {
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   vasko::check_connectivity(connectivity, 3);
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "label_components_3d_cpp");
   Rcpp::IntegerVector labels(Rf_allocVector(INTSXP, shape.size()));
   labels.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
   if (shape.size() == 0) return labels;
-  vasko::with_voxels(image, "label_components_3d_cpp", [&](auto voxels) {
+  vasko::with_voxels(image, [&](auto voxels) {
     if (background != 0) {
       label_volume<true>(voxels, labels.begin(), shape, connectivity);
     } else {

@@ -37,7 +37,8 @@ void keep_large(const T* image, Out* out, const vasko::ImageShape& shape, int co
 // The result is 0/1, raw for a raw volume and integer otherwise: 1 on the
 // foreground voxels (value != 0, NA included) of components of at least
 // `min_size` voxels, 6-, 18- or 26-connected.
-SEXP remove_small_objects_3d_cpp(SEXP image, double min_size, int connectivity) {
+SEXP remove_small_objects_3d_cpp(SEXP input, double min_size, int connectivity) {
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   vasko::check_connectivity(connectivity, 3);
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "remove_small_objects_3d_cpp");
@@ -45,7 +46,7 @@ SEXP remove_small_objects_3d_cpp(SEXP image, double min_size, int connectivity) 
   Rcpp::RObject kept(Rf_allocVector(raw ? RAWSXP : INTSXP, shape.size()));
   kept.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return kept;
-  vasko::with_voxels(image, "remove_small_objects_3d_cpp", [&](auto voxels) {
+  vasko::with_voxels(image, [&](auto voxels) {
     if (raw) {
       keep_large(voxels, RAW(kept), shape, connectivity, min_size);
     } else {

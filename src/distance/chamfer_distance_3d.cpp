@@ -24,6 +24,7 @@
 #include "distance/distance_metrics.h"
 #include "image/fresh_matrix.h"
 #include "image/image_shape.h"
+#include "image/voxel_reader.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -107,7 +108,9 @@ void join_chessboard(const double* from, double* to, int rows, int cols,
 
 }  // namespace
 
-Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP image, std::string metric) {
+Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP input, std::string metric) {
+  // Doubles by R's coercion, as an IntegerVector argument would.
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   const vasko::DistanceMetric& row =
       vasko::distance_metric_named(metric, "chamfer_distance_3d_cpp");
   if (row.takes_spacing) {
@@ -123,11 +126,7 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP image, std::string metric) {
   if (shape.size() == 0) return result;
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
   const bool raw = TYPEOF(image) == RAWSXP;
-  // Doubles by R's coercion, as an IntegerVector argument would.
-  Rcpp::RObject held = raw || TYPEOF(image) == INTSXP || TYPEOF(image) == LGLSXP
-                           ? Rcpp::RObject(image)
-                           : Rcpp::RObject(Rcpp::IntegerVector(image));
-  const int* voxels = raw ? nullptr : TYPEOF(held) == LGLSXP ? LOGICAL(held) : INTEGER(held);
+  const int* voxels = raw ? nullptr : TYPEOF(image) == LGLSXP ? LOGICAL(image) : INTEGER(image);
   std::vector<int> widened(raw ? plane : 0);
   const auto slice_voxels = [&](R_xlen_t s) -> const int* {
     if (!raw) return voxels + s * plane;

@@ -148,7 +148,8 @@ void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group
 }  // namespace
 
 // The voxels are integer, logical or raw, read in place (voxel_reader.h).
-Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP input, Rcpp::NumericVector spacing) {
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   const vasko::ImageShape shape = vasko::image_shape(image);
   const vasko::PixelSpacing step = vasko::checked_spacing(spacing, 3);
   const R_xlen_t size = shape.size();
@@ -161,7 +162,7 @@ Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP image, Rcpp::NumericVector sp
   // Rows: each column of each slice is a contiguous line, and the nearest
   // background voxel on it is the nearer of the last one before and the
   // first one after, which gives the envelope's values without it.
-  vasko::with_voxels(image, "euclidean_distance_3d_cpp", [&](auto pixels) {
+  vasko::with_voxels(image, [&](auto pixels) {
     std::vector<int> gap(rows);
     const R_xlen_t lines = static_cast<R_xlen_t>(cols) * slices;
     for (R_xlen_t l = 0; l < lines; ++l) {

@@ -12,8 +12,18 @@
 
 namespace vasko {
 
+// The image as with_voxels() reads it: itself when integer, logical or
+// raw, else its coercion to integer (Rcpp's error for types that do not
+// convert). Routines call it first, as an IntegerVector argument would
+// convert the image before anything else.
+inline Rcpp::RObject readable_voxels(SEXP image) {
+  const int type = TYPEOF(image);
+  if (type == INTSXP || type == LGLSXP || type == RAWSXP) return Rcpp::RObject(image);
+  return Rcpp::RObject(Rcpp::IntegerVector(image));
+}
+
 template <typename F>
-auto with_voxels(SEXP image, const char* routine, F&& f) {
+auto with_voxels(SEXP image, F&& f) {
   switch (TYPEOF(image)) {
     case INTSXP:
       return f(static_cast<const int*>(INTEGER(image)));
@@ -22,7 +32,6 @@ auto with_voxels(SEXP image, const char* routine, F&& f) {
     case RAWSXP:
       return f(static_cast<const Rbyte*>(RAW(image)));
     default: {
-      if (!Rf_isNumeric(image)) Rcpp::stop("%s takes an integer, logical, double or raw array.", routine);
       Rcpp::IntegerVector coerced(image);
       return f(static_cast<const int*>(coerced.begin()));
     }

@@ -131,10 +131,10 @@ double otsu_of(const T* value, R_xlen_t size) {
   return cut;
 }
 
-// Raw values are the grey values b / 255: their histogram is exact with a
+// Raw values are bytes, read as they are: their histogram is exact with a
 // bin per byte, and counts and sums of bytes are integers (exact in
-// doubles), so the cut is chosen among the bytes present and returned as
-// b / 255, the largest grey value of the lower class.
+// doubles), so the cut (the largest byte of the lower class) is the one
+// the doubles of the same values give.
 double otsu_of_bytes(const Rbyte* value, R_xlen_t size) {
   std::vector<double> count(256, 0.0);
   std::vector<R_xlen_t> block(256, 0);
@@ -148,7 +148,7 @@ double otsu_of_bytes(const Rbyte* value, R_xlen_t size) {
     }
   }
   if (highest < 0) return NA_REAL;
-  if (lowest == highest) return lowest / 255.0;
+  if (lowest == highest) return lowest;
   double total = 0, total_sum = 0;
   for (int b = 0; b < 256; ++b) {
     total += count[b];
@@ -168,7 +168,7 @@ double otsu_of_bytes(const Rbyte* value, R_xlen_t size) {
       cut = b;
     }
   }
-  return cut / 255.0;
+  return cut;
 }
 
 }  // namespace

@@ -24,12 +24,11 @@ void threshold_into(const double* value, R_xlen_t size, double cut, bool invert,
   }
 }
 
-// Raw voxels are the grey values 0/255 ... 255/255: each byte's side
-// comes from a table of the 256 comparisons, made exactly as for the
-// doubles b / 255, and the result is raw too (1 byte a voxel).
+// Raw voxels are bytes compared as integers: each byte's side comes from a
+// table of the 256 comparisons, and the result is raw too (1 byte a voxel).
 SEXP threshold_raw(SEXP values, double cut, bool invert) {
   Rbyte side[256];
-  for (int b = 0; b < 256; ++b) side[b] = (static_cast<double>(b) / 255.0 > cut) != invert;
+  for (int b = 0; b < 256; ++b) side[b] = (static_cast<double>(b) > cut) != invert;
   const R_xlen_t size = Rf_xlength(values);
   Rcpp::RawVector out(Rcpp::no_init(size));
   const Rbyte* value = RAW(values);
@@ -44,11 +43,11 @@ SEXP threshold_raw(SEXP values, double cut, bool invert) {
 // A matrix or a volume (three dimensions) of values; the result has its
 // dim.
 SEXP threshold_cpp(SEXP values, double cut, int invert) {
+  if (TYPEOF(values) != RAWSXP) vasko::check_value_type(values);
   SEXP dim = Rf_getAttrib(values, R_DimSymbol);
   const R_xlen_t dims = Rf_xlength(dim);
   if (TYPEOF(dim) != INTSXP || (dims != 2 && dims != 3)) throw Rcpp::not_a_matrix();
   if (TYPEOF(values) == RAWSXP) return threshold_raw(values, cut, invert != 0);
-  vasko::check_value_type(values);
   const R_xlen_t size = Rf_xlength(values);
   Rcpp::IntegerVector out(Rcpp::no_init(size));
   switch (TYPEOF(values)) {

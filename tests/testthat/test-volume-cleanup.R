@@ -137,10 +137,10 @@ test_that("volume clean-up refuses connectivities of the other kind with classed
   volume <- as_volume(array(1L, c(3, 3, 3)))
   for (f in list(label_components, fill_holes, function(x, k) remove_small_objects(x, 1, k))) {
     for (k in c(4, 8)) {
-      expect_error(f(volume, k), "`connectivity` must be 6, 18 or 26 for a volume.", fixed = TRUE,
+      expect_error(f(volume, k), "`connectivity` must be 6, 18 or 26. 4 and 8 are for two-dimensional images; `image` is a volume.", fixed = TRUE,
                    class = "vasko_error_choice")
     }
-    expect_error(f(matrix(1L, 3, 3), 26), "`connectivity` must be 4 or 8 for a two-dimensional image.",
+    expect_error(f(matrix(1L, 3, 3), 26), "`connectivity` must be 4 or 8. 6, 18 and 26 are for volumes; `image` is a matrix.",
                  fixed = TRUE, class = "vasko_error_choice")
     expect_error(f(volume, 7), "`connectivity` must be 6, 18 or 26.", fixed = TRUE,
                  class = "vasko_error_choice")
