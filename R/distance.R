@@ -54,7 +54,9 @@
 #'
 #' @section Volumes:
 #' A volume (see [as_volume()]) is measured the same way in three
-#' dimensions: `"euclidean"` gives sqrt((row * dr)^2 + (col * dc)^2 +
+#' dimensions, with `spacing` one number or three, `c(row, col, slice)`; by
+#' default the spacing the volume carries ([image_spacing()]), 1 for a
+#' matrix. `"euclidean"` gives sqrt((row * dr)^2 + (col * dc)^2 +
 #' (slice * ds)^2), exact and equal voxel for voxel to scipy's
 #' `distance_transform_edt(sampling = spacing)`; `"cityblock"` counts steps
 #' between the 6 face neighbours and `"chessboard"` between all 26, as
@@ -66,9 +68,7 @@
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
 #' @param spacing The size of a pixel: one positive number, or `c(row, col)`
-#'   for the step between rows and the step between columns; for a volume
-#'   `c(row, col, slice)`. By default the spacing a volume carries
-#'   ([image_spacing()]), else 1. Other values
+#'   for the step between rows and the step between columns. Other values
 #'   than 1 need the Euclidean metric. Very small and very large spacings
 #'   are handled as the section Spacing of [distance_transform()] says.
 #' @return A double matrix of the shape of `image`, in the units of
