@@ -150,3 +150,19 @@ test_that("volume clean-up refuses connectivities of the other kind with classed
   expect_error(fill_holes(volume, max_size = -1), "`max_size`", class = "vasko_error_number")
   expect_error(remove_small_objects(volume, NA), "`min_size`", class = "vasko_error_number")
 })
+
+test_that("the compiled volume clean-up refuses bad shapes, types and connectivities", {
+  ns <- asNamespace("vasko")
+  routines <- list(function(v, k = 26L) ns$fill_holes_3d_cpp(v, k, Inf),
+                   function(v, k = 26L) ns$remove_small_objects_3d_cpp(v, 1, k))
+  for (f in routines) {
+    expect_error(f(1:8), "The image must be a matrix or a three-dimensional array.", fixed = TRUE)
+    expect_error(f(array(1L, c(2, 2, 2, 2))), "three-dimensional", fixed = TRUE)
+    expect_error(f(array("1", c(2, 2, 2))), "Not compatible")
+    expect_error(f(array(1L, c(2, 2, 2)), 8L), "Connectivity must be 6, 18 or 26.", fixed = TRUE)
+    # Doubles as their integer coercion, NA as foreground, as the other routines read them.
+    v <- array(c(1, 0.5, NA, 2), c(3, 3, 3))
+    expect_identical(f(v), f(array(as.integer(!is.na(v) & v >= 1 | is.na(v)), dim(v))))
+    expect_identical(dim(f(array(0L, c(0, 4, 2)))), c(0L, 4L, 2L))
+  }
+})
