@@ -72,8 +72,12 @@ def main():
                 v = binary_blobs(n, 0.1, n_dim=3, volume_fraction=0.5, seed=1)
             else:
                 v = tubes(n)
-            v = np.asfortranarray(v.astype(np.uint8))
+            v = v.astype(np.uint8)
             v.ravel(order="F").tofile(os.path.join(out_dir, f"{shape}_{n}.u8"))
+            # The peers are timed on C-ordered arrays, their fastest layout
+            # (their chamfer distances and labelling take 2-5 x longer on
+            # the Fortran order that R's memory has).
+            v = np.ascontiguousarray(v)
             for name, f in operations(v).items():
                 calls = 1 if n > 256 and name.startswith("edt") else 3
                 ms = median_ms(f, calls)
