@@ -176,12 +176,9 @@ binarise_volume <- function(x, threshold, invert, local) {
       threshold), "threshold")
   }
   spacing <- image_spacing(x)
-  values <- x
-  if (is.object(values) || !is.null(attr(values, "spacing", exact = TRUE))) {
-    names <- dimnames(values)
-    attributes(values) <- c(list(dim = dim(values)), if (!is.null(names)) list(dimnames = names))
-  }
-  result <- binarise(values, threshold, invert, local, "`x`")
+  # The compiled thresholds read the values and dim only: the volume goes
+  # on with its class, uncopied.
+  result <- binarise(x, threshold, invert, local, "`x`")
   chosen <- attr(result, "threshold", exact = TRUE)
   result <- volume_result(result, x, spacing, binary = TRUE)
   if (!is.null(chosen)) attr(result, "threshold") <- chosen
