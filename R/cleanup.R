@@ -154,7 +154,9 @@ volume_voxels <- function(image, arg = "image") {
 #' then 6-connected (for 26 and 18) or 26-connected (for 6). The result is
 #' `scipy.ndimage.binary_fill_holes()` with the background's structure
 #' (`generate_binary_structure(3, 1)` for the default). `max_size` counts
-#' voxels.
+#' voxels. Every voxel of a volume of one slice lies on its border, so such
+#' a volume has no cavities: fill the holes of its matrix, `volume[, , 1]`,
+#' for those of the image.
 #'
 #' @inheritParams label_components
 #' @param connectivity The connectivity of the objects: for images 8 (the

@@ -57,7 +57,9 @@ components that do not reach the volume's border. Objects are
 then 6-connected (for 26 and 18) or 26-connected (for 6). The result is
 \code{scipy.ndimage.binary_fill_holes()} with the background's structure
 (\code{generate_binary_structure(3, 1)} for the default). \code{max_size} counts
-voxels.
+voxels. Every voxel of a volume of one slice lies on its border, so such
+a volume has no cavities: fill the holes of its matrix, \code{volume[, , 1]},
+for those of the image.
 }
 
 \examples{
