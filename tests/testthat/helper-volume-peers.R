@@ -10,44 +10,56 @@ skip_without_scipy <- function() {
   skip_if(found != 0, "scipy or scikit-image is not installed")
 }
 
+# One Python process computes every result asked for on one volume:
+# `jobs` are "op:arg" strings, their results are written to out.0, out.1, ...
 peer_script <- c(
   "import sys, numpy as np, scipy.ndimage as ndi",
-  "op, src, dims, arg, out = sys.argv[1:6]",
+  "src, dims, out = sys.argv[1:4]",
   "v = np.fromfile(src, dtype='<i4').reshape([int(x) for x in dims.split(',')], order='F')",
-  "if op == 'edt':",
-  "    r = ndi.distance_transform_edt(v, sampling=[float(x) for x in arg.split(',')]).astype('<f8')",
-  "elif op == 'cdt':",
-  "    r = ndi.distance_transform_cdt(v, metric=arg).astype('<f8')",
-  "elif op == 'label':",
-  "    r = ndi.label(v, ndi.generate_binary_structure(3, int(arg)))[0].astype('<i4')",
-  "elif op == 'fill':",
-  "    r = ndi.binary_fill_holes(v, ndi.generate_binary_structure(3, int(arg))).astype('<i4')",
-  "elif op == 'small':",
-  "    from skimage.morphology import remove_small_objects",
-  "    size, conn = arg.split(',')",
-  "    r = remove_small_objects(v != 0, int(size), connectivity=int(conn)).astype('<i4')",
-  "r.ravel(order='F').tofile(out)"
+  "for k, job in enumerate(sys.argv[4:]):",
+  "    op, arg = job.split(':')",
+  "    if op == 'edt':",
+  "        r = ndi.distance_transform_edt(v, sampling=[float(x) for x in arg.split(',')]).astype('<f8')",
+  "    elif op == 'cdt':",
+  "        r = ndi.distance_transform_cdt(v, metric=arg).astype('<f8')",
+  "    elif op == 'label':",
+  "        r = ndi.label(v, ndi.generate_binary_structure(3, int(arg)))[0].astype('<i4')",
+  "    elif op == 'fill':",
+  "        r = ndi.binary_fill_holes(v, ndi.generate_binary_structure(3, int(arg))).astype('<i4')",
+  "    elif op == 'small':",
+  "        from skimage.morphology import remove_small_objects",
+  "        size, conn = arg.split(',')",
+  "        r = remove_small_objects(v != 0, int(size), connectivity=int(conn)).astype('<i4')",
+  "    r.ravel(order='F').tofile(out + '.' + str(k))"
 )
 
-# The result of scipy's (or skimage's) `op` on an integer volume.
-peer_volume <- function(op, volume, arg) {
+# The results of scipy's (or skimage's) operations on an integer volume, in
+# the order of `jobs`: a list of c(op, arg) pairs, arg a number or numbers.
+peer_volumes <- function(volume, jobs) {
   dir <- tempfile("peer")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
   script <- file.path(dir, "peer.py")
   writeLines(peer_script, script)
   input <- file.path(dir, "in.bin")
-  output <- file.path(dir, "out.bin")
+  output <- file.path(dir, "out")
   writeBin(as.integer(volume), input, size = 4, endian = "little")
-  status <- system2("/usr/bin/python3", c(shQuote(script), op, shQuote(input),
-                                          paste(dim(volume), collapse = ","),
-                                          paste(vapply(arg, format, "", digits = 17), collapse = ","),
-                                          shQuote(output)))
+  specs <- vapply(jobs, function(job) {
+    paste0(job[[1]], ":", paste(vapply(job[-1], format, "", digits = 17), collapse = ","))
+  }, "")
+  status <- system2("/usr/bin/python3", c(shQuote(script), shQuote(input), paste(dim(volume), collapse = ","),
+                                          shQuote(output), shQuote(specs)))
   stopifnot(status == 0L)
-  double <- op %in% c("edt", "cdt")
-  array(readBin(output, if (double) "double" else "integer", length(volume), size = if (double) 8 else 4,
-                endian = "little"), dim(volume))
+  results <- lapply(seq_along(jobs), function(k) {
+    double <- jobs[[k]][[1]] %in% c("edt", "cdt")
+    array(readBin(paste0(output, ".", k - 1L), if (double) "double" else "integer", length(volume),
+                  size = if (double) 8 else 4, endian = "little"), dim(volume))
+  })
+  stats::setNames(results, names(jobs))
 }
+
+# One operation's result.
+peer_volume <- function(op, volume, arg) peer_volumes(volume, list(c(list(op), as.list(arg))))[[1]]
 
 # Whether two labellings are the same partition: the same zeros and a
 # one-to-one map between their numbers.

@@ -6,9 +6,10 @@ test_that("label_components() of a volume is scipy's partition, numbered in stor
   volumes <- list(random_voxels(c(15, 12, 10), 0.35), blob_voxels(c(18, 14, 12), 10, 4),
                   random_voxels(c(1, 25, 9), 0.5))
   for (volume in volumes) {
+    peers <- peer_volumes(volume, lapply(peer_connectivity, function(p) list("label", p)))
     for (k in c(6L, 18L, 26L)) {
       ours <- label_components(as_volume(volume), k)
-      expect_true(same_partition(ours, peer_volume("label", volume, peer_connectivity[[as.character(k)]])),
+      expect_true(same_partition(ours, peers[[as.character(k)]]),
                   label = paste(paste(dim(volume), collapse = "x"), k))
       # Component n + 1 starts after component n in R's order.
       firsts <- match(seq_len(max(ours)), ours)
@@ -23,14 +24,16 @@ test_that("fill_holes() of a volume equals scipy's binary_fill_holes, max_size a
   set.seed(37)
   volumes <- list(random_voxels(c(14, 12, 10), 0.6), blob_voxels(c(16, 14, 12), 12, 5),
                   1L - blob_voxels(c(16, 14, 12), 14, 4), random_voxels(c(11, 9, 1), 0.6))
-  background <- c("6" = 3L, "18" = 1L, "26" = 1L)
   for (volume in volumes) {
+    filled <- peer_volumes(volume, list(list("fill", 1L), list("fill", 3L)))
+    # The cavities by their sizes, from scipy's labelling of the background.
+    background_groups <- peer_volumes(1L - volume, list(list("label", 1L), list("label", 3L)))
     for (k in c(6L, 18L, 26L)) {
       label <- paste(paste(dim(volume), collapse = "x"), k)
-      peer <- peer_volume("fill", volume, background[[as.character(k)]])
-      expect_identical(as.vector(fill_holes(as_volume(volume), k)), as.vector(peer), label = label)
-      # The cavities by their sizes, from scipy's labelling of the background.
-      groups <- peer_volume("label", 1L - volume, background[[as.character(k)]])
+      which_peer <- if (k == 6L) 2L else 1L
+      expect_identical(as.vector(fill_holes(as_volume(volume), k)), as.vector(filled[[which_peer]]),
+                       label = label)
+      groups <- background_groups[[which_peer]]
       d <- dim(volume)
       border <- unique(c(groups[c(1, d[1]), , ], groups[, c(1, d[2]), ], groups[, , c(1, d[3])]))
       sizes <- tabulate(groups, max(groups, 1L))
@@ -48,13 +51,15 @@ test_that("remove_small_objects() of a volume equals scikit-image's", {
   skip_without_scipy()
   set.seed(41)
   volumes <- list(random_voxels(c(15, 12, 10), 0.3), blob_voxels(c(18, 14, 12), 12, 3.5))
+  cases <- expand.grid(k = c(6L, 18L, 26L), min_size = c(1, 2, 5, 40))
   for (volume in volumes) {
-    for (k in c(6L, 18L, 26L)) {
-      for (min_size in c(1, 2, 5, 40)) {
-        peer <- peer_volume("small", volume, c(min_size, peer_connectivity[[as.character(k)]]))
-        expect_identical(as.vector(remove_small_objects(as_volume(volume), min_size, k)), as.vector(peer),
-                         label = paste(paste(dim(volume), collapse = "x"), k, min_size))
-      }
+    peers <- peer_volumes(volume, Map(function(k, min_size) {
+      list("small", min_size, peer_connectivity[[as.character(k)]])
+    }, cases$k, cases$min_size))
+    for (i in seq_len(nrow(cases))) {
+      ours <- remove_small_objects(as_volume(volume), cases$min_size[i], cases$k[i])
+      expect_identical(as.vector(ours), as.vector(peers[[i]]),
+                       label = paste(paste(dim(volume), collapse = "x"), cases$k[i], cases$min_size[i]))
     }
   }
 })

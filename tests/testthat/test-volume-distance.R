@@ -3,18 +3,23 @@ test_that("distance_transform() of a volume equals scipy's transforms voxel for 
   set.seed(29)
   volumes <- list(random_voxels(c(17, 13, 11), 0.85), blob_voxels(c(20, 16, 12), 6, 6),
                   random_voxels(c(1, 30, 9), 0.7))
+  spacings <- list(c(1, 1, 1), c(4, 1, 1), c(0.5, 2.5, 1.25))
+  metrics <- c(cityblock = "taxicab", chessboard = "chessboard")
   for (volume in volumes) {
     label <- paste(dim(volume), collapse = "x")
-    for (spacing in list(c(1, 1, 1), c(4, 1, 1), c(0.5, 2.5, 1.25))) {
+    peers <- peer_volumes(volume, c(lapply(spacings, function(s) c(list("edt"), as.list(s))),
+                                    lapply(metrics, function(m) list("cdt", m))))
+    for (i in seq_along(spacings)) {
+      spacing <- spacings[[i]]
       ours <- distance_transform(as_volume(volume, spacing))
-      expect_identical(unclass(ours), volume_result(peer_volume("edt", volume, spacing), volume, spacing),
+      expect_identical(unclass(ours), volume_result(peers[[i]], volume, spacing),
                        label = paste(label, paste(spacing, collapse = ",")))
       # An explicit spacing replaces the volume's own.
       expect_identical(distance_transform(as_volume(volume, 7), spacing = spacing), ours)
     }
-    for (metric in c("cityblock", "chessboard")) {
-      peer <- peer_volume("cdt", volume, c(cityblock = "taxicab", chessboard = "chessboard")[[metric]])
-      expect_identical(as.vector(distance_transform(as_volume(volume), metric)), as.vector(peer),
+    for (metric in names(metrics)) {
+      expect_identical(as.vector(distance_transform(as_volume(volume), metric)),
+                       as.vector(peers[[length(spacings) + match(metric, names(metrics))]]),
                        label = paste(label, metric))
     }
   }
