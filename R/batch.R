@@ -61,13 +61,17 @@
 #' * A 0/1 integer or logical matrix (a skeleton, a mask) becomes a
 #'   greyscale PNG (`png::writePNG()`), white for 1: `read_binary()` reads it
 #'   back as it was.
+#' * A 0/1 volume (a 3-D skeleton, a mask) becomes a multi-page 8-bit TIFF
+#'   of its slices (white for 1, deflate-compressed), which [read_volume()]
+#'   and Fiji read as a stack. The TIFF records no voxel size: the
+#'   measurements in the summary are in the units of the volume's spacing.
 #' * Anything else, such as a distance map or the list of [medial_axis()],
 #'   is saved as an `.rds` file (as by [saveRDS()]), which keeps doubles
 #'   exactly; read it with [readRDS()]. For Fiji,
 #'   `tiff::writeTIFF(d / max(d), ...)` writes a distance map `d` as a TIFF.
 #'
 #' A file is named after its input (`scan_01.png` gives `scan_01.png` or
-#' `scan_01.rds`); where two inputs would get the same name, the names are
+#' `scan_01.rds`, `stack.tif` gives `stack.tif`); where two inputs would get the same name, the names are
 #' made from their full paths. The summary table is written as
 #' `summary.csv`, and a small record per image is kept in the subfolder
 #' `.records`.
@@ -117,14 +121,16 @@
 #' name of one, for example), stop the call with an error of class
 #' `"vasko_error_input"` or `"vasko_error_argument"` before any work starts.
 #'
-#' @param images What to process: a list of images (matrices, or anything
-#'   [as_binary()] takes, such as rasters and the arrays of
+#' @param images What to process: a list of images (matrices, volumes, or
+#'   anything [as_binary()] takes, such as rasters and the arrays of
 #'   `png::readPNG()`; an element that is a single string is a file path),
 #'   a character vector of file paths, or the path of one folder, whose PNG,
 #'   JPEG and TIFF files (by extension) are all processed. Files are read in
-#'   the workers with [read_binary()], which decides which formats it
-#'   reads; other files of a folder are skipped, with a message that lists
-#'   them. Folders are not searched recursively.
+#'   the workers: a TIFF of more than one page (a stack) and a NIfTI file as
+#'   a volume with [read_volume()], every other file with [read_binary()],
+#'   which decides which formats it reads; other files of a folder are
+#'   skipped, with a message that lists them. Folders are not searched
+#'   recursively. A folder of stacks is processed as volumes, one per file.
 #' @param fun The function to apply, or its name; its first argument is the image.
 #'   [thin()], [distance_transform()], [medial_axis()] or one of your own.
 #'   It runs in other R processes under most plans: packages it needs other

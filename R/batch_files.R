@@ -2,12 +2,16 @@
 # and the lock that keeps one run at a time on a folder (records in
 # R/batch_records.R, the lock in R/batch_lock.R).
 #
-# Layout: `<stem>.png` / `<stem>.rds` results and `summary.csv` in the
+# Layout: `<stem>.png` / `<stem>.tif` / `<stem>.rds` results and `summary.csv` in the
 # folder; in `.records`, one `<stem>.rds` record per image, `.summary.rds`
 # (the size of the summary vasko wrote) and the lock `.lock/`, a folder
 # holding one file named after the run's token.
 
 # The folder -----------------------------------------------------------------
+
+# The extensions of result files: masks as PNG, volumes as TIFF stacks,
+# anything else as .rds.
+result_extensions <- c(".png", ".tif", ".rds")
 
 output_folder <- function(output, jobs) {
   if (!is.character(output) || length(output) != 1L || is.na(output) || !nzchar(output)) {
@@ -26,7 +30,7 @@ output_folder <- function(output, jobs) {
     vasko_abort(sprintf("`output` is not writable: %s", output), "file")
   }
   folder <- normalizePath(output, mustWork = TRUE)
-  targets <- file.path(folder, c(paste0(jobs$stem, ".png"), paste0(jobs$stem, ".rds"), "summary.csv"))
+  targets <- file.path(folder, c(outer(jobs$stem, result_extensions, paste0), "summary.csv"))
   inputs <- jobs$input[!startsWith(jobs$input, "images[[")]
   overwritten <- intersect(tolower(targets), tolower(inputs))
   if (length(overwritten) > 0L) {
@@ -55,7 +59,7 @@ files_in_the_way <- function(folder, stems, records) {
   in_the_way <- character(0)
   for (k in seq_along(stems)) {
     ours <- records[[k]]$files
-    for (file in paste0(stems[[k]], c(".png", ".rds"))) {
+    for (file in paste0(stems[[k]], result_extensions)) {
       if (file.exists(file.path(folder, file)) && !file %in% ours) in_the_way <- c(in_the_way, file)
     }
   }
@@ -154,8 +158,17 @@ holds_bytes <- function(path, count, compress) {
   length(kept) == 4L && sum(as.numeric(kept) * 256^(0:3)) == count %% 2^32
 }
 
-# Stages one result: a 0/1 matrix as PNG, anything else as .rds.
+# Stages one result: a 0/1 matrix as PNG, a 0/1 volume as a TIFF stack of
+# its slices, anything else as .rds.
 stage_result <- function(result, folder, stem, lock = NULL) {
+  if (length(dim(result)) == 3L && is_mask(result)) {
+    if (!requireNamespace("tiff", quietly = TRUE)) {
+      stop("Writing a volume as a TIFF stack needs the package tiff: install.packages(\"tiff\").",
+           call. = FALSE)
+    }
+    bytes <- tiff::writeTIFF(volume_slices(result), raw(0), bits.per.sample = 8L, compression = "deflate")
+    return(stage_file(file.path(folder, paste0(stem, ".tif")), bytes, lock = lock))
+  }
   if (is_mask(result)) {
     if (!requireNamespace("png", quietly = TRUE)) {
       stop("Writing a skeleton or mask as PNG needs the package png: install.packages(\"png\").",
@@ -167,6 +180,16 @@ stage_result <- function(result, folder, stem, lock = NULL) {
     return(stage_file(file.path(folder, paste0(stem, ".png")), bytes, lock = lock))
   }
   stage_file(file.path(folder, paste0(stem, ".rds")), rds_bytes(result), compress = TRUE, lock = lock)
+}
+
+# The slices of a 0/1 volume as double matrices, for tiff::writeTIFF().
+volume_slices <- function(volume) {
+  size <- dim(volume)
+  lapply(seq_len(size[[3]]), function(k) {
+    slice <- as.double(unclass(volume)[, , k])
+    dim(slice) <- size[1:2]
+    slice
+  })
 }
 
 rds_bytes <- function(object) serialize(object, NULL, xdr = TRUE, version = 3L)

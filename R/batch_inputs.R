@@ -52,7 +52,8 @@ folder_images <- function(folder) {
   entries <- list.files(folder, full.names = TRUE)
   is_folder <- dir.exists(entries)
   # By extension; read_binary() decides by the first bytes.
-  is_image <- !is_folder & grepl(image_file_pattern(), basename(entries), ignore.case = TRUE)
+  is_image <- !is_folder & (grepl(image_file_pattern(), basename(entries), ignore.case = TRUE) |
+                              grepl("[.]nii([.]gz)?$", basename(entries), ignore.case = TRUE))
   reason <- ifelse(is_folder, "a folder: folders are not searched",
                    sprintf("not a %s file by its extension", format_labels("or")))[!is_image]
   skipped <- data.frame(name = basename(entries[!is_image]),
@@ -99,7 +100,7 @@ check_sources <- function(sources) {
   if (length(not_image) > 0L) {
     k <- not_image[[1]]
     vasko_abort(sprintf(
-      "`images[[%d]]` is %s, not an image: a matrix, a raster, an array of height x width x channels or a file path.",
+      "`images[[%d]]` is %s, not an image: a matrix, a raster, an array of height x width x channels, a volume or a file path.",
       k, describe_input(sources[[k]])), "input")
   }
   invisible(sources)
@@ -109,7 +110,7 @@ check_sources <- function(sources) {
 is_path_source <- function(x) is.character(x) && !inherits(x, "raster")
 
 could_be_image <- function(x) {
-  if (inherits(x, c("raster", "nativeRaster", "magick-image", "cimg", "Image"))) return(TRUE)
+  if (inherits(x, c("raster", "nativeRaster", "magick-image", "cimg", "Image", "vasko_volume"))) return(TRUE)
   !is.object(x) && (is.numeric(x) || is.logical(x)) && length(dim(x)) %in% 2:3
 }
 
@@ -128,10 +129,20 @@ duplicated_any <- function(x) duplicated(x) | duplicated(x, fromLast = TRUE)
 
 load_image <- function(source, threshold, invert) {
   if (is_path_source(source)) {
+    if (is_volume_file(source)) return(read_volume(source, threshold = threshold, invert = invert))
     return(read_binary(source, threshold = threshold, invert = invert))
   }
   if (is.matrix(source) && !is.object(source) && (is.numeric(source) || is.logical(source))) {
     return(source)
   }
+  if (is_volume(source)) return(source)
   as_binary(source, threshold = threshold, invert = invert)
+}
+
+# A file holding a volume: a TIFF of more than one page (a stack) or a
+# NIfTI file. Every other image file is read as one image.
+is_volume_file <- function(path) {
+  if (grepl("[.]nii([.]gz)?$", path, ignore.case = TRUE)) return(TRUE)
+  header <- image_header(path, pages = 2L)
+  identical(header$format, "tiff") && length(header$pages) > 1L
 }

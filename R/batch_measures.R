@@ -29,10 +29,10 @@ measure_result <- function(result, image) {
     values <- c(values, skeleton_measures(result))
   } else if (is.list(result) && all(c("skeleton", "distance") %in% names(result))) {
     if (is_mask(result$skeleton)) values <- c(values, skeleton_measures(result$skeleton))
-    if (is.matrix(result$distance) && is.double(result$distance)) {
+    if (length(dim(result$distance)) %in% 2:3 && is.double(result$distance)) {
       values$max_distance <- max(result$distance, 0, na.rm = TRUE)
     }
-  } else if (is.matrix(result) && is.double(result)) {
+  } else if (length(dim(result)) %in% 2:3 && is.double(result)) {
     values$max_distance <- max(result, 0, na.rm = TRUE)
   }
   values
@@ -51,9 +51,10 @@ count_mask <- function(mask) {
   as.numeric(length(which(mask != 0)))
 }
 
-# A 0/1 integer or logical matrix without NA, checked in one compiled pass.
+# A 0/1 integer or logical matrix (or volume) without NA, checked in one
+# compiled pass.
 is_mask <- function(x) {
-  if (!is.matrix(x) || !(is.integer(x) || is.logical(x))) return(FALSE)
+  if (!length(dim(x)) %in% 2:3 || !(is.integer(x) || is.logical(x))) return(FALSE)
   values <- pixel_values_cpp(x)
   values[["missing"]] == 0 && values[["zero_one"]] == 1
 }

@@ -38,7 +38,7 @@ vasko_abort <- function(message, class = "argument", call = NULL, ...) {
 #' order), with the same values as a binary image: logical, 0/1 or a 0/255
 #' mask, stored as logical, integer, double or raw (1 byte a voxel). A 3-D
 #' array is taken for a volume when it is marked as one by [as_volume()] or
-#' `read_volume()`, or when it cannot be a colour image: a logical or raw
+#' [read_volume()], or when it cannot be a colour image: a logical or raw
 #' array, or one of more than 4 slices. An unmarked numeric array of 1 to 4
 #' planes is what png, jpeg, tiff and magick return for a picture (grey,
 #' grey and alpha, RGB, RGBA), even when all its values are 0 and 1, and is

@@ -29,8 +29,10 @@
 #'     much, or that is not 1 for a metric that counts steps.}
 #'   \item{`vasko_error_image`}{An image that is not what the function
 #'     takes: not binary (see [binary_images]), with `NA` pixels, of a
-#'     class or shape that [as_binary()] does not read, or with infinite
-#'     values where a local threshold needs finite ones.}
+#'     class or shape that [as_binary()] does not read, with infinite
+#'     values where a local threshold needs finite ones, a volume given to
+#'     a function that takes two-dimensional images only, or a 3-D array
+#'     of 1 to 4 planes that is not marked as a volume (see [as_volume()]).}
 #'   \item{`vasko_error_size`}{An image too large: more pixels than the
 #'     compiled code indexes, or a file of more pixels than the option
 #'     `vasko.max_pixels` or more estimated memory than `vasko.max_memory`.}
@@ -39,12 +41,13 @@
 #'   \item{`vasko_error_file`}{A file that cannot be read (missing, a
 #'     folder, empty, truncated, damaged, of an unknown format or layout)
 #'     or that cannot be written whole (a full disk, a folder that became
-#'     read-only). Raised by [read_binary()], [read_grey()],
-#'     [count_pages()] and [process_images()]. When [process_images()]
+#'     read-only), and a stack whose slices differ in size. Raised by
+#'     [read_binary()], [read_grey()], [read_volume()], [count_pages()]
+#'     and [process_images()]. When [process_images()]
 #'     cannot write `summary.csv`, the error has the field `summary`, the
 #'     summary table.}
 #'   \item{`vasko_error_package`}{A suggested package that the call needs
-#'     is not installed (png, jpeg, tiff, magick, igraph, sf).}
+#'     is not installed (png, jpeg, tiff, magick, igraph, sf, RNifti).}
 #'   \item{`vasko_error_input`}{`images` of [process_images()] that cannot
 #'     be images: not a list, files or a folder, files that do not exist,
 #'     a folder without image files.}
@@ -59,7 +62,7 @@
 #' \describe{
 #'   \item{`vasko_warning_threshold`}{A threshold left an image with
 #'     contrast all background or all foreground ([as_binary()],
-#'     [read_binary()]).}
+#'     [read_binary()], [read_volume()]).}
 #'   \item{`vasko_warning_file`}{A decoder's warning, or libjpeg's note on
 #'     corrupt or missing data, while reading a file; also a JPEG without
 #'     its end-of-image marker.}

@@ -69,7 +69,8 @@ classify_skeleton <- function(image) {
 #' @rdname vasko-deprecated
 #' @export
 prune_skeleton <- function(image, min_length, max_iter = 1,
-                           short_components = c("keep", "drop"), spacing = 1) {
+                           short_components = c("keep", "drop"),
+                           spacing = image_spacing(image)) {
   vasko_deprecated("prune_skeleton", "skeleton_prune")
   skeleton_prune(image, min_length, max_iter, short_components, spacing)
 }

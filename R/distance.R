@@ -178,7 +178,9 @@ binary_as_it_is <- function(image, arg = "image") {
 #' background pixel nearest to it under the exact Euclidean metric, as
 #' scipy's `distance_transform_edt(return_indices = TRUE)` gives it. It comes
 #' from the same two passes as [distance_transform()] and costs about as
-#' much.
+#' much. A volume (see [as_volume()]) gets the row, column and slice of the
+#' nearest background voxel of every voxel, with one pass more along the
+#' slices.
 #'
 #' Pixels are read as in [distance_transform()]: background is exactly 0,
 #' every other value (`NA` too) is foreground, and only pixels inside the
@@ -187,11 +189,23 @@ binary_as_it_is <- function(image, arg = "image") {
 #' returned. The distance from each pixel to the pixel returned is its
 #' value in `distance_transform(image, spacing = spacing)`.
 #'
-#' @inheritParams distance_transform
-#' @return A list of two integer matrices of the shape of `image`, with its
-#'   dimnames: `row` and `col`, the row and column (counted from 1) of the
-#'   nearest background pixel, `NA` everywhere when the image has no
-#'   background pixel.
+#' Ties are broken by a fixed rule: in an image the smallest row, then the
+#' smallest column; in a volume the smallest slice, then row, then column,
+#' so that a volume of one slice gives the answer of its matrix. scipy
+#' keeps the smallest slice, then column, then row, so the two differ only
+#' where equally near pixels of one slice differ in both row and column.
+#'
+#' @param image A binary image (see [binary_images]): a matrix, or a volume
+#'   (a 3-D array of rows x columns x slices, see [as_volume()]).
+#' @param spacing The size of a pixel: one positive number, or one per
+#'   dimension of `image` (`c(row, col)` for a matrix, `c(row, col, slice)`
+#'   for a volume), for pixels or voxels that are not square. The default
+#'   is the spacing a volume carries ([image_spacing()]), else 1.
+#' @return A list of integer arrays of the shape of `image`, with its
+#'   dimnames: `row` and `col` (and for a volume `slice`, the volume's
+#'   "spacing" attribute on each), the row, column and slice (counted from
+#'   1) of the nearest background pixel, `NA` everywhere when the image has
+#'   no background pixel.
 #' @references
 #' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 #' sampled functions. *Theory of Computing*, 8, 415–428.
@@ -210,42 +224,76 @@ binary_as_it_is <- function(image, arg = "image") {
 #' dr <- row(img) - nearest$row
 #' dc <- col(img) - nearest$col
 #' all.equal(sqrt(dr^2 + dc^2), distance_transform(img))
-nearest_background <- function(image, spacing = 1) {
-  image <- check_image(image)
+#'
+#' # A volume of voxels twice as deep as they are wide.
+#' vol <- as_volume(array(1L, c(4, 4, 3)), spacing = c(1, 1, 2))
+#' vol[1, 1, 1] <- 0L
+#' vol[4, 4, 3] <- 0L
+#' nearest <- nearest_background(vol)
+#' nearest$slice[, , 2]
+nearest_background <- function(image, spacing = image_spacing(image)) {
+  # The default reads the spacing of the volume as given.
+  force(spacing)
+  image <- check_image(image, volume = TRUE)
   spacing <- check_spacing(spacing, dim(image))
   # Only comparisons: the spacing in its own unit gives the same pixels.
-  spacing <- spacing / spacing_unit(spacing, dim(image), reach = 0)
-  lapply(nearest_background_cpp(image, spacing), with_dimnames_of, image)
+  unit_spacing <- spacing / spacing_unit(spacing, dim(image), reach = 0)
+  if (length(dim(image)) == 3L) {
+    return(lapply(nearest_background_3d_cpp(image, unit_spacing), volume_result, image, spacing))
+  }
+  lapply(nearest_background_cpp(image, unit_spacing), with_dimnames_of, image)
 }
 
-#' Local thickness of a binary image
+#' Local thickness of a binary image or volume
 #'
-#' For every foreground pixel, the diameter of the largest disc that lies
-#' inside the foreground and covers the pixel, as Fiji's Local Thickness
-#' plugin defines it (Hildebrand and Rüegsegger, 1997). It is exact on the
-#' pixel grid: with d the exact Euclidean distance transform, the thickness
-#' at a foreground pixel p is 2 * max d(c) over the foreground pixels c with
-#' |p - c| < d(c), and 0 on the background.
+#' For every foreground pixel (voxel), the diameter of the largest disc
+#' (ball) that lies inside the foreground and covers it, as Fiji's Local
+#' Thickness plugin and BoneJ define it (Hildebrand and Rüegsegger, 1997).
+#' It is exact on the grid: with d the exact Euclidean distance transform,
+#' the thickness at a foreground pixel p is 2 * max d(c) over the foreground
+#' pixels c with |p - c| < d(c), and 0 on the background.
 #'
 #' Pixels are read as in [distance_transform()]: background is exactly 0,
 #' every other value is foreground, and only pixels inside the image count
 #' as background, so a shape cut by the border is measured as if it went on
 #' beyond it. Without any background pixel every foreground pixel is `Inf`.
-#' Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2.
+#' Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2
+#' (in a volume ((row * dr)^2 + (col * dc)^2) + (slice * ds)^2, summed in
+#' that order, as the distance transform of a volume sums them).
 #' They run between pixel centres, from a pixel to the nearest background
 #' pixel, so a straight bar n pixels wide measures n + 1 when n is odd and
 #' n when it is even (pixels), as [distance_transform()] gives its centre
 #' line (n + 1) / 2 or n / 2.
 #'
-#' Discs are painted from the largest down and every pixel keeps the first
-#' that reaches it, after dropping the centres whose disc lies inside a
-#' neighbour's; the time is about that of painting each remaining disc's
-#' outline, well under a second for a 2048 x 2048 image of shapes.
+#' A volume (see [as_volume()]) gives a volume of thicknesses in the units
+#' of its spacing; a volume of one slice gives the thickness of that slice
+#' as an image.
 #'
-#' @inheritParams distance_transform
+#' Discs (balls) are painted from the largest down and every pixel keeps
+#' the first that reaches it, after dropping the centres whose disc lies
+#' inside a neighbour's; a large disc is painted only where the counts of
+#' the pixels still unpainted show that it holds one. Measured on one
+#' thread (the package's `bench/local_thickness.R` and
+#' `bench/volume_thickness.R`), it takes 1.5 to 7 times as long as
+#' [distance_transform()] on images of 2048 x 2048 and 4000 x 4000 pixels
+#' of discs, blobs, noise and a disc with specks, about 12 to 18 times on a
+#' large ellipse and 12 to 30 times on thick strokes; on volumes of blobs and
+#' tubes of 256^3 voxels 1 to 4.5 times the volume's distance transform,
+#' up to 10 times on blobs of 512^3. The computation can be interrupted.
+#'
+#' @param image A binary image: a logical matrix, or a numeric matrix of 0
+#'   (background) and 1 (foreground); see [binary_images].
+#'   `local_thickness()` also takes a binary volume (see [as_volume()]).
+#' @param spacing The size of a pixel: one positive number, or `c(row, col)`
+#'   for the step between rows and the step between columns. Very small and
+#'   very large spacings are handled as the section Spacing of
+#'   [distance_transform()] says. For a volume given to `local_thickness()`,
+#'   one number or `c(row, col, slice)`, by default the spacing the volume
+#'   carries ([image_spacing()]).
 #' @return A double matrix of the shape of `image`, with its dimnames: the
 #'   local thickness in the units of `spacing` (pixels by default), 0 on
-#'   the background.
+#'   the background. For a volume, an array of its shape with its dimnames
+#'   and the attribute `"spacing"`.
 #' @references
 #' Hildebrand, T. and Rüegsegger, P. (1997). A new method for the
 #' model-independent assessment of thickness in three-dimensional images.
@@ -264,11 +312,23 @@ nearest_background <- function(image, spacing = 1) {
 #' img[3:5, 2:6] <- 1L
 #' img[2:6, 7:11] <- 1L
 #' local_thickness(img)
-local_thickness <- function(image, spacing = 1) {
-  image <- check_image(image)
+#'
+#' # A rod in a volume of voxels twice as long along the slices.
+#' rod <- array(0L, c(9, 9, 6))
+#' rod[3:7, 3:7, ] <- 1L
+#' range(local_thickness(as_volume(rod, spacing = c(1, 1, 2))))
+local_thickness <- function(image, spacing = image_spacing(image)) {
+  # The default reads the volume's spacing before the check drops it.
+  force(spacing)
+  image <- check_image(image, volume = TRUE)
   spacing <- check_spacing(spacing, dim(image))
   # A thickness is a diameter: up to twice the longest distance.
   unit <- spacing_unit(spacing, dim(image), reach = 2)
+  if (length(dim(image)) == 3L) {
+    if (is.double(image)) storage.mode(image) <- "integer"
+    result <- in_unit(local_thickness_3d_cpp(image, spacing / unit), unit)
+    return(volume_result(result, image, spacing))
+  }
   with_dimnames_of(in_unit(local_thickness_cpp(image, spacing / unit), unit), image)
 }
 
@@ -356,7 +416,44 @@ in_unit <- function(result, unit) {
 #' same for any `s`; with other pixel shapes its path is still chosen on the
 #' pixel grid, and only `distance` is in real units.
 #'
-#' @inheritParams distance_transform
+#' @section Volumes:
+#' On a volume (see [as_volume()]) `medial_axis()` gives a curve skeleton
+#' with radii, by the connected method: voxels are visited in order of
+#' their squared distance in voxels (whatever the spacing, as in 2-D),
+#' then of the background voxels among
+#' their 26 neighbours in the input (fewer first, so corners keep their
+#' branch), then of their place in storage (rows fastest, then columns,
+#' then slices). Each is deleted when it is simple (objects 26-connected,
+#' background 6-connected: deleting it changes no object, tunnel or cavity)
+#' and has at least two foreground neighbours (it does not end a curve).
+#' Voxels kept are visited again, in the same order, until a pass deletes
+#' none, so no voxel of the axis could still go: it is one voxel thin, has
+#' one piece per object, and keeps every tunnel (a ring becomes a loop) and
+#' every cavity. A closed surface cannot become a curve without opening the
+#' cavity it holds, so a hollow object keeps a one-voxel shell around each
+#' cavity. Outside the volume is background when deciding whether a voxel
+#' may go. As in 2-D, a corner keeps a branch: on blocky surfaces, such as
+#' a volume enlarged by repeating its voxels, every protruding corner of
+#' the steps does, and the axis has many short branches. The `distance` is
+#' the exact Euclidean distance in units of the spacing (the volume's own
+#' by default), the local radius on the axis.
+#' The ridge method takes matrices only. `plot()` draws a volume's axis as
+#' [plot_distance()] draws a volume, by maximum projections: each pixel
+#' shows the largest distance (radius) of the axis voxels behind it, 0
+#' where there are none.
+#'
+#' A volume of one slice gives exactly the axis of its matrix. The 2-D axis
+#' visits each pixel once; on very noisy images a pixel that a later
+#' deletion made removable stays there, where the volume's passes would
+#' take it.
+#'
+#' @param image A binary image (see [binary_images]): a matrix, or a volume
+#'   (a 3-D array, see [as_volume()]).
+#' @param spacing The size of a pixel, one positive number or `c(row, col)`;
+#'   for a volume one number or `c(row, col, slice)`. By default the spacing
+#'   a volume carries ([image_spacing()]), else 1. Very small and very large
+#'   spacings are handled as the section Spacing of [distance_transform()]
+#'   says.
 #' @param method `"connected"` (the default) or `"ridge"`; see Details.
 #' @return A list of class `"medial_axis"` (printed as a summary, drawn by
 #'   `plot()` as the axis over the distance map) of two matrices of the
@@ -364,7 +461,9 @@ in_unit <- function(result, unit) {
 #'   and no other attribute: `skeleton`, an integer matrix with 1 on the medial axis and
 #'   0 elsewhere (whatever the foreground values were), and `distance`, the
 #'   Euclidean distance map as `distance_transform(image, spacing = spacing)`
-#'   gives it. The input is not modified.
+#'   gives it. The input is not modified. For a volume both are arrays of
+#'   its shape with its dimnames and the attribute `"spacing"`; `skeleton`
+#'   is marked as a volume, so that it goes on into the next call as one.
 #' @references
 #' Blum, H. (1967). A transformation for extracting new descriptors of shape.
 #' In W. Wathen-Dunn (ed.), *Models for the Perception of Speech and Visual
@@ -387,10 +486,22 @@ in_unit <- function(result, unit) {
 #' medial_axis(block)$skeleton
 #' medial_axis(block, "ridge")
 #' medial_axis(block, spacing = c(1, 0.5))$distance
-medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
+#'
+#' # A ring in a volume: its axis is a loop, with the radius of the ring.
+#' ring <- array(0L, c(14, 14, 5))
+#' centre <- (row(ring[, , 1]) - 7.5)^2 + (col(ring[, , 1]) - 7.5)^2
+#' ring[, , 2:4][centre <= 36 & centre >= 9] <- 1L
+#' axis <- medial_axis(as_volume(ring, spacing = c(1, 1, 2)))
+#' axis
+#' sum(axis$skeleton)
+medial_axis <- function(image, method = c("connected", "ridge"), spacing = image_spacing(image)) {
+  # The default reads the volume's spacing before check_image() drops it.
+  force(spacing)
   method <- check_choice(method)
-  image <- check_image(image)
+  volume <- is_volume(image)
+  image <- check_image(image, volume = TRUE)
   spacing <- check_spacing(spacing, dim(image))
+  if (volume) return(medial_axis_volume(image, method, spacing))
   unit <- all(spacing == 1)
   scale <- if (unit) 1 else spacing_unit(spacing, dim(image))
   axis <- switch(method,
@@ -402,6 +513,29 @@ medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
   structure(lapply(axis, with_dimnames_of, image), class = "medial_axis")
 }
 
+# The connected axis of a volume (a plain array from check_image()); one
+# slice is the matrix's axis.
+medial_axis_volume <- function(image, method, spacing) {
+  if (method == "ridge") {
+    vasko_abort(paste(
+      "`method = \"ridge\"` takes two-dimensional images (matrices) only;",
+      "for a volume use `method = \"connected\"`, or pass one slice, e.g. `image[, , 1]`."), "choice")
+  }
+  size <- dim(image)
+  scale <- if (all(spacing == 1)) 1 else spacing_unit(spacing, size)
+  axis <- if (size[[3]] == 1L) {
+    plane <- array(image, size[1:2])
+    flat <- if (all(spacing[1:2] == 1)) connected_medial_axis_cpp(plane) else
+      connected_medial_axis_with_spacing_cpp(plane, spacing[1:2] / scale)
+    lapply(flat, array, size)
+  } else {
+    connected_medial_axis_3d_cpp(image, spacing / scale)
+  }
+  structure(list(skeleton = volume_result(axis$skeleton, image, spacing, binary = TRUE),
+                 distance = volume_result(in_unit(axis$distance, scale), image, spacing)),
+            class = "medial_axis")
+}
+
 #' @rdname medial_axis
 #' @param x A result of `medial_axis()`.
 #' @param ... Passed on to [plot_distance()] by `plot()`; unused by `print()`.
@@ -409,8 +543,11 @@ medial_axis <- function(image, method = c("connected", "ridge"), spacing = 1) {
 print.medial_axis <- function(x, ...) {
   skeleton <- x$skeleton
   distance <- x$distance[skeleton == 1L]
-  cat(sprintf("<medial_axis> %d x %d image, %s axis pixels", nrow(skeleton), ncol(skeleton),
-              format(sum(skeleton == 1L), big.mark = ",")))
+  size <- dim(skeleton)
+  volume <- length(size) == 3L
+  cat(sprintf("<medial_axis> %s %s, %s axis %s", paste(size, collapse = " x "),
+              if (volume) "volume" else "image", format(sum(skeleton == 1L), big.mark = ","),
+              if (volume) "voxels" else "pixels"))
   if (length(distance) > 0L) {
     cat(sprintf(", distance on the axis %s to %s",
                 format(min(distance), digits = 3), format(max(distance), digits = 3)))
@@ -422,5 +559,9 @@ print.medial_axis <- function(x, ...) {
 #' @rdname medial_axis
 #' @export
 plot.medial_axis <- function(x, ...) {
-  plot_distance(x, ...)
+  if (length(dim(x$skeleton)) != 3L) return(plot_distance(x, ...))
+  # The radii on the axis, 0 elsewhere, drawn as the volume's projections.
+  radii <- x$distance
+  radii[unclass(x$skeleton) != 1L] <- 0
+  plot_distance(radii, ...)
 }

@@ -101,7 +101,14 @@ tiff_header <- function(connection, size, name, pages = Inf) {
       tag <- tags[[k]]
       # Text and resolutions that libtiff cannot read it skips with a
       # warning; the image's structure it must read.
-      if (!tag %in% tiff_structure_tags) next
+      if (!tag %in% tiff_structure_tags) {
+        if (tag %in% tiff_note_tags) {
+          note <- tiff_note(connection, tags[[k]], types[[k]], counts[[k]], bytes[field_rows, k], size,
+                            unsigned)
+          if (!is.null(note)) fields[[names(tiff_note_tags)[match(tag, tiff_note_tags)]]] <- note
+        }
+        next
+      }
       tag_name <- names(tiff_structure_tags)[match(tag, tiff_structure_tags)]
       type <- types[[k]]
       if (type < 1 || type > 18 || tiff_type_sizes[[type]] == 0 || !type %in% c(1, 3, 4, if (bigtiff) 16)) {
@@ -256,7 +263,37 @@ tiff_page <- function(fields, size, page, bad, name) {
   page_info(width, height, samples, bits, format = format, compression = compression,
             photometric = photometric, planar = planar, tiled = tiled, offsets = offsets, counts = counts,
             piece_rows = piece_rows, piece_width = piece_width,
-            fill_order = one("FillOrder", 1), predictor = one("Predictor", 1))
+            fill_order = one("FillOrder", 1), predictor = one("Predictor", 1),
+            description = fields[["ImageDescription"]], x_resolution = fields[["XResolution"]],
+            y_resolution = fields[["YResolution"]], resolution_unit = one("ResolutionUnit", 2))
+}
+
+# The tags that say what the pixels measure, read where they can be and
+# otherwise left out (as libtiff skips them): the description (where ImageJ
+# keeps the slice spacing and unit) and the pixels per unit.
+tiff_note_tags <- c(ImageDescription = 270, XResolution = 282, YResolution = 283)
+
+tiff_note <- function(connection, tag, type, count, field, size, unsigned) {
+  text <- tag == 270
+  if (type != (if (text) 2 else 5) || count == 0 || count > 2^20 || !text && count != 1) return(NULL)
+  nbytes <- count * (if (text) 1 else 8)
+  width <- length(field)
+  if (nbytes > width) {
+    at <- unsigned(field, width)
+    if (at + nbytes > size) return(NULL)
+    seek(connection, at)
+    values <- readBin(connection, "raw", nbytes)
+  } else {
+    values <- field[seq_len(nbytes)]
+  }
+  if (!text) {
+    parts <- unsigned(values, 4)
+    return(if (parts[[2]] > 0 && parts[[1]] > 0) parts[[1]] / parts[[2]] else NULL)
+  }
+  end <- match(as.raw(0), values, nomatch = length(values) + 1L) - 1L
+  words <- rawToChar(values[seq_len(end)])
+  if (!validUTF8(words)) words <- iconv(words, "latin1", "UTF-8")
+  words
 }
 
 # Which decoder reads a TIFF page: the tiff package's direct mode where it

@@ -15,6 +15,10 @@
 #' which draws it the right way up. The lines have no coordinate reference
 #' system (`NA`): they are in image units, not on the Earth.
 #'
+#' The lines are two-dimensional: the graph of a volume, whose branches
+#' run through slices, gets an error (sf measures lengths and areas in the
+#' plane only); its `paths` table has the x, y and z of every voxel.
+#'
 #' A line starts and ends on its end nodes' pixels; a ring's line is
 #' closed. Nodes with no branch (isolated points, a lone 2 x 2 block) have
 #' no line; `graph$nodes` lists them.
@@ -56,6 +60,12 @@ skeleton_lines <- function(x, spacing = 1, y_axis = c("down", "up")) {
     }
   } else {
     graph <- build_skeleton_graph(x, NULL, spacing, "x")
+  }
+  if (length(graph$spacing) == 3L || !is.null(graph$paths$slice)) {
+    vasko_abort(paste(
+      "`x` is the skeleton of a volume: skeleton_lines() makes two-dimensional lines only,",
+      "and sf would measure them in the plane. Use `graph$paths` (x, y and z of every voxel)",
+      "or a matrix skeleton."), "image")
   }
   if (!requireNamespace("sf", quietly = TRUE)) {
     vasko_abort("skeleton_lines() needs the sf package.", "package")

@@ -17,11 +17,20 @@
 #' an isolated point, else a branch, else the image. `lwd > 0` draws every
 #' branch as a line through its pixels as well.
 #'
+#' A volume's skeleton is drawn as its projection along the slices: every
+#' pixel of the picture shows what lies in any slice behind it (a junction
+#' over an isolated point over a branch, the branch listed last among
+#' branches), over the projection of `image` (foreground in any slice), and
+#' the marks sit at the nodes' rows and columns. The projection is made in
+#' one pass over the voxels, at the picture's rows and columns, and then
+#' reduced to the device as for a matrix.
+#'
 #' @param skeleton A skeleton: a numeric or logical matrix, non-zero on the
 #'   skeleton, or a [medial_axis()] result (its distance map is then used
-#'   for the graph's widths unless `distance` is given).
-#' @param image `NULL`, or the binary image the skeleton came from, of the
-#'   same shape, drawn underneath.
+#'   for the graph's widths unless `distance` is given), or a volume (see
+#'   [as_volume()]), drawn as its projection.
+#' @param image `NULL`, or the binary image (or volume) the skeleton came
+#'   from, of the same shape, drawn underneath.
 #' @param colour_by `"type"` (the default), or the name of any column of
 #'   `graph$branches`: `"length"`, `"tortuosity"`, `"mean_distance"`, a
 #'   column of your own, ...
@@ -54,7 +63,7 @@
 #' plot_skeleton(skeleton, vessels, main = "branches by type")
 #' plot_skeleton(skeleton, vessels, colour_by = "length", lwd = 2)
 plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NULL,
-                          distance = NULL, spacing = 1, col = NULL,
+                          distance = NULL, spacing = image_spacing(skeleton), col = NULL,
                           image_col = c("white", "grey85"), junction_col = "black",
                           end_col = "white", isolated_col = "black", na_col = "grey50",
                           marks = TRUE, cex = 0.8, lwd = 0, legend = TRUE,
@@ -63,12 +72,19 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
     if (is.null(distance)) distance <- skeleton$distance
     skeleton <- skeleton$skeleton
   }
+  force(spacing)
   # Checked once here; the graph and the pixel classes take it as it is.
-  skeleton <- check_image(skeleton, "skeleton")
+  skeleton <- skeleton_input(skeleton, "skeleton")
+  volume <- length(dim(skeleton)) == 3L
   if (!is.null(image)) {
-    image <- binary_as_it_is(image)
+    image <- if (volume) check_image(image, volume = TRUE) else binary_as_it_is(image)
     if (!identical(dim(image), dim(skeleton))) {
       vasko_abort("`image` must have the same dimensions as `skeleton`.")
+    }
+    if (volume) {
+      # The maximum projection along the slices: foreground in any slice.
+      image <- volume_projections_cpp(image)$slices
+      image[is.na(image)] <- 0
     }
   }
   if (is.null(graph)) {
@@ -104,10 +120,12 @@ plot_skeleton <- function(skeleton, image = NULL, colour_by = "type", graph = NU
   check_number(lwd, "lwd", lower = 0, upper = 100)
 
   scale <- branch_colour_scale(branches[[colour_by]], colour_by, col, na_col)
-  size <- dim(skeleton)
+  size <- dim(skeleton)[1:2]
   bar <- colour_bar_place(size, legend)
   pixel_window(size, main = main, extra_width = bar$space)
-  if (is.null(classes)) classes <- skeleton_classes_cpp(skeleton)
+  if (is.null(classes)) {
+    classes <- if (volume) skeleton_class_projection_cpp(skeleton) else skeleton_classes_cpp(skeleton)
+  }
   colours <- skeleton_pixel_colours(classes, image, graph, scale$branch, image_col,
                                     junction_col, isolated_col, picture_factor(size))
   draw_pixels(colours, size, frame = frame)

@@ -47,7 +47,8 @@ read_grey <- function(file, page = 1) {
 #'
 #' A TIFF file can hold several images (pages), such as the planes of a
 #' microscope stack; PNG and JPEG files hold one. Read page `k` with
-#' `read_binary(file, page = k)`.
+#' `read_binary(file, page = k)`, and the whole stack as a volume with
+#' [read_volume()].
 #'
 #' @inheritParams read_binary
 #' @return The number of pages, a single integer.
@@ -78,13 +79,25 @@ read_pixels <- function(file, page = 1) {
   }
   info <- header$pages[[page]]
   route <- decode_route(header$format, info)
+  check_page(header, info, route)
+  format <- image_formats[[header$format]]
+  # 8-bit colour as packed integers, where the format's decoder can.
+  native <- !is.null(format[["packed"]]) && format[["packed"]](info)
+  pixels <- decode_file(header, function() format$decode(file, page, info, route, native))
+  finish_pixels(pixels, header, info, route)
+}
+
+# Refuses, before decoding, a page that no decoder reads, that would take
+# more memory than allowed (`memory = FALSE` leaves that to the caller),
+# that is truncated, or whose decoder's package is missing.
+check_page <- function(header, info, route, memory = TRUE) {
   if (identical(route, "unsupported")) {
     vasko_abort(sprintf(paste("Cannot read %s: it is a TIFF image of %s, which neither the tiff",
                               "package nor vasko decodes; convert it to an 8- or 16-bit PNG or TIFF first",
                               "(magick may read it: `as_binary(magick::image_read(file))`)."),
                         header$name, tiff_layout(info)), "file")
   }
-  check_memory(header, info, route)
+  if (memory) check_memory(header, info, route)
   if (!is.null(header$least_bytes) && header$bytes < header$least_bytes) {
     vasko_abort(sprintf(paste("Cannot read %s: it declares %s x %s pixels, which take at least %s bytes of",
                               "%s data, but the file has %s bytes: it is truncated or damaged."),
@@ -92,16 +105,19 @@ read_pixels <- function(file, page = 1) {
                         format_count(header$least_bytes), image_formats[[header$format]]$label,
                         format_count(header$bytes)), "file")
   }
-  format <- image_formats[[header$format]]
   # vasko's own TIFF reader needs no package.
+  format <- image_formats[[header$format]]
   package <- if (identical(route, "own")) NULL else format$package
   if (!is.null(package) && !requireNamespace(package, quietly = TRUE)) {
     vasko_abort(sprintf("Reading %s (a %s file) needs the package %s: install.packages(\"%s\").",
                         header$name, format$label, package, package), "package")
   }
-  # 8-bit colour as packed integers, where the format's decoder can.
-  native <- !is.null(format[["packed"]]) && format[["packed"]](info)
-  pixels <- decode_file(header, function() format$decode(file, page, info, route, native))
+  invisible(route)
+}
+
+# A decoded page checked against what its header declares, and turned into
+# grey or channels: CMYK to RGB, WhiteIsZero round, packed colour to grey.
+finish_pixels <- function(pixels, header, info, route) {
   # libtiff's errors go to whichever handler was set last: once magick has
   # read or written a TIFF in the session, a damaged strip can come back as
   # unfilled memory instead of an error. Integers scaled to 0 to 1 show it.

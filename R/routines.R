@@ -62,6 +62,12 @@ thinning_path_cpp <- function(image, method, max_iter, path) {
   .Call(`_vasko_thinning_path_cpp`, image, method, max_iter, path)
 }
 
+# Internal: a volume thinning method's literal or fast path, for the tests
+# and the benchmarks.
+volume_thinning_path_cpp <- function(image, method, max_iter, path, border) {
+  .Call(`_vasko_volume_thinning_path_cpp`, image, method, max_iter, path, border)
+}
+
 # Internal: one read and write through the checked element access at a
 # linear offset, on a copy of the image.
 checked_access_cpp <- function(image, offset) {
@@ -138,6 +144,18 @@ local_thickness_cpp <- function(image, spacing) {
   .Call(`_vasko_local_thickness_cpp`, image, spacing)
 }
 
+# Internal: local thickness of a volume (integer, logical or raw; a matrix
+# gets the 2-D answer), spacing one per dimension.
+local_thickness_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_3d_cpp`, image, spacing)
+}
+
+# Internal, for the tests: local thickness painting every listed disc
+# column by column (the literal reference of local_thickness_cpp()).
+local_thickness_unboxed_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_unboxed_cpp`, image, spacing)
+}
+
 # Internal: pictures of large images, one value per factor x factor block.
 block_levels_cpp <- function(image, skeleton, factor) {
   .Call(`_vasko_block_levels_cpp`, image, skeleton, factor)
@@ -149,6 +167,16 @@ block_distance_cpp <- function(distance, factor) {
 
 block_skeleton_cpp <- function(image, classes, path_row, path_col, path_branch, factor) {
   .Call(`_vasko_block_skeleton_cpp`, image, classes, path_row, path_col, path_branch, factor)
+}
+
+# Internal: pictures of volumes, the three maximum projections and one
+# slice reduced by blocks.
+volume_projections_cpp <- function(volume) {
+  .Call(`_vasko_volume_projections_cpp`, volume)
+}
+
+block_slice_cpp <- function(volume, slice, factor) {
+  .Call(`_vasko_block_slice_cpp`, volume, slice, factor)
 }
 
 skeleton_thinness_cpp <- function(image) {
@@ -170,7 +198,37 @@ euclidean_distance_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_euclidean_distance_3d_cpp`, image, spacing)
 }
 
+# Internal: the nearest background voxel of every voxel of a volume (a
+# matrix is one slice) of integer, logical, raw or double voxels, spacing
+# row, col, slice: list(row, col, slice).
+nearest_background_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_nearest_background_3d_cpp`, image, spacing)
+}
+
 # Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
 label_components_3d_cpp <- function(image, connectivity, background) {
   .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)
+}
+
+# Internal: the connected medial axis of a volume (or a matrix), spacing row,
+# col, slice: list(skeleton, distance).
+connected_medial_axis_3d_cpp <- function(image, spacing) {
+  .Call(`_vasko_connected_medial_axis_3d_cpp`, image, spacing)
+}
+
+# Skeletons of matrices and volumes as held (integer, logical or raw).
+skeleton_classes_3d_cpp <- function(image) {
+  .Call(`_vasko_skeleton_classes_3d_cpp`, image)
+}
+
+skeleton_graph_3d_cpp <- function(image, distance, spacing, classes) {
+  .Call(`_vasko_skeleton_graph_3d_cpp`, image, distance, spacing, classes)
+}
+
+prune_skeleton_3d_cpp <- function(image, min_length, max_iter, drop_components, spacing) {
+  .Call(`_vasko_prune_skeleton_3d_cpp`, image, min_length, max_iter, drop_components, spacing)
+}
+
+skeleton_class_projection_cpp <- function(image) {
+  .Call(`_vasko_skeleton_class_projection_cpp`, image)
 }

@@ -33,12 +33,21 @@ skeleton_classes_cpp <- function(image) {
 #' does not depend on the order in which pixels are visited: a flipped or
 #' transposed image gives the flipped or transposed result.
 #'
+#' A volume's voxels are 26-connected, with the same rules in three
+#' dimensions: a diagonal link is dropped when a skeleton voxel lies on a
+#' shorter way between the two voxels, one step along some but not all of
+#' the axes they differ in, and a 2 x 2 square in any plane of two axes is
+#' made of junction voxels (see the section Volumes of [skeleton_graph()]).
+#'
 #' @param image A skeleton: a numeric or logical matrix, non-zero on the
 #'   skeleton, such as the result of [thin()] or the `skeleton` of
-#'   [medial_axis()]. Any 0/1 matrix works.
+#'   [medial_axis()]. Any 0/1 matrix works, and so does a volume (a 3-D
+#'   array, see [as_volume()]; raw volumes are read as they are).
 #' @return `skeleton_classify()`: an integer matrix of the shape of `image`,
 #'   with its dimnames and no other attribute, holding 0 for background, 1 for end points, 2
-#'   for path pixels, 3 for junction pixels and 4 for isolated points.
+#'   for path pixels, 3 for junction pixels and 4 for isolated points. For
+#'   a volume an integer array of its shape, with its dimnames and its
+#'   `"spacing"`.
 #'
 #'   `skeleton_points()`: a data frame with one row per point and columns
 #'   `row` and `col` (1-based, as the matrix prints; for a junction of
@@ -46,7 +55,8 @@ skeleton_classes_cpp <- function(image) {
 #'   column-major order on a tie, decided in exact arithmetic), `type` (a
 #'   factor with levels `"end"`, `"junction"`, `"isolated"`) and `pixels`
 #'   (the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
-#'   order of each point's first pixel.
+#'   order of each point's first pixel. A volume's points have a `slice`
+#'   column after `col`.
 #' @seealso [skeleton_graph()] for the branches between the points,
 #'   [skeleton_prune()] to remove short spurs.
 #' @export
@@ -58,7 +68,11 @@ skeleton_classes_cpp <- function(image) {
 #' skeleton_classify(y)
 #' skeleton_points(y)
 skeleton_classify <- function(image) {
-  image <- check_image(image)
+  spacing <- image_spacing(image)
+  image <- skeleton_input(image, "image")
+  if (length(dim(image)) == 3L) {
+    return(volume_result(skeleton_classes_3d_cpp(image), image, spacing))
+  }
   with_dimnames_of(skeleton_classes_cpp(image), image)
 }
 
@@ -66,7 +80,8 @@ skeleton_classify <- function(image) {
 #' @export
 skeleton_points <- function(image) {
   nodes <- skeleton_graph(image)$nodes
-  points <- nodes[nodes$type != "cycle", c("row", "col", "type", "pixels")]
+  places <- intersect(c("row", "col", "slice"), names(nodes))
+  points <- nodes[nodes$type != "cycle", c(places, "type", "pixels")]
   # The graph's node types but the cycle's node, which is no point.
   points$type <- factor(as.character(points$type), levels = setdiff(levels(nodes$type), "cycle"))
   rownames(points) <- NULL

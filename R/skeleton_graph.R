@@ -9,10 +9,11 @@ skeleton_graph_spacing_cpp <- function(image, distance, spacing) {
   .Call(`_vasko_skeleton_graph_spacing_cpp`, image, distance, spacing)
 }
 
-# The pixel size c(row = , col = ), checked by the package's one spacing
-# validator.
-skeleton_spacing <- function(spacing, arg = "spacing") {
-  pixel <- check_spacing(spacing, arg = arg)
+# The pixel size c(row = , col = ), or for a volume c(row = , col = ,
+# slice = ), checked by the package's one spacing validator.
+skeleton_spacing <- function(spacing, arg = "spacing", dims = NULL) {
+  pixel <- check_spacing(spacing, dims, arg = arg)
+  if (length(pixel) == 3L) return(c(row = pixel[[1]], col = pixel[[2]], slice = pixel[[3]]))
   c(row = pixel[[1]], col = pixel[[2]])
 }
 
@@ -57,6 +58,27 @@ skeleton_spacing <- function(spacing, arg = "spacing") {
 #' `distance_transform()` with the same pixel size, to have widths in them
 #' too.
 #'
+#' @section Volumes:
+#' A volume (see [as_volume()]) is a skeleton of voxels, 26-connected: the
+#' rules above hold with voxels for pixels. A diagonal link is dropped when
+#' a skeleton voxel lies on a shorter way between the two voxels (one step
+#' along some, not all, of the axes they differ in), a 2 x 2 square in any
+#' plane of two axes is a junction, and linked junction voxels form one
+#' junction. Every step counts its true length under the voxel size
+#' `c(row, col, slice)`: `spacing[3]` along slices, `sqrt(spacing[1]^2 +
+#' spacing[3]^2)` for a diagonal step of rows and slices, and
+#' `sqrt(sum(spacing^2))` for a step through a corner. The tables then
+#' carry a `slice` beside every row and column (`nodes$slice`,
+#' `branches$from_slice` and `to_slice`, `paths$slice`) and `paths$z =
+#' (slice - 1) * spacing[3]`; junction centres are nearest the centroid in
+#' three dimensions. Branches leaving the same voxel follow their first
+#' step's direction: the eight of its slice clockwise from north, then the
+#' slice before (straight back first), then the slice after. A volume of
+#' one slice has the tables of the matrix, with the slice columns added.
+#' `distance` is then a 3-D distance map of the volume's shape, such as a
+#' Euclidean distance transform of the shape in the same units, whose values
+#' along a branch are its local radius.
+#'
 #' @section Compared with skan:
 #' skan links every pair of 8-neighbours and keeps each junction pixel as a
 #' node of its own, where this graph drops a diagonal link that has a
@@ -78,12 +100,15 @@ skeleton_spacing <- function(spacing, arg = "spacing") {
 #' @inheritParams skeleton_classify
 #' @param distance `NULL`, or a distance map of the shape of `image`, such
 #'   as the `distance` of [medial_axis()] or a [distance_transform()] of the
-#'   shape the skeleton came from. Its values along each branch give the
-#'   branch's local half-width (the radius of the largest disc centred
-#'   there that fits in the shape; the width is twice that).
+#'   shape the skeleton came from (for a volume a 3-D array). Its values
+#'   along each branch give the branch's local half-width (the radius of
+#'   the largest disc or ball centred there that fits in the shape; the
+#'   width is twice that).
 #' @param spacing The size of a pixel: one positive number, or two, the
 #'   height of a pixel (from one row to the next) and its width (from one
-#'   column to the next). Lengths are in its unit.
+#'   column to the next); for a volume one or three, c(row, col, slice).
+#'   Lengths are in its unit. By default the spacing a volume carries
+#'   ([image_spacing()]), 1 for a matrix.
 #' @return A list of class `skeleton_graph` with three data frames and the
 #'   pixel size:
 #'   * `nodes`: `node` (its number), `skeleton` (the number of its
@@ -116,7 +141,10 @@ skeleton_spacing <- function(spacing, arg = "spacing") {
 #'     image (skan's `path_coordinates()` times its spacing). A path starts
 #'     and ends on a node pixel; a cycle's path ends on the pixel it started
 #'     from. [skeleton_lines()] turns the paths into line geometries.
-#'   * `spacing`: the pixel size, `c(row = , col = )`.
+#'   * `spacing`: the pixel size, `c(row = , col = )`, for a volume `c(row
+#'     = , col = , slice = )`.
+#'
+#'   A volume's tables also have the columns of its slices (see Volumes).
 #'
 #'   Rows and columns are integers; numbers and counts are doubles, which
 #'   hold them exactly also for images of more than 2^31 pixels.
@@ -134,13 +162,38 @@ skeleton_spacing <- function(spacing, arg = "spacing") {
 #'
 #' # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 #' skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
-skeleton_graph <- function(image, distance = NULL, spacing = 1) {
+#'
+#' # A volume: three axes crossing, voxels of 0.5 x 0.5 x 2 um.
+#' cross <- array(0L, c(5, 5, 5))
+#' cross[3, 3, ] <- 1L
+#' cross[3, , 3] <- 1L
+#' cross[, 3, 3] <- 1L
+#' g3 <- skeleton_graph(as_volume(cross, spacing = c(0.5, 0.5, 2)))
+#' g3$branches[c("type", "length", "from_slice", "to_slice")]
+skeleton_graph <- function(image, distance = NULL, spacing = image_spacing(image)) {
+  force(spacing)
   build_skeleton_graph(image, distance, spacing, "image")
 }
 
 # skeleton_graph() for a caller whose image argument is called `arg`.
 build_skeleton_graph <- function(image, distance, spacing, arg) {
-  skeleton_graph_tables(check_image(image, arg), distance, spacing, arg)
+  skeleton_graph_tables(skeleton_input(image, arg), distance, spacing, arg)
+}
+
+# A skeleton checked as check_image() checks it. check_image() hands a
+# volume back as a plain copy of its voxels; the compiled routines read
+# only its values and dim, and take every non-zero voxel for the skeleton
+# (so 0/255 reads as 0/1), so a volume that passes the check goes on as it
+# is, without that copy. A caller that keeps the values (pruning) takes
+# 0/255 as check_image() turns it into 0/1.
+skeleton_input <- function(image, arg, as_0_255 = TRUE) {
+  if (is_volume(image) && (is.raw(image) || is.logical(image) || is.numeric(image))) {
+    values <- pixel_values_cpp(image)
+    binary <- is.logical(image) || values[["zero_one"]] == 1 ||
+      as_0_255 && values[["zero_255"]] == 1
+    if (values[["missing"]] == 0 && binary) return(image)
+  }
+  check_image(image, arg, volume = TRUE)
 }
 
 # The graph of an image checked already: the compiled routine returns the
@@ -148,6 +201,9 @@ build_skeleton_graph <- function(image, distance, spacing, arg) {
 # wrapped. With `classes`, the pixel classes of skeleton_classify() come
 # along as the graph's attribute "classes", found in the same pass.
 skeleton_graph_tables <- function(image, distance, spacing, arg, classes = FALSE) {
+  if (length(dim(image)) == 3L) {
+    return(volume_graph_tables(image, distance, spacing, arg, classes))
+  }
   spacing <- skeleton_spacing(spacing)
   if (is.null(distance)) {
     distance <- matrix(NA_real_, 0, 0)
@@ -164,6 +220,11 @@ skeleton_graph_tables <- function(image, distance, spacing, arg, classes = FALSE
   } else {
     skeleton_graph_spacing_cpp(image, distance, unname(spacing))
   }
+  graph_of_tables(tables, spacing, classes)
+}
+
+# The compiled tables as a skeleton_graph.
+graph_of_tables <- function(tables, spacing, classes) {
   graph <- structure(list(nodes = data.frame(tables$nodes), branches = data.frame(tables$branches),
                           paths = data.frame(tables$paths), spacing = spacing),
                      class = "skeleton_graph")
@@ -171,11 +232,29 @@ skeleton_graph_tables <- function(image, distance, spacing, arg, classes = FALSE
   graph
 }
 
+# The same for a volume (a plain array): the tables carry slices, and with
+# `classes` the attribute "classes" holds their projection along the
+# slices, the picture's classes, never an array of the volume's size.
+volume_graph_tables <- function(image, distance, spacing, arg, classes) {
+  spacing <- skeleton_spacing(spacing, dims = dim(image))
+  if (!is.null(distance)) {
+    ok <- (is.numeric(distance) || is.logical(distance)) &&
+      identical(as.integer(dim(distance)), dim(image))
+    if (!ok) {
+      vasko_abort(sprintf("`distance` must be NULL or a numeric array of the shape of `%s`.", arg))
+    }
+    if (!is.double(distance) || is.object(distance)) distance <- array(as.double(distance), dim(image))
+  }
+  tables <- skeleton_graph_3d_cpp(image, distance, unname(spacing), classes)
+  graph_of_tables(tables, spacing, classes)
+}
+
 #' @export
 print.skeleton_graph <- function(x, n = 10, ...) {
   skeletons <- if (nrow(x$nodes) > 0) max(x$nodes$skeleton) else 0
   unit <- if (!is.null(x$spacing) && any(x$spacing != 1)) {
-    sprintf(", pixel %s x %s", format(x$spacing[[1]]), format(x$spacing[[2]]))
+    sprintf(", %s %s", if (length(x$spacing) == 3L) "voxel" else "pixel",
+            paste(vapply(x$spacing, format, ""), collapse = " x "))
   } else ""
   cat(sprintf("<skeleton_graph: %d nodes, %d branches, %d %s%s>\n",
               nrow(x$nodes), nrow(x$branches), skeletons,
@@ -192,7 +271,8 @@ print.skeleton_graph <- function(x, n = 10, ...) {
 #' `graph$nodes` as vertex attributes and those of `graph$branches` as edge
 #' attributes. The `type` columns become the attributes `node_type` and
 #' `branch_type`, since igraph reads a vertex attribute `type` as the sides
-#' of a bipartite graph. Needs the igraph package.
+#' of a bipartite graph. The graph of a volume gives its vertices a `slice`
+#' beside `row` and `col`. Needs the igraph package.
 #'
 #' @param graph A [skeleton_graph()].
 #' @return An `igraph` object; vertex names are the node numbers.

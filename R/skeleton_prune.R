@@ -27,6 +27,9 @@ prune_skeleton_spacing_cpp <- function(image, min_length, max_iter, drop_compone
 #' left. Outside the image is background, as in [skeleton_graph()]: a spur
 #' that runs into the image border is pruned like any other.
 #'
+#' A volume is pruned the same way on its 26-connected graph (see
+#' [skeleton_graph()]), lengths in the unit of its voxel size.
+#'
 #' @section Corner cases:
 #' * A 2 x 2 block is a junction (see [skeleton_classify()]), so a line
 #'   that ends in a block is a spur from an end point to that junction: it
@@ -67,6 +70,8 @@ prune_skeleton_spacing_cpp <- function(image, min_length, max_iter, drop_compone
 #'   removes it. A junction carrying one loop stays (see Corner cases).
 #' @return An integer matrix of the shape of `image`, with its dimnames and
 #'   no other attribute, with the pruned pixels set to 0 and every other value kept.
+#'   For a volume, an array of its shape and storage (a raw volume stays
+#'   raw), marked as a volume with its spacing (see [as_volume()]).
 #' @seealso [skeleton_graph()] for the branch lengths.
 #' @export
 #' @examples
@@ -78,15 +83,23 @@ prune_skeleton_spacing_cpp <- function(image, min_length, max_iter, drop_compone
 #' skeleton_prune(spur, min_length = 2, spacing = c(3, 1))
 #' skeleton_prune(matrix(1, 1, 2), min_length = 2, short_components = "drop")
 skeleton_prune <- function(image, min_length, max_iter = 1,
-                           short_components = c("keep", "drop"), spacing = 1) {
+                           short_components = c("keep", "drop"),
+                           spacing = image_spacing(image)) {
+  force(spacing)
   short_components <- check_choice(short_components)
-  image <- check_image(image)
+  image <- skeleton_input(image, "image", as_0_255 = FALSE)
   ok <- is.numeric(min_length) && length(min_length) == 1L && !is.na(min_length) &&
     min_length >= 0
   if (!ok) {
     vasko_abort("`min_length` must be a single non-negative number.")
   }
   limit <- as_iteration_limit(max_iter)
+  if (length(dim(image)) == 3L) {
+    spacing <- skeleton_spacing(spacing, dims = dim(image))
+    pruned <- prune_skeleton_3d_cpp(image, as.double(min_length), limit,
+                                    as.integer(short_components == "drop"), unname(spacing))
+    return(volume_result(pruned, image, spacing, binary = TRUE))
+  }
   spacing <- skeleton_spacing(spacing)
   pruned <- prune_skeleton_spacing_cpp(image, as.double(min_length), limit,
                                        as.integer(short_components == "drop"), unname(spacing))

@@ -37,10 +37,17 @@ skeleton_summary_cpp <- function(nodes, branches) {
 #' long as thinning it and building its graph, also on the skeleton of a
 #' 2048 x 2048 noise image, with over 300 000 nodes.
 #'
-#' @param x A [skeleton_graph()], or a skeleton image from which one is
-#'   made.
+#' A volume's skeleton (26-connected, see [skeleton_graph()]) is summed up
+#' the same way, lengths in the unit of its voxel size, as Fiji's
+#' AnalyzeSkeleton reports a 3-D skeleton: branches, junctions, end points,
+#' triple and quadruple points, the mean and the longest branch and the
+#' longest shortest path; `pixels` then counts voxels.
+#'
+#' @param x A [skeleton_graph()], or a skeleton image or volume from which
+#'   one is made.
 #' @param spacing The pixel size, when `x` is an image (see
-#'   [skeleton_graph()]); a graph brings its own.
+#'   [skeleton_graph()]; by default the spacing a volume carries); a graph
+#'   brings its own.
 #' @param object A [skeleton_graph()].
 #' @param ... Not used.
 #' @return A data frame with one row per skeleton, in the order of
@@ -67,7 +74,7 @@ skeleton_summary_cpp <- function(nodes, branches) {
 #'                 0, 1, 0, 0, 1, 0), nrow = 4, byrow = TRUE)
 #' skeleton_summary(two)
 #' summary(skeleton_graph(two, spacing = 0.5))
-skeleton_summary <- function(x, spacing = 1) {
+skeleton_summary <- function(x, spacing = image_spacing(x)) {
   if (inherits(x, "skeleton_graph")) {
     if (!missing(spacing)) {
       vasko_abort("`spacing` is taken from the graph: give it to `skeleton_graph()`.")

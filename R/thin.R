@@ -1,14 +1,15 @@
 #' Thin a binary image to its skeleton
 #'
 #' `thin()` reduces the foreground of a binary image to a skeleton about one
-#' pixel wide with one of seven published thinning algorithms. All of them
+#' pixel wide with one of seven published thinning algorithms, and a volume
+#' to a skeleton one voxel thin with a three-dimensional one. All of them
 #' peel the shape from its border, iteration after iteration, keeping pixels
 #' whose removal would break the shape apart or shorten a line end; they
 #' differ in which pixels they dare to remove in which order, and so in the
 #' exact skeleton they leave.
 #'
 #' @section Methods:
-#' * `"zhang_suen"` (the default): two sub-iterations per iteration, each a
+#' * `"zhang_suen"` (the default for an image): two sub-iterations per iteration, each a
 #'   parallel scan; the first erodes the south-east side, the second the
 #'   north-west side. Fast and widely known; diagonal lines may keep
 #'   two-pixel-thick steps. Other toolkits' skeletons under this name are
@@ -53,6 +54,28 @@
 #'   restoring templates reaching beyond it that the better-known one-pass
 #'   algorithm of the same name uses.
 #'
+#' * `"lee_kashyap_chu"` (Lee, Kashyap and Chu, 1994; the default, and the
+#'   only method, for a volume): 3-D medial-axis thinning of 26-connected
+#'   objects on a 6-connected background. Each iteration peels the six
+#'   border directions in turn (columns -, columns +, slices +, slices -,
+#'   rows +, rows -): a voxel whose neighbour on that side is background is
+#'   a candidate when it is not an end point (one foreground neighbour), its
+#'   deletion keeps the Euler characteristic, and it is simple (its
+#'   foreground neighbours form one piece); the candidates are then
+#'   re-checked one by one, in the order of their rows, columns and slices
+#'   (slices fastest), and deleted at once when still simple. Objects, their
+#'   tunnels and cavities are kept. On every object it keeps, the skeleton
+#'   equals that of scikit-image's `skeletonize_3d()` voxel for voxel (the
+#'   volume's first dimension as its first axis), and so the skeleton of
+#'   Fiji's Skeletonize3D. One departure: the published re-check deletes a
+#'   voxel that has no foreground neighbour left, so small or even-sided
+#'   objects (a 2 x 2 x 2 box, 4 x 4 and 8 x 4 bars, cubes with an even
+#'   side) vanish whole; here such a voxel is kept, and every object keeps
+#'   at least one voxel. A matrix, and a volume of one slice, is thinned as
+#'   a plane, in four directions (rows -, rows +, columns +, columns -), as
+#'   scikit-image thins a two-dimensional image. This is not the 2-D
+#'   `"lee"`, and the seven 2-D methods do not take volumes.
+#'
 #' @section Borders:
 #' With `border = "background"` (the default) the image is taken to lie on
 #' an endless background: it is padded with one row or column of 0 on every
@@ -66,7 +89,9 @@
 #' often with a comb of short spurs hanging from it. This is the literal
 #' behaviour of the published algorithms on a finite image. On an image
 #' whose outermost rows and columns are all background the two give the
-#' same skeleton.
+#' same skeleton. For a volume the same holds of its outermost voxels
+#' (the first and last rows, columns and slices; for one slice its first and
+#' last rows and columns).
 #'
 #' @section Pixels:
 #' Pixels holding 1 are foreground and may be deleted; deleting writes 0.
@@ -77,7 +102,9 @@
 #' `NA`) is never deleted, and how it counts as a neighbour depends on the
 #' method. `"k3m"` builds its 8-bit neighbourhood code from which
 #' neighbours are not 0, so such a value counts as foreground, exactly like
-#' a 1 that is never removed.
+#' a 1 that is never removed. A volume must be binary: integer, logical
+#' and raw volumes of 0 and 1 are read as they are, a 0/255 volume is taken
+#' as a mask, and `.raw` does not apply.
 #'
 #' @section Iterations:
 #' `max_iter` bounds the number of iterations that delete something; an
@@ -85,11 +112,14 @@
 #' algorithm runs until the skeleton no longer changes. `max_iter = 0`
 #' returns the image unchanged. For `"k3m"` the final one-pixel-width phase
 #' runs after the iterations with a budget of its own: at most `max_iter`
-#' passes, each over the whole image.
+#' passes, each over the whole image. For `"lee_kashyap_chu"` an iteration
+#' is one round of its six (for a plane four) border directions.
 #'
 #' @param image A binary image: a logical matrix, or a numeric matrix of 0
 #'   (background) and 1 (foreground); see [binary_images].
-#' @param method The thinning algorithm; see Methods.
+#' @param method The thinning algorithm; see Methods. By default
+#'   `"zhang_suen"` for an image and `"lee_kashyap_chu"` for a volume (a
+#'   binary volume, see [as_volume()], in place of `image`).
 #' @param max_iter The largest number of iterations that may delete pixels:
 #'   a single non-negative whole number, or `Inf` (the default) to run until
 #'   nothing changes.
@@ -101,7 +131,9 @@
 #'   the check that it is binary; see Pixels. With `border = "keep"` the
 #'   result is then the routine's own, with all the attributes of `image`.
 #' @return An integer 0/1 matrix of the shape and with the dimnames of
-#'   `image`, in which deleted pixels are 0. The input is not modified.
+#'   `image`, in which deleted pixels are 0. For a volume, an integer 0/1
+#'   volume (class `"vasko_volume"`) with its dim, dimnames and spacing. The
+#'   input is not modified.
 #' @references
 #' Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
 #' thinning digital patterns. *Communications of the ACM*, 27(3), 236–239.
@@ -123,6 +155,10 @@
 #' Holt, C. M., Stewart, A., Clint, M. and Perrott, R. H. (1987). An
 #' improved parallel thinning algorithm. *Communications of the ACM*, 30(2),
 #' 156–160. \doi{10.1145/12527.12531}
+#'
+#' Lee, T.-C., Kashyap, R. L. and Chu, C.-N. (1994). Building skeleton
+#' models via 3-D medial surface/axis thinning algorithms. *CVGIP: Graphical
+#' Models and Image Processing*, 56(6), 462–478. \doi{10.1006/cgip.1994.1042}
 #' @seealso [medial_axis()] for a skeleton taken from the distance map.
 #' @export
 #' @examples
@@ -137,11 +173,30 @@
 #' cut <- bar[, -1]
 #' thin(cut)
 #' thin(cut, border = "keep")
+#'
+#' # A volume: a solid block thinned to a line.
+#' block <- array(0L, c(7, 7, 12))
+#' block[2:6, 2:6, 2:11] <- 1L
+#' skeleton <- thin(as_volume(block))
+#' which(skeleton == 1, arr.ind = TRUE)
 thin <- function(image, method = thinning_methods(), max_iter = Inf,
                  border = c("background", "keep"), .raw = FALSE) {
-  method <- check_choice(method)
+  volume <- is_volume(image)
+  # The default: the first 2-D method for an image, the 3-D one for a volume.
+  if (identical(method, thinning_methods())) {
+    method <- if (volume) thinning_methods(dims = 3)[[1]] else method[[1]]
+  }
+  method <- check_choice(method, c(thinning_methods(), thinning_methods(dims = 3)), "method")
   border <- check_choice(border)
   check_flag(.raw, ".raw")
+  if (method %in% thinning_methods(dims = 3)) return(thin_volume(image, method, max_iter, border))
+  if (volume) {
+    vasko_abort(sprintf(paste(
+      "`method` \"%s\" thins two-dimensional images only, but `image` is a volume (%s voxels).",
+      "Volumes are thinned with %s, the default for a volume."),
+      method, paste(dim(image), collapse = " x "),
+      paste0("\"", thinning_methods(dims = 3), "\"", collapse = ", ")), "choice")
+  }
   # Most images are integer matrices of 0 and 1: the compiled code finds that
   # out while it reads them to thin them, so the image is read once, and
   # says "not_binary" for any other, which then takes the input check.
@@ -152,7 +207,9 @@ thin <- function(image, method = thinning_methods(), max_iter = Inf,
     thinned <- thin_image_cpp(image, method, limit, border, TRUE)
     if (thinned$status == "ok") return(with_dimnames_of(thinned$result, image))
   }
-  image <- check_image(image, raw = .raw)
+  # Volumes were turned away above; `volume = TRUE` only makes the advice
+  # for an array that may be one say how to mark it.
+  image <- check_image(image, raw = .raw, volume = TRUE)
   limit <- as_iteration_limit(max_iter)
   # With `border = "keep"` this is the method's registered routine; with
   # "background" the compiled side lays the image on background itself: the
@@ -161,13 +218,42 @@ thin <- function(image, method = thinning_methods(), max_iter = Inf,
   if (.raw && border == "keep") result else with_dimnames_of(result, image)
 }
 
+# A volume (or a matrix, a volume of one slice) thinned by a 3-D method.
+# Integer, logical and raw volumes of 0 and 1 go to the compiled code as
+# they are; it says "not_binary" for any other, which then takes the input
+# check (NA, a 0/255 mask).
+thin_volume <- function(image, method, max_iter, border) {
+  limit <- tryCatch(as_iteration_limit(max_iter), vasko_error = function(e) NULL)
+  plain <- (is.integer(image) || is.logical(image) || is.raw(image)) &&
+    (is_volume(image) || is.matrix(image) && !is.object(image))
+  result <- NULL
+  if (plain && !is.null(limit) && length(image) > 0) {
+    thinned <- thin_image_cpp(image, method, limit, border, TRUE)
+    if (thinned$status == "ok") result <- thinned$result
+  }
+  if (is.null(result)) {
+    checked <- check_image(image, volume = TRUE)
+    # A double volume of 0 and 1 passes the check as it is.
+    if (is.double(checked)) storage.mode(checked) <- "integer"
+    limit <- as_iteration_limit(max_iter)
+    result <- thin_image_cpp(checked, method, limit, border, FALSE)$result
+  }
+  if (is_volume(image)) volume_result(result, image, binary = TRUE) else with_dimnames_of(result, image)
+}
+
 #' The names of the thinning methods
 #'
-#' @return A character vector of the values that `thin(method = )` accepts,
-#'   the default first.
+#' @param dims `2` (the default) for the methods that thin images
+#'   (matrices), `3` for those that thin volumes.
+#' @return A character vector of the values that `thin(method = )` accepts
+#'   for images of `dims` dimensions, the default first.
 #' @export
 #' @examples
 #' thinning_methods()
-thinning_methods <- function() {
-  compiled_tables()$thinning_methods
+#' thinning_methods(dims = 3)
+thinning_methods <- function(dims = 2) {
+  if (!is.numeric(dims) || length(dims) != 1L || is.na(dims) || !dims %in% c(2, 3)) {
+    vasko_abort(sprintf("`dims` must be 2 or 3, not %s.", describe_value(dims)), "argument")
+  }
+  if (dims == 3) compiled_tables()$volume_thinning_methods else compiled_tables()$thinning_methods
 }

@@ -2,14 +2,14 @@
 #'
 #' `as_volume()` marks a 3-D array of rows x columns x slices (R's own
 #' array order) as a volume, optionally with the size of its voxels, so
-#' that no function of vasko takes it for a colour image. `read_volume()`
+#' that no function of vasko takes it for a colour image. [read_volume()]
 #' returns volumes already marked. `is_volume()` says whether vasko takes
 #' an object for a volume; `image_spacing()` gives the voxel size a volume
 #' carries.
 #'
 #' @section Which arrays are volumes:
 #' A 3-D array is a volume when it is marked as one (class
-#' `"vasko_volume"`, as `as_volume()` and `read_volume()` make it), or when
+#' `"vasko_volume"`, as `as_volume()` and [read_volume()] make it), or when
 #' it cannot be the channels of a picture: a logical or raw array, or one
 #' with more than 4 slices. A numeric array with 1 to 4 planes that is not
 #' marked is an image of 1 to 4 channels (grey, grey and alpha, RGB, RGBA),
@@ -28,7 +28,9 @@
 #' volume, c(row, col, slice) in any unit (e.g. micrometres), is kept as its
 #' attribute `"spacing"` and used by default by every function that
 #' measures, so that distances, thickness and lengths come out in that
-#' unit. A `spacing` given to such a function replaces it.
+#' unit. A `spacing` given to such a function replaces it. The name of the
+#' unit, where [read_volume()] found one in the file, is kept as the
+#' attribute `"unit"` and goes on to results measured in it.
 #'
 #' @section Memory:
 #' A volume may be stored as logical or integer (4 bytes per voxel) or raw
@@ -45,7 +47,7 @@
 #'   `FALSE`. `image_spacing()`: the spacing of a volume (three numbers), 1
 #'   for anything else.
 #' @seealso [binary_images] for the rules of every function's input,
-#'   `read_volume()` to read stacks.
+#'   [read_volume()] to read stacks.
 #' @export
 #' @examples
 #' shape <- array(0L, c(20, 20, 3))
@@ -107,15 +109,30 @@ volume_result <- function(result, image, spacing = image_spacing(image), binary 
   names <- dimnames(image)
   attributes(result) <- c(list(dim = size), if (!is.null(names)) list(dimnames = names))
   spacing <- rep_len(as.double(spacing), 3L)
-  if (binary) return(new_volume(result, spacing))
-  attr(result, "spacing") <- spacing
+  unit <- volume_unit(image, spacing)
+  if (binary) {
+    result <- new_volume(result, spacing)
+  } else {
+    attr(result, "spacing") <- spacing
+  }
+  if (!is.null(unit)) attr(result, "unit") <- unit
   result
+}
+
+# The name of the unit of a volume's spacing (as read_volume() records it),
+# while the spacing used is the volume's own.
+volume_unit <- function(image, spacing = image_spacing(image)) {
+  unit <- attr(image, "unit", exact = TRUE)
+  if (is.character(unit) && length(unit) == 1L && !is.na(unit) && identical(spacing, image_spacing(image))) unit
 }
 
 #' @export
 `[.vasko_volume` <- function(x, ...) {
   part <- NextMethod()
-  if (length(dim(part)) == 3L) new_volume(part, attr(x, "spacing", exact = TRUE)) else part
+  if (length(dim(part)) != 3L) return(part)
+  part <- new_volume(part, attr(x, "spacing", exact = TRUE))
+  attr(part, "unit") <- volume_unit(x)
+  part
 }
 
 #' @export
@@ -124,7 +141,11 @@ print.vasko_volume <- function(x, ...) {
   spacing <- image_spacing(x)
   cat(sprintf("<vasko_volume> %s voxels (%s), %s", paste(format_count(size), collapse = " x "),
               typeof(x), volume_content(x)))
-  if (any(spacing != 1)) cat(sprintf(", voxel %s", paste(vapply(spacing, format, "", digits = 4), collapse = " x ")))
+  unit <- volume_unit(x)
+  if (any(spacing != 1) || !is.null(unit)) {
+    cat(sprintf(", voxel %s%s", paste(vapply(spacing, format, "", digits = 4), collapse = " x "),
+                if (is.null(unit)) "" else paste0(" ", unit)))
+  }
   cat("\n")
   invisible(x)
 }

@@ -36,6 +36,38 @@ def tubes(n, seed=1):
     return out
 
 
+def bench_volume(shape, n, out_dir):
+    """The seeded "blobs" or "tubes" volume of side n, uint8 in R's order
+    (rows fastest), kept as OUT_DIR/<shape>_<n>.u8 and read back from there
+    when a run has written it."""
+    path = os.path.join(out_dir, f"{shape}_{n}.u8")
+    if os.path.exists(path):
+        return np.fromfile(path, dtype=np.uint8).reshape((n, n, n), order="F")
+    if shape == "blobs":
+        v = binary_blobs(n, 0.1, n_dim=3, volume_fraction=0.5, seed=1)
+    else:
+        v = tubes(n)
+    v = np.asfortranarray(v.astype(np.uint8))
+    v.ravel(order="F").tofile(path)
+    return v
+
+
+def bench_arguments(argv):
+    """OUT_DIR (made if missing) and the sizes (default 256 and 512) of a bench script's command line."""
+    out_dir = argv[1]
+    sizes = [int(s) for s in (argv[2] if len(argv) > 2 else "256,512").split(",")]
+    os.makedirs(out_dir, exist_ok=True)
+    return out_dir, sizes
+
+
+def write_table(path, header, rows):
+    """A tab-separated table for the R side of a bench."""
+    with open(path, "w") as fh:
+        fh.write("\t".join(header) + "\n")
+        for row in rows:
+            fh.write("\t".join(str(value) for value in row) + "\n")
+
+
 def median_time(f, calls):
     times = []
     for _ in range(calls):
@@ -47,18 +79,11 @@ def median_time(f, calls):
 
 
 def main():
-    out_dir = sys.argv[1]
-    sizes = [int(s) for s in (sys.argv[2] if len(sys.argv) > 2 else "256,512").split(",")]
-    os.makedirs(out_dir, exist_ok=True)
+    out_dir, sizes = bench_arguments(sys.argv)
     rows = []
     for n in sizes:
         for shape in ("blobs", "tubes"):
-            if shape == "blobs":
-                v = binary_blobs(n, 0.1, n_dim=3, volume_fraction=0.5, seed=1)
-            else:
-                v = tubes(n)
-            v = np.asfortranarray(v.astype(np.uint8))
-            v.ravel(order="F").tofile(os.path.join(out_dir, f"{shape}_{n}.u8"))
+            v = bench_volume(shape, n, out_dir)
             for name, sampling in SPACINGS.items():
                 if n <= 256:
                     d = ndi.distance_transform_edt(v, sampling=sampling)
@@ -66,12 +91,9 @@ def main():
                     del d
                 seconds = median_time(lambda: ndi.distance_transform_edt(v, sampling=sampling),
                                       3 if n <= 256 else 1)
-                rows.append((shape, n, name, seconds))
+                rows.append((shape, n, name, f"{seconds * 1000:.0f}"))
                 print(shape, n, name, round(seconds * 1000), "ms", flush=True)
-    with open(os.path.join(out_dir, "scipy.tsv"), "w") as fh:
-        fh.write("shape\tn\tspacing\tms\n")
-        for shape, n, name, seconds in rows:
-            fh.write(f"{shape}\t{n}\t{name}\t{seconds * 1000:.0f}\n")
+    write_table(os.path.join(out_dir, "scipy.tsv"), ("shape", "n", "spacing", "ms"), rows)
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ for anything else.
 \description{
 \code{as_volume()} marks a 3-D array of rows x columns x slices (R's own
 array order) as a volume, optionally with the size of its voxels, so
-that no function of vasko takes it for a colour image. \code{read_volume()}
+that no function of vasko takes it for a colour image. \code{\link[=read_volume]{read_volume()}}
 returns volumes already marked. \code{is_volume()} says whether vasko takes
 an object for a volume; \code{image_spacing()} gives the voxel size a volume
 carries.
@@ -39,7 +39,7 @@ carries.
 \section{Which arrays are volumes}{
 
 A 3-D array is a volume when it is marked as one (class
-\code{"vasko_volume"}, as \code{as_volume()} and \code{read_volume()} make it), or when
+\code{"vasko_volume"}, as \code{as_volume()} and \code{\link[=read_volume]{read_volume()}} make it), or when
 it cannot be the channels of a picture: a logical or raw array, or one
 with more than 4 slices. A numeric array with 1 to 4 planes that is not
 marked is an image of 1 to 4 channels (grey, grey and alpha, RGB, RGBA),
@@ -60,7 +60,9 @@ Microscopes and scanners rarely have cubic voxels. The \code{spacing} of a
 volume, c(row, col, slice) in any unit (e.g. micrometres), is kept as its
 attribute \code{"spacing"} and used by default by every function that
 measures, so that distances, thickness and lengths come out in that
-unit. A \code{spacing} given to such a function replaces it.
+unit. A \code{spacing} given to such a function replaces it. The name of the
+unit, where \code{\link[=read_volume]{read_volume()}} found one in the file, is kept as the
+attribute \code{"unit"} and goes on to results measured in it.
 }
 
 \section{Memory}{
@@ -81,5 +83,5 @@ volume
 }
 \seealso{
 \link{binary_images} for the rules of every function's input,
-\code{read_volume()} to read stacks.
+\code{\link[=read_volume]{read_volume()}} to read stacks.
 }

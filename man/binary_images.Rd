@@ -33,7 +33,7 @@ A volume is a 3-D array of rows x columns x slices (R's own array
 order), with the same values as a binary image: logical, 0/1 or a 0/255
 mask, stored as logical, integer, double or raw (1 byte a voxel). A 3-D
 array is taken for a volume when it is marked as one by \code{\link[=as_volume]{as_volume()}} or
-\code{read_volume()}, or when it cannot be a colour image: a logical or raw
+\code{\link[=read_volume]{read_volume()}}, or when it cannot be a colour image: a logical or raw
 array, or one of more than 4 slices. An unmarked numeric array of 1 to 4
 planes is what png, jpeg, tiff and magick return for a picture (grey,
 grey and alpha, RGB, RGBA), even when all its values are 0 and 1, and is

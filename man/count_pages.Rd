@@ -16,7 +16,8 @@ The number of pages, a single integer.
 \description{
 A TIFF file can hold several images (pages), such as the planes of a
 microscope stack; PNG and JPEG files hold one. Read page \code{k} with
-\code{read_binary(file, page = k)}.
+\code{read_binary(file, page = k)}, and the whole stack as a volume with
+\code{\link[=read_volume]{read_volume()}}.
 }
 \examples{
 if (requireNamespace("png", quietly = TRUE)) {

@@ -2,47 +2,64 @@
 % Please edit documentation in R/distance.R
 \name{local_thickness}
 \alias{local_thickness}
-\title{Local thickness of a binary image}
+\title{Local thickness of a binary image or volume}
 \usage{
-local_thickness(image, spacing = 1)
+local_thickness(image, spacing = image_spacing(image))
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
-(background) and 1 (foreground); see \link{binary_images}.}
+(background) and 1 (foreground); see \link{binary_images}.
+\code{local_thickness()} also takes a binary volume (see \code{\link[=as_volume]{as_volume()}}).}
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
-for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric. Very small and very large spacings
-are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
+for the step between rows and the step between columns. Very small and
+very large spacings are handled as the section Spacing of
+\code{\link[=distance_transform]{distance_transform()}} says. For a volume given to \code{local_thickness()},
+one number or \code{c(row, col, slice)}, by default the spacing the volume
+carries (\code{\link[=image_spacing]{image_spacing()}}).}
 }
 \value{
 A double matrix of the shape of \code{image}, with its dimnames: the
 local thickness in the units of \code{spacing} (pixels by default), 0 on
-the background.
+the background. For a volume, an array of its shape with its dimnames
+and the attribute \code{"spacing"}.
 }
 \description{
-For every foreground pixel, the diameter of the largest disc that lies
-inside the foreground and covers the pixel, as Fiji's Local Thickness
-plugin defines it (Hildebrand and Rüegsegger, 1997). It is exact on the
-pixel grid: with d the exact Euclidean distance transform, the thickness
-at a foreground pixel p is 2 * max d(c) over the foreground pixels c with
-|p - c| < d(c), and 0 on the background.
+For every foreground pixel (voxel), the diameter of the largest disc
+(ball) that lies inside the foreground and covers it, as Fiji's Local
+Thickness plugin and BoneJ define it (Hildebrand and Rüegsegger, 1997).
+It is exact on the grid: with d the exact Euclidean distance transform,
+the thickness at a foreground pixel p is 2 * max d(c) over the foreground
+pixels c with |p - c| < d(c), and 0 on the background.
 }
 \details{
 Pixels are read as in \code{\link[=distance_transform]{distance_transform()}}: background is exactly 0,
 every other value is foreground, and only pixels inside the image count
 as background, so a shape cut by the border is measured as if it went on
 beyond it. Without any background pixel every foreground pixel is \code{Inf}.
-Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2.
+Distances are compared squared, (row * dr)^2 + (col * dc)^2 < d(c)^2
+(in a volume ((row * dr)^2 + (col * dc)^2) + (slice * ds)^2, summed in
+that order, as the distance transform of a volume sums them).
 They run between pixel centres, from a pixel to the nearest background
 pixel, so a straight bar n pixels wide measures n + 1 when n is odd and
 n when it is even (pixels), as \code{\link[=distance_transform]{distance_transform()}} gives its centre
 line (n + 1) / 2 or n / 2.
 
-Discs are painted from the largest down and every pixel keeps the first
-that reaches it, after dropping the centres whose disc lies inside a
-neighbour's; the time is about that of painting each remaining disc's
-outline, well under a second for a 2048 x 2048 image of shapes.
+A volume (see \code{\link[=as_volume]{as_volume()}}) gives a volume of thicknesses in the units
+of its spacing; a volume of one slice gives the thickness of that slice
+as an image.
+
+Discs (balls) are painted from the largest down and every pixel keeps
+the first that reaches it, after dropping the centres whose disc lies
+inside a neighbour's; a large disc is painted only where the counts of
+the pixels still unpainted show that it holds one. Measured on one
+thread (the package's \code{bench/local_thickness.R} and
+\code{bench/volume_thickness.R}), it takes 1.5 to 7 times as long as
+\code{\link[=distance_transform]{distance_transform()}} on images of 2048 x 2048 and 4000 x 4000 pixels
+of discs, blobs, noise and a disc with specks, about 12 to 18 times on a
+large ellipse and 12 to 30 times on thick strokes; on volumes of blobs and
+tubes of 256^3 voxels 1 to 4.5 times the volume's distance transform,
+up to 10 times on blobs of 512^3. The computation can be interrupted.
 }
 \examples{
 # A bar 3 pixels thick beside a block 5 pixels thick.
@@ -50,6 +67,11 @@ img <- matrix(0L, 7, 12)
 img[3:5, 2:6] <- 1L
 img[2:6, 7:11] <- 1L
 local_thickness(img)
+
+# A rod in a volume of voxels twice as long along the slices.
+rod <- array(0L, c(9, 9, 6))
+rod[3:7, 3:7, ] <- 1L
+range(local_thickness(as_volume(rod, spacing = c(1, 1, 2))))
 }
 \references{
 Hildebrand, T. and Rüegsegger, P. (1997). A new method for the

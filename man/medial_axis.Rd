@@ -6,22 +6,27 @@
 \alias{plot.medial_axis}
 \title{Medial axis of a binary image}
 \usage{
-medial_axis(image, method = c("connected", "ridge"), spacing = 1)
+medial_axis(
+  image,
+  method = c("connected", "ridge"),
+  spacing = image_spacing(image)
+)
 
 \method{print}{medial_axis}(x, ...)
 
 \method{plot}{medial_axis}(x, ...)
 }
 \arguments{
-\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
-(background) and 1 (foreground); see \link{binary_images}.}
+\item{image}{A binary image (see \link{binary_images}): a matrix, or a volume
+(a 3-D array, see \code{\link[=as_volume]{as_volume()}}).}
 
 \item{method}{\code{"connected"} (the default) or \code{"ridge"}; see Details.}
 
-\item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
-for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric. Very small and very large spacings
-are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
+\item{spacing}{The size of a pixel, one positive number or \code{c(row, col)};
+for a volume one number or \code{c(row, col, slice)}. By default the spacing
+a volume carries (\code{\link[=image_spacing]{image_spacing()}}), else 1. Very small and very large
+spacings are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}}
+says.}
 
 \item{x}{A result of \code{medial_axis()}.}
 
@@ -34,7 +39,9 @@ shape of \code{image}, with its dimnames
 and no other attribute: \code{skeleton}, an integer matrix with 1 on the medial axis and
 0 elsewhere (whatever the foreground values were), and \code{distance}, the
 Euclidean distance map as \code{distance_transform(image, spacing = spacing)}
-gives it. The input is not modified.
+gives it. The input is not modified. For a volume both are arrays of
+its shape with its dimnames and the attribute \code{"spacing"}; \code{skeleton}
+is marked as a volume, so that it goes on into the next call as one.
 }
 \description{
 The medial axis is the set of centres of the largest discs that fit in
@@ -90,6 +97,39 @@ pixels, so with square pixels (\code{spacing = c(s, s)}) its skeleton is the
 same for any \code{s}; with other pixel shapes its path is still chosen on the
 pixel grid, and only \code{distance} is in real units.
 }
+\section{Volumes}{
+
+On a volume (see \code{\link[=as_volume]{as_volume()}}) \code{medial_axis()} gives a curve skeleton
+with radii, by the connected method: voxels are visited in order of
+their squared distance in voxels (whatever the spacing, as in 2-D),
+then of the background voxels among
+their 26 neighbours in the input (fewer first, so corners keep their
+branch), then of their place in storage (rows fastest, then columns,
+then slices). Each is deleted when it is simple (objects 26-connected,
+background 6-connected: deleting it changes no object, tunnel or cavity)
+and has at least two foreground neighbours (it does not end a curve).
+Voxels kept are visited again, in the same order, until a pass deletes
+none, so no voxel of the axis could still go: it is one voxel thin, has
+one piece per object, and keeps every tunnel (a ring becomes a loop) and
+every cavity. A closed surface cannot become a curve without opening the
+cavity it holds, so a hollow object keeps a one-voxel shell around each
+cavity. Outside the volume is background when deciding whether a voxel
+may go. As in 2-D, a corner keeps a branch: on blocky surfaces, such as
+a volume enlarged by repeating its voxels, every protruding corner of
+the steps does, and the axis has many short branches. The \code{distance} is
+the exact Euclidean distance in units of the spacing (the volume's own
+by default), the local radius on the axis.
+The ridge method takes matrices only. \code{plot()} draws a volume's axis as
+\code{\link[=plot_distance]{plot_distance()}} draws a volume, by maximum projections: each pixel
+shows the largest distance (radius) of the axis voxels behind it, 0
+where there are none.
+
+A volume of one slice gives exactly the axis of its matrix. The 2-D axis
+visits each pixel once; on very noisy images a pixel that a later
+deletion made removable stays there, where the volume's passes would
+take it.
+}
+
 \examples{
 block <- matrix(0L, 5, 7)
 block[2:4, 2:6] <- 1L
@@ -97,6 +137,14 @@ block
 medial_axis(block)$skeleton
 medial_axis(block, "ridge")
 medial_axis(block, spacing = c(1, 0.5))$distance
+
+# A ring in a volume: its axis is a loop, with the radius of the ring.
+ring <- array(0L, c(14, 14, 5))
+centre <- (row(ring[, , 1]) - 7.5)^2 + (col(ring[, , 1]) - 7.5)^2
+ring[, , 2:4][centre <= 36 & centre >= 9] <- 1L
+axis <- medial_axis(as_volume(ring, spacing = c(1, 1, 2)))
+axis
+sum(axis$skeleton)
 }
 \references{
 Blum, H. (1967). A transformation for extracting new descriptors of shape.

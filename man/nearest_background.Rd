@@ -4,29 +4,34 @@
 \alias{nearest_background}
 \title{Nearest background pixel of every pixel}
 \usage{
-nearest_background(image, spacing = 1)
+nearest_background(image, spacing = image_spacing(image))
 }
 \arguments{
-\item{image}{A binary image: a logical matrix, or a numeric matrix of 0
-(background) and 1 (foreground); see \link{binary_images}.}
+\item{image}{A binary image (see \link{binary_images}): a matrix, or a volume
+(a 3-D array of rows x columns x slices, see \code{\link[=as_volume]{as_volume()}}).}
 
-\item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
-for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric. Very small and very large spacings
-are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
+\item{spacing}{The size of a pixel: one positive number, or one per
+dimension of \code{image} (\code{c(row, col)} for a matrix, \code{c(row, col, slice)}
+for a volume), for pixels or voxels that are not square. The default
+is the spacing a volume carries (\code{\link[=image_spacing]{image_spacing()}}), else 1.}
 }
 \value{
-A list of two integer matrices of the shape of \code{image}, with its
-dimnames: \code{row} and \code{col}, the row and column (counted from 1) of the
-nearest background pixel, \code{NA} everywhere when the image has no
-background pixel.
+A list of integer arrays of the shape of \code{image}, with its
+dimnames: \code{row} and \code{col} (and for a volume \code{slice}, the volume's
+"spacing" attribute on each), the row, column and slice (counted from
+\enumerate{
+\item of the nearest background pixel, \code{NA} everywhere when the image has
+no background pixel.
+}
 }
 \description{
 The feature transform: for every pixel, the row and column of the
 background pixel nearest to it under the exact Euclidean metric, as
 scipy's \code{distance_transform_edt(return_indices = TRUE)} gives it. It comes
 from the same two passes as \code{\link[=distance_transform]{distance_transform()}} and costs about as
-much.
+much. A volume (see \code{\link[=as_volume]{as_volume()}}) gets the row, column and slice of the
+nearest background voxel of every voxel, with one pass more along the
+slices.
 }
 \details{
 Pixels are read as in \code{\link[=distance_transform]{distance_transform()}}: background is exactly 0,
@@ -35,6 +40,12 @@ image count. A background pixel is its own nearest background pixel.
 Where several background pixels are equally near, either may be
 returned. The distance from each pixel to the pixel returned is its
 value in \code{distance_transform(image, spacing = spacing)}.
+
+Ties are broken by a fixed rule: in an image the smallest row, then the
+smallest column; in a volume the smallest slice, then row, then column,
+so that a volume of one slice gives the answer of its matrix. scipy
+keeps the smallest slice, then column, then row, so the two differ only
+where equally near pixels of one slice differ in both row and column.
 }
 \examples{
 img <- matrix(1L, 3, 5)
@@ -48,6 +59,13 @@ nearest$col
 dr <- row(img) - nearest$row
 dc <- col(img) - nearest$col
 all.equal(sqrt(dr^2 + dc^2), distance_transform(img))
+
+# A volume of voxels twice as deep as they are wide.
+vol <- as_volume(array(1L, c(4, 4, 3)), spacing = c(1, 1, 2))
+vol[1, 1, 1] <- 0L
+vol[4, 4, 3] <- 0L
+nearest <- nearest_background(vol)
+nearest$slice[, , 2]
 }
 \references{
 Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of

@@ -9,16 +9,19 @@ plot_binary(
   skeleton = NULL,
   col = c("white", "grey75", "firebrick"),
   main = NULL,
-  frame = TRUE
+  frame = TRUE,
+  view = c("projections", "slices"),
+  slices = NULL
 )
 }
 \arguments{
 \item{image}{A binary image: a numeric or logical matrix, non-zero for
-foreground.}
+foreground; or a volume, a 3-D array of rows x columns x slices (see
+\code{\link[=as_volume]{as_volume()}}, raw values too).}
 
-\item{skeleton}{\code{NULL}, or a matrix of the same shape to draw over the
-image (non-zero pixels), such as the result of \code{\link[=thin]{thin()}}; the result of
-\code{\link[=medial_axis]{medial_axis()}} is taken too.}
+\item{skeleton}{\code{NULL}, or a matrix (an array, for a volume) of the same
+shape to draw over the image (non-zero pixels), such as the result of
+\code{\link[=thin]{thin()}}; the result of \code{\link[=medial_axis]{medial_axis()}} is taken too.}
 
 \item{col}{Three colours: background, foreground, skeleton (names,
 \code{"#RRGGBB"} or \code{NA} for transparent).}
@@ -26,9 +29,19 @@ image (non-zero pixels), such as the result of \code{\link[=thin]{thin()}}; the 
 \item{main}{A title, or \code{NULL}.}
 
 \item{frame}{If \code{TRUE}, a box is drawn round the image.}
+
+\item{view}{For a volume: \code{"projections"} or \code{"slices"} (see the
+section Volumes). Ignored for a matrix.}
+
+\item{slices}{For a volume in \code{view = "slices"}: \code{NULL} (nine slices
+spread evenly) or the numbers of the slices to draw, in the order
+given. Giving \code{slices} without \code{view} draws the slices.}
 }
 \value{
-\code{NULL}, invisibly; called for the picture.
+Called for the picture. For a matrix \code{NULL}, invisibly; for a
+volume the places of the panels in the plot's coordinates, invisibly:
+a matrix with a row per panel (named by its title) and the columns
+\code{left}, \code{top}, \code{right}, \code{bottom}.
 }
 \description{
 Draws a binary image the right way up, row 1 at the top as the matrix
@@ -49,9 +62,44 @@ background), so one-pixel lines stay visible and a 20000 x 20000 image
 costs no more than a small picture. Draw a crop or a larger device to
 see every pixel.
 }
+\section{Volumes}{
+
+A volume (see \code{\link[=as_volume]{as_volume()}}) is drawn in one of two views, in the units
+of its spacing (the attribute \code{"spacing"}, c(row, col, slice)), so that
+voxels longer along one axis look longer:
+\itemize{
+\item \code{view = "projections"} (the default): the maximum along each axis, as
+three panels: XY (the maximum along the slices, rows down and columns
+across) at the top left, YZ (along the columns, slice 1 at the left)
+on its right sharing its rows, XZ (along the rows, slice 1 at the top)
+below it sharing its columns. A voxel shows in a projection when any
+voxel on its line is foreground (or skeleton).
+\item \code{view = "slices"}: a grid of slices, \code{slices} or nine spread evenly
+from the first slice to the last.
+}
+
+The plot's coordinates are then units, the XY panel's top left corner
+at \verb{x = 0, y = 0} and \code{y} growing downwards; every panel is titled, and
+framed when \code{frame} is \code{TRUE}. Each panel is read in
+place and reduced by blocks to the device as a large image is: no
+temporary of the volume's size is made, so a volume of 10^9 raw voxels
+is drawn in the time of one read.
+}
+
 \examples{
 plot_binary(word, thin(word), main = "word and its skeleton")
+
+# A volume with voxels three times as deep as they are wide.
+ball <- array(0L, c(24, 24, 8))
+centre <- c(12.5, 12.5, 4.5)
+for (s in 1:8) {
+  ball[, , s] <- outer((1:24 - centre[1])^2, (1:24 - centre[2])^2, "+") +
+    (3 * (s - centre[3]))^2 < 100
+}
+ball <- as_volume(ball, spacing = c(1, 1, 3))
+plot_binary(ball, main = "maximum projections")
+plot_binary(ball, view = "slices", slices = 2:7)
 }
 \seealso{
-\code{\link[=plot_distance]{plot_distance()}}, \code{\link[=sketch]{sketch()}}.
+\code{\link[=plot_distance]{plot_distance()}}, \code{\link[=sketch]{sketch()}}, \code{\link[=as_volume]{as_volume()}}.
 }

@@ -13,13 +13,17 @@ plot_distance(
   legend = TRUE,
   main = NULL,
   frame = TRUE,
-  distance
+  distance,
+  view = c("projections", "slices"),
+  slices = NULL,
+  unit = NULL
 )
 }
 \arguments{
 \item{image}{A distance map: a numeric matrix of distances (0 or more;
-\code{NA} is drawn transparent), or the result of \code{\link[=medial_axis]{medial_axis()}} (its
-\code{distance} is drawn, with the axis on top).}
+\code{NA} is drawn transparent), a 3-D array of them for a volume, or the
+result of \code{\link[=medial_axis]{medial_axis()}} (its \code{distance} is drawn, with the axis on
+top).}
 
 \item{col}{The colour scale, lowest distance first.}
 
@@ -38,9 +42,20 @@ result when \code{distance} is one.}
 \item{frame}{If \code{TRUE}, a box is drawn round the image.}
 
 \item{distance}{Deprecated: the old name of \code{image}.}
+
+\item{view}{For a volume: \code{"projections"} or \code{"slices"} (see the
+section Volumes). Ignored for a matrix.}
+
+\item{slices}{For a volume in \code{view = "slices"}: \code{NULL} (nine slices
+spread evenly) or the numbers of the slices to draw, in the order
+given. Giving \code{slices} without \code{view} draws the slices.}
+
+\item{unit}{\code{NULL}, or the name of the unit of the distances (such as
+\code{"um"}), written above the colour bar.}
 }
 \value{
-\code{NULL}, invisibly; called for the picture.
+Called for the picture. For a matrix \code{NULL}, invisibly; for a
+volume the places of the panels, as \code{\link[=plot_binary]{plot_binary()}} returns them.
 }
 \description{
 Draws a distance map, such as \code{\link[=distance_transform]{distance_transform()}} returns it, the
@@ -50,9 +65,28 @@ without background) is drawn in \code{inf_col}. A map much larger than the
 device is reduced as in \code{\link[=plot_binary]{plot_binary()}}, each block showing its largest
 distance (and the skeleton, if any of its pixels is on it).
 }
+\details{
+A distance map of a volume (a 3-D array, such as the distances or the
+thickness of a volume) is drawn as its three maximum projections or as
+slices, laid out and scaled by its spacing as in \code{\link[=plot_binary]{plot_binary()}} (see
+its section Volumes). The distances vasko computes for a volume carry
+its spacing as the attribute \code{"spacing"}; another array of 1 to 4 planes
+is taken for a volume once marked with \code{\link[=as_volume]{as_volume()}}. The projections show the largest distance along
+each line through the volume; the colour scale runs from 0 to the
+volume's largest finite distance in every view, and its labels are the
+values as they are, in the units of the spacing the distances were
+measured with.
+}
 \examples{
 plot_distance(distance_transform(word), main = "Euclidean distance")
 plot_distance(medial_axis(word), main = "medial axis")
+
+# A volume: every voxel's depth below the top and bottom faces of a slab,
+# in micrometres for slices 2 um apart.
+depth <- array(rep(c(1:5, 5:1) * 2, each = 20 * 30), c(20, 30, 10))
+attr(depth, "spacing") <- c(0.5, 0.5, 2)
+plot_distance(depth, unit = "um", main = "depth")
+plot_distance(depth, view = "slices", slices = c(1, 3, 5), unit = "um")
 }
 \seealso{
 \code{\link[=plot_binary]{plot_binary()}}.

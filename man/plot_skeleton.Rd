@@ -11,7 +11,7 @@ plot_skeleton(
   colour_by = "type",
   graph = NULL,
   distance = NULL,
-  spacing = 1,
+  spacing = image_spacing(skeleton),
   col = NULL,
   image_col = c("white", "grey85"),
   junction_col = "black",
@@ -29,10 +29,11 @@ plot_skeleton(
 \arguments{
 \item{skeleton}{A skeleton: a numeric or logical matrix, non-zero on the
 skeleton, or a \code{\link[=medial_axis]{medial_axis()}} result (its distance map is then used
-for the graph's widths unless \code{distance} is given).}
+for the graph's widths unless \code{distance} is given), or a volume (see
+\code{\link[=as_volume]{as_volume()}}), drawn as its projection.}
 
-\item{image}{\code{NULL}, or the binary image the skeleton came from, of the
-same shape, drawn underneath.}
+\item{image}{\code{NULL}, or the binary image (or volume) the skeleton came
+from, of the same shape, drawn underneath.}
 
 \item{colour_by}{\code{"type"} (the default), or the name of any column of
 \code{graph$branches}: \code{"length"}, \code{"tortuosity"}, \code{"mean_distance"}, a
@@ -91,6 +92,14 @@ the colour of its branch. A skeleton much larger than the device is
 reduced by blocks as in \code{\link[=plot_binary]{plot_binary()}}: a block shows a junction, else
 an isolated point, else a branch, else the image. \code{lwd > 0} draws every
 branch as a line through its pixels as well.
+
+A volume's skeleton is drawn as its projection along the slices: every
+pixel of the picture shows what lies in any slice behind it (a junction
+over an isolated point over a branch, the branch listed last among
+branches), over the projection of \code{image} (foreground in any slice), and
+the marks sit at the nodes' rows and columns. The projection is made in
+one pass over the voxels, at the picture's rows and columns, and then
+reduced to the device as for a matrix.
 }
 \examples{
 skeleton <- thin(vessels)

@@ -18,14 +18,16 @@ process_images(
 )
 }
 \arguments{
-\item{images}{What to process: a list of images (matrices, or anything
-\code{\link[=as_binary]{as_binary()}} takes, such as rasters and the arrays of
+\item{images}{What to process: a list of images (matrices, volumes, or
+anything \code{\link[=as_binary]{as_binary()}} takes, such as rasters and the arrays of
 \code{png::readPNG()}; an element that is a single string is a file path),
 a character vector of file paths, or the path of one folder, whose PNG,
 JPEG and TIFF files (by extension) are all processed. Files are read in
-the workers with \code{\link[=read_binary]{read_binary()}}, which decides which formats it
-reads; other files of a folder are skipped, with a message that lists
-them. Folders are not searched recursively.}
+the workers: a TIFF of more than one page (a stack) and a NIfTI file as
+a volume with \code{\link[=read_volume]{read_volume()}}, every other file with \code{\link[=read_binary]{read_binary()}},
+which decides which formats it reads; other files of a folder are
+skipped, with a message that lists them. Folders are not searched
+recursively. A folder of stacks is processed as volumes, one per file.}
 
 \item{fun}{The function to apply, or its name; its first argument is the image.
 \code{\link[=thin]{thin()}}, \code{\link[=distance_transform]{distance_transform()}}, \code{\link[=medial_axis]{medial_axis()}} or one of your own.
@@ -148,6 +150,10 @@ interrupted run never leaves half a file; nothing is kept in memory.
 \item A 0/1 integer or logical matrix (a skeleton, a mask) becomes a
 greyscale PNG (\code{png::writePNG()}), white for 1: \code{read_binary()} reads it
 back as it was.
+\item A 0/1 volume (a 3-D skeleton, a mask) becomes a multi-page 8-bit TIFF
+of its slices (white for 1, deflate-compressed), which \code{\link[=read_volume]{read_volume()}}
+and Fiji read as a stack. The TIFF records no voxel size: the
+measurements in the summary are in the units of the volume's spacing.
 \item Anything else, such as a distance map or the list of \code{\link[=medial_axis]{medial_axis()}},
 is saved as an \code{.rds} file (as by \code{\link[=saveRDS]{saveRDS()}}), which keeps doubles
 exactly; read it with \code{\link[=readRDS]{readRDS()}}. For Fiji,
@@ -155,7 +161,7 @@ exactly; read it with \code{\link[=readRDS]{readRDS()}}. For Fiji,
 }
 
 A file is named after its input (\code{scan_01.png} gives \code{scan_01.png} or
-\code{scan_01.rds}); where two inputs would get the same name, the names are
+\code{scan_01.rds}, \code{stack.tif} gives \code{stack.tif}); where two inputs would get the same name, the names are
 made from their full paths. The summary table is written as
 \code{summary.csv}, and a small record per image is kept in the subfolder
 \code{.records}.

@@ -12,12 +12,15 @@ skeleton_points(image)
 \arguments{
 \item{image}{A skeleton: a numeric or logical matrix, non-zero on the
 skeleton, such as the result of \code{\link[=thin]{thin()}} or the \code{skeleton} of
-\code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works.}
+\code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works, and so does a volume (a 3-D
+array, see \code{\link[=as_volume]{as_volume()}}; raw volumes are read as they are).}
 }
 \value{
 \code{skeleton_classify()}: an integer matrix of the shape of \code{image},
 with its dimnames and no other attribute, holding 0 for background, 1 for end points, 2
-for path pixels, 3 for junction pixels and 4 for isolated points.
+for path pixels, 3 for junction pixels and 4 for isolated points. For
+a volume an integer array of its shape, with its dimnames and its
+\code{"spacing"}.
 
 \code{skeleton_points()}: a data frame with one row per point and columns
 \code{row} and \code{col} (1-based, as the matrix prints; for a junction of
@@ -25,7 +28,8 @@ several pixels, its pixel nearest their centroid, the first in
 column-major order on a tie, decided in exact arithmetic), \code{type} (a
 factor with levels \code{"end"}, \code{"junction"}, \code{"isolated"}) and \code{pixels}
 (the number of pixels of the point: more than 1 only for junctions). Rows come in the column-major
-order of each point's first pixel.
+order of each point's first pixel. A volume's points have a \code{slice}
+column after \code{col}.
 }
 \description{
 \code{skeleton_classify()} gives every pixel of a skeleton its role: an end
@@ -55,6 +59,12 @@ not there.) Linked junction pixels form one junction.
 Every rule reads only the 3 x 3 neighbourhood of a pixel, so the result
 does not depend on the order in which pixels are visited: a flipped or
 transposed image gives the flipped or transposed result.
+
+A volume's voxels are 26-connected, with the same rules in three
+dimensions: a diagonal link is dropped when a skeleton voxel lies on a
+shorter way between the two voxels, one step along some but not all of
+the axes they differ in, and a 2 x 2 square in any plane of two axes is
+made of junction voxels (see the section Volumes of \code{\link[=skeleton_graph]{skeleton_graph()}}).
 }
 
 \examples{

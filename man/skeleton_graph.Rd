@@ -4,22 +4,26 @@
 \alias{skeleton_graph}
 \title{The skeleton as a graph of branches}
 \usage{
-skeleton_graph(image, distance = NULL, spacing = 1)
+skeleton_graph(image, distance = NULL, spacing = image_spacing(image))
 }
 \arguments{
 \item{image}{A skeleton: a numeric or logical matrix, non-zero on the
 skeleton, such as the result of \code{\link[=thin]{thin()}} or the \code{skeleton} of
-\code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works.}
+\code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works, and so does a volume (a 3-D
+array, see \code{\link[=as_volume]{as_volume()}}; raw volumes are read as they are).}
 
 \item{distance}{\code{NULL}, or a distance map of the shape of \code{image}, such
 as the \code{distance} of \code{\link[=medial_axis]{medial_axis()}} or a \code{\link[=distance_transform]{distance_transform()}} of the
-shape the skeleton came from. Its values along each branch give the
-branch's local half-width (the radius of the largest disc centred
-there that fits in the shape; the width is twice that).}
+shape the skeleton came from (for a volume a 3-D array). Its values
+along each branch give the branch's local half-width (the radius of
+the largest disc or ball centred there that fits in the shape; the
+width is twice that).}
 
 \item{spacing}{The size of a pixel: one positive number, or two, the
 height of a pixel (from one row to the next) and its width (from one
-column to the next). Lengths are in its unit.}
+column to the next); for a volume one or three, c(row, col, slice).
+Lengths are in its unit. By default the spacing a volume carries
+(\code{\link[=image_spacing]{image_spacing()}}), 1 for a matrix.}
 }
 \value{
 A list of class \code{skeleton_graph} with three data frames and the
@@ -54,8 +58,10 @@ measured from the centre of the top-left pixel, \code{y} growing down the rows a
 image (skan's \code{path_coordinates()} times its spacing). A path starts
 and ends on a node pixel; a cycle's path ends on the pixel it started
 from. \code{\link[=skeleton_lines]{skeleton_lines()}} turns the paths into line geometries.
-\item \code{spacing}: the pixel size, \code{c(row = , col = )}.
+\item \code{spacing}: the pixel size, \code{c(row = , col = )}, for a volume \code{c(row = , col = , slice = )}.
 }
+
+A volume's tables also have the columns of its slices (see Volumes).
 
 Rows and columns are integers; numbers and counts are doubles, which
 hold them exactly also for images of more than 2^31 pixels.
@@ -105,6 +111,27 @@ of \code{paths} are in units. The distance map is taken as it is: give one in th
 too.
 }
 
+\section{Volumes}{
+
+A volume (see \code{\link[=as_volume]{as_volume()}}) is a skeleton of voxels, 26-connected: the
+rules above hold with voxels for pixels. A diagonal link is dropped when
+a skeleton voxel lies on a shorter way between the two voxels (one step
+along some, not all, of the axes they differ in), a 2 x 2 square in any
+plane of two axes is a junction, and linked junction voxels form one
+junction. Every step counts its true length under the voxel size
+\code{c(row, col, slice)}: \code{spacing[3]} along slices, \code{sqrt(spacing[1]^2 + spacing[3]^2)} for a diagonal step of rows and slices, and
+\code{sqrt(sum(spacing^2))} for a step through a corner. The tables then
+carry a \code{slice} beside every row and column (\code{nodes$slice},
+\code{branches$from_slice} and \code{to_slice}, \code{paths$slice}) and \code{paths$z = (slice - 1) * spacing[3]}; junction centres are nearest the centroid in
+three dimensions. Branches leaving the same voxel follow their first
+step's direction: the eight of its slice clockwise from north, then the
+slice before (straight back first), then the slice after. A volume of
+one slice has the tables of the matrix, with the slice columns added.
+\code{distance} is then a 3-D distance map of the volume's shape, such as a
+Euclidean distance transform of the shape in the same units, whose values
+along a branch are its local radius.
+}
+
 \section{Compared with skan}{
 
 skan links every pair of 8-neighbours and keeps each junction pixel as a
@@ -135,6 +162,14 @@ g$branches
 
 # Pixels 0.5 um high and 0.25 um wide: lengths in um.
 skeleton_graph(loop_with_tail, spacing = c(0.5, 0.25))$branches[c("type", "length")]
+
+# A volume: three axes crossing, voxels of 0.5 x 0.5 x 2 um.
+cross <- array(0L, c(5, 5, 5))
+cross[3, 3, ] <- 1L
+cross[3, , 3] <- 1L
+cross[, 3, 3] <- 1L
+g3 <- skeleton_graph(as_volume(cross, spacing = c(0.5, 0.5, 2)))
+g3$branches[c("type", "length", "from_slice", "to_slice")]
 }
 \seealso{
 \code{\link[=skeleton_summary]{skeleton_summary()}} for one row per skeleton,

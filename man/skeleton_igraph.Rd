@@ -18,7 +18,8 @@ branch (loops and parallel branches included), carrying the columns of
 \code{graph$nodes} as vertex attributes and those of \code{graph$branches} as edge
 attributes. The \code{type} columns become the attributes \code{node_type} and
 \code{branch_type}, since igraph reads a vertex attribute \code{type} as the sides
-of a bipartite graph. Needs the igraph package.
+of a bipartite graph. The graph of a volume gives its vertices a \code{slice}
+beside \code{row} and \code{col}. Needs the igraph package.
 }
 \examples{
 plus <- matrix(c(0, 1, 0,

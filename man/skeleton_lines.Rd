@@ -35,6 +35,10 @@ so such a map shows the image upside down; \code{y_axis = "up"} negates \code{y}
 which draws it the right way up. The lines have no coordinate reference
 system (\code{NA}): they are in image units, not on the Earth.
 
+The lines are two-dimensional: the graph of a volume, whose branches
+run through slices, gets an error (sf measures lengths and areas in the
+plane only); its \code{paths} table has the x, y and z of every voxel.
+
 A line starts and ends on its end nodes' pixels; a ring's line is
 closed. Nodes with no branch (isolated points, a lone 2 x 2 block) have
 no line; \code{graph$nodes} lists them.

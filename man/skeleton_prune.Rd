@@ -9,13 +9,14 @@ skeleton_prune(
   min_length,
   max_iter = 1,
   short_components = c("keep", "drop"),
-  spacing = 1
+  spacing = image_spacing(image)
 )
 }
 \arguments{
 \item{image}{A skeleton: a numeric or logical matrix, non-zero on the
 skeleton, such as the result of \code{\link[=thin]{thin()}} or the \code{skeleton} of
-\code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works.}
+\code{\link[=medial_axis]{medial_axis()}}. Any 0/1 matrix works, and so does a volume (a 3-D
+array, see \code{\link[=as_volume]{as_volume()}}; raw volumes are read as they are).}
 
 \item{min_length}{Terminal branches strictly shorter than this are
 removed: a single non-negative number, in the unit of \code{spacing}. \code{0}
@@ -40,11 +41,15 @@ removes it. A junction carrying one loop stays (see Corner cases).}
 
 \item{spacing}{The size of a pixel: one positive number, or two, the
 height of a pixel (from one row to the next) and its width (from one
-column to the next). Lengths are in its unit.}
+column to the next); for a volume one or three, c(row, col, slice).
+Lengths are in its unit. By default the spacing a volume carries
+(\code{\link[=image_spacing]{image_spacing()}}), 1 for a matrix.}
 }
 \value{
 An integer matrix of the shape of \code{image}, with its dimnames and
 no other attribute, with the pruned pixels set to 0 and every other value kept.
+For a volume, an array of its shape and storage (a raw volume stays
+raw), marked as a volume with its spacing (see \code{\link[=as_volume]{as_volume()}}).
 }
 \description{
 Removes terminal branches, those from an end point to a junction, that
@@ -63,6 +68,9 @@ pixel and leave new short spurs behind: \code{max_iter} passes repeat the
 pruning on what remains, and \code{Inf} repeats it until no short spur is
 left. Outside the image is background, as in \code{\link[=skeleton_graph]{skeleton_graph()}}: a spur
 that runs into the image border is pruned like any other.
+
+A volume is pruned the same way on its 26-connected graph (see
+\code{\link[=skeleton_graph]{skeleton_graph()}}), lengths in the unit of its voxel size.
 }
 \section{Corner cases}{
 

@@ -5,16 +5,17 @@
 \alias{summary.skeleton_graph}
 \title{One row per skeleton: counts, lengths and the longest shortest path}
 \usage{
-skeleton_summary(x, spacing = 1)
+skeleton_summary(x, spacing = image_spacing(x))
 
 \method{summary}{skeleton_graph}(object, ...)
 }
 \arguments{
-\item{x}{A \code{\link[=skeleton_graph]{skeleton_graph()}}, or a skeleton image from which one is
-made.}
+\item{x}{A \code{\link[=skeleton_graph]{skeleton_graph()}}, or a skeleton image or volume from which
+one is made.}
 
 \item{spacing}{The pixel size, when \code{x} is an image (see
-\code{\link[=skeleton_graph]{skeleton_graph()}}); a graph brings its own.}
+\code{\link[=skeleton_graph]{skeleton_graph()}}; by default the spacing a volume carries); a graph
+brings its own.}
 
 \item{object}{A \code{\link[=skeleton_graph]{skeleton_graph()}}.}
 
@@ -60,6 +61,12 @@ leaves some tens of searches, each about linear in the skeleton's
 branches: the summary of a skeleton image takes one to three times as
 long as thinning it and building its graph, also on the skeleton of a
 2048 x 2048 noise image, with over 300 000 nodes.
+
+A volume's skeleton (26-connected, see \code{\link[=skeleton_graph]{skeleton_graph()}}) is summed up
+the same way, lengths in the unit of its voxel size, as Fiji's
+AnalyzeSkeleton reports a 3-D skeleton: branches, junctions, end points,
+triple and quadruple points, the mean and the longest branch and the
+longest shortest path; \code{pixels} then counts voxels.
 }
 \examples{
 two <- matrix(c(1, 0, 1, 0, 0, 0,

@@ -13,11 +13,12 @@ sketch(
 }
 \arguments{
 \item{image}{A binary image: a numeric or logical matrix, non-zero for
-foreground.}
+foreground; or a volume, a 3-D array of rows x columns x slices (see
+\code{\link[=as_volume]{as_volume()}}, raw values too).}
 
-\item{skeleton}{\code{NULL}, or a matrix of the same shape to draw over the
-image (non-zero pixels), such as the result of \code{\link[=thin]{thin()}}; the result of
-\code{\link[=medial_axis]{medial_axis()}} is taken too.}
+\item{skeleton}{\code{NULL}, or a matrix (an array, for a volume) of the same
+shape to draw over the image (non-zero pixels), such as the result of
+\code{\link[=thin]{thin()}}; the result of \code{\link[=medial_axis]{medial_axis()}} is taken too.}
 
 \item{chars}{Three characters: background, foreground, skeleton.}
 
@@ -35,11 +36,20 @@ integer factor first: a character then stands for a block of pixels and
 shows the most telling pixel in it (skeleton over foreground over
 background).
 }
+\details{
+A volume is printed as its maximum projection along the slices (the XY
+panel of \code{\link[=plot_binary]{plot_binary()}}): a character is foreground where any voxel on
+its line through the slices is, read in place without a copy of the
+volume.
+}
 \examples{
 bar <- matrix(0L, 5, 9)
 bar[2:4, 2:8] <- 1L
 sketch(bar, thin(bar))
 sketch(word, thin(word), width = 70)
+tube <- array(FALSE, c(6, 12, 5))
+tube[3:4, , 2:3] <- TRUE
+sketch(tube)
 }
 \seealso{
 \code{\link[=plot_binary]{plot_binary()}} for a picture.

@@ -8,12 +8,15 @@ thickness_summary(image, spacing = 1, breaks = 10, connectivity = 8)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
-(background) and 1 (foreground); see \link{binary_images}.}
+(background) and 1 (foreground); see \link{binary_images}.
+\code{local_thickness()} also takes a binary volume (see \code{\link[=as_volume]{as_volume()}}).}
 
 \item{spacing}{The size of a pixel: one positive number, or \code{c(row, col)}
-for the step between rows and the step between columns. Other values
-than 1 need the Euclidean metric. Very small and very large spacings
-are handled as the section Spacing of \code{\link[=distance_transform]{distance_transform()}} says.}
+for the step between rows and the step between columns. Very small and
+very large spacings are handled as the section Spacing of
+\code{\link[=distance_transform]{distance_transform()}} says. For a volume given to \code{local_thickness()},
+one number or \code{c(row, col, slice)}, by default the spacing the volume
+carries (\code{\link[=image_spacing]{image_spacing()}}).}
 
 \item{breaks}{The histogram's bins, as in \code{\link[graphics:hist]{graphics::hist()}}: a single
 whole number of equal bins from 0 to the largest finite thickness (the

@@ -16,7 +16,9 @@ thin(
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
 (background) and 1 (foreground); see \link{binary_images}.}
 
-\item{method}{The thinning algorithm; see Methods.}
+\item{method}{The thinning algorithm; see Methods. By default
+\code{"zhang_suen"} for an image and \code{"lee_kashyap_chu"} for a volume (a
+binary volume, see \code{\link[=as_volume]{as_volume()}}, in place of \code{image}).}
 
 \item{max_iter}{The largest number of iterations that may delete pixels:
 a single non-negative whole number, or \code{Inf} (the default) to run until
@@ -33,11 +35,14 @@ result is then the routine's own, with all the attributes of \code{image}.}
 }
 \value{
 An integer 0/1 matrix of the shape and with the dimnames of
-\code{image}, in which deleted pixels are 0. The input is not modified.
+\code{image}, in which deleted pixels are 0. For a volume, an integer 0/1
+volume (class \code{"vasko_volume"}) with its dim, dimnames and spacing. The
+input is not modified.
 }
 \description{
 \code{thin()} reduces the foreground of a binary image to a skeleton about one
-pixel wide with one of seven published thinning algorithms. All of them
+pixel wide with one of seven published thinning algorithms, and a volume
+to a skeleton one voxel thin with a three-dimensional one. All of them
 peel the shape from its border, iteration after iteration, keeping pixels
 whose removal would break the shape apart or shorten a line end; they
 differ in which pixels they dare to remove in which order, and so in the
@@ -46,7 +51,7 @@ exact skeleton they leave.
 \section{Methods}{
 
 \itemize{
-\item \code{"zhang_suen"} (the default): two sub-iterations per iteration, each a
+\item \code{"zhang_suen"} (the default for an image): two sub-iterations per iteration, each a
 parallel scan; the first erodes the south-east side, the second the
 north-west side. Fast and widely known; diagonal lines may keep
 two-pixel-thick steps. Other toolkits' skeletons under this name are
@@ -90,6 +95,27 @@ a square thins to its two diagonals and diagonal strokes stay thick.
 Every test stays within the 3 x 3 neighbourhood: there are none of the
 restoring templates reaching beyond it that the better-known one-pass
 algorithm of the same name uses.
+\item \code{"lee_kashyap_chu"} (Lee, Kashyap and Chu, 1994; the default, and the
+only method, for a volume): 3-D medial-axis thinning of 26-connected
+objects on a 6-connected background. Each iteration peels the six
+border directions in turn (columns -, columns +, slices +, slices -,
+rows +, rows -): a voxel whose neighbour on that side is background is
+a candidate when it is not an end point (one foreground neighbour), its
+deletion keeps the Euler characteristic, and it is simple (its
+foreground neighbours form one piece); the candidates are then
+re-checked one by one, in the order of their rows, columns and slices
+(slices fastest), and deleted at once when still simple. Objects, their
+tunnels and cavities are kept. On every object it keeps, the skeleton
+equals that of scikit-image's \code{skeletonize_3d()} voxel for voxel (the
+volume's first dimension as its first axis), and so the skeleton of
+Fiji's Skeletonize3D. One departure: the published re-check deletes a
+voxel that has no foreground neighbour left, so small or even-sided
+objects (a 2 x 2 x 2 box, 4 x 4 and 8 x 4 bars, cubes with an even
+side) vanish whole; here such a voxel is kept, and every object keeps
+at least one voxel. A matrix, and a volume of one slice, is thinned as
+a plane, in four directions (rows -, rows +, columns +, columns -), as
+scikit-image thins a two-dimensional image. This is not the 2-D
+\code{"lee"}, and the seven 2-D methods do not take volumes.
 }
 }
 
@@ -107,7 +133,9 @@ neighbours), so a shape touching the edge keeps a thick frame along it,
 often with a comb of short spurs hanging from it. This is the literal
 behaviour of the published algorithms on a finite image. On an image
 whose outermost rows and columns are all background the two give the
-same skeleton.
+same skeleton. For a volume the same holds of its outermost voxels
+(the first and last rows, columns and slices; for one slice its first and
+last rows and columns).
 }
 
 \section{Pixels}{
@@ -120,7 +148,9 @@ the compiled routine as it is, converted to integer by R's coercion
 \code{NA}) is never deleted, and how it counts as a neighbour depends on the
 method. \code{"k3m"} builds its 8-bit neighbourhood code from which
 neighbours are not 0, so such a value counts as foreground, exactly like
-a 1 that is never removed.
+a 1 that is never removed. A volume must be binary: integer, logical
+and raw volumes of 0 and 1 are read as they are, a 0/255 volume is taken
+as a mask, and \code{.raw} does not apply.
 }
 
 \section{Iterations}{
@@ -130,7 +160,8 @@ iteration that deletes nothing ends the loop. With the default \code{Inf} the
 algorithm runs until the skeleton no longer changes. \code{max_iter = 0}
 returns the image unchanged. For \code{"k3m"} the final one-pixel-width phase
 runs after the iterations with a budget of its own: at most \code{max_iter}
-passes, each over the whole image.
+passes, each over the whole image. For \code{"lee_kashyap_chu"} an iteration
+is one round of its six (for a plane four) border directions.
 }
 
 \examples{
@@ -145,6 +176,12 @@ thin(bar, method = "zhang_suen", max_iter = 1)
 cut <- bar[, -1]
 thin(cut)
 thin(cut, border = "keep")
+
+# A volume: a solid block thinned to a line.
+block <- array(0L, c(7, 7, 12))
+block[2:6, 2:6, 2:11] <- 1L
+skeleton <- thin(as_volume(block))
+which(skeleton == 1, arr.ind = TRUE)
 }
 \references{
 Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
@@ -167,6 +204,10 @@ Science}, 20(2), 317–335. \doi{10.2478/v10006-010-0024-4}
 Holt, C. M., Stewart, A., Clint, M. and Perrott, R. H. (1987). An
 improved parallel thinning algorithm. \emph{Communications of the ACM}, 30(2),
 156–160. \doi{10.1145/12527.12531}
+
+Lee, T.-C., Kashyap, R. L. and Chu, C.-N. (1994). Building skeleton
+models via 3-D medial surface/axis thinning algorithms. \emph{CVGIP: Graphical
+Models and Image Processing}, 56(6), 462–478. \doi{10.1006/cgip.1994.1042}
 }
 \seealso{
 \code{\link[=medial_axis]{medial_axis()}} for a skeleton taken from the distance map.

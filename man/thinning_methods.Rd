@@ -4,15 +4,20 @@
 \alias{thinning_methods}
 \title{The names of the thinning methods}
 \usage{
-thinning_methods()
+thinning_methods(dims = 2)
+}
+\arguments{
+\item{dims}{\code{2} (the default) for the methods that thin images
+(matrices), \code{3} for those that thin volumes.}
 }
 \value{
-A character vector of the values that \code{thin(method = )} accepts,
-the default first.
+A character vector of the values that \code{thin(method = )} accepts
+for images of \code{dims} dimensions, the default first.
 }
 \description{
 The names of the thinning methods
 }
 \examples{
 thinning_methods()
+thinning_methods(dims = 3)
 }

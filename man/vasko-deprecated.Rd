@@ -13,7 +13,7 @@ prune_skeleton(
   min_length,
   max_iter = 1,
   short_components = c("keep", "drop"),
-  spacing = 1
+  spacing = image_spacing(image)
 )
 }
 \arguments{

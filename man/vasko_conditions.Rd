@@ -32,8 +32,10 @@ not one or two positive finite numbers, whose two sizes differ too
 much, or that is not 1 for a metric that counts steps.}
 \item{\code{vasko_error_image}}{An image that is not what the function
 takes: not binary (see \link{binary_images}), with \code{NA} pixels, of a
-class or shape that \code{\link[=as_binary]{as_binary()}} does not read, or with infinite
-values where a local threshold needs finite ones.}
+class or shape that \code{\link[=as_binary]{as_binary()}} does not read, with infinite
+values where a local threshold needs finite ones, a volume given to
+a function that takes two-dimensional images only, or a 3-D array
+of 1 to 4 planes that is not marked as a volume (see \code{\link[=as_volume]{as_volume()}}).}
 \item{\code{vasko_error_size}}{An image too large: more pixels than the
 compiled code indexes, or a file of more pixels than the option
 \code{vasko.max_pixels} or more estimated memory than \code{vasko.max_memory}.}
@@ -42,12 +44,13 @@ decoder read a file.}
 \item{\code{vasko_error_file}}{A file that cannot be read (missing, a
 folder, empty, truncated, damaged, of an unknown format or layout)
 or that cannot be written whole (a full disk, a folder that became
-read-only). Raised by \code{\link[=read_binary]{read_binary()}}, \code{\link[=read_grey]{read_grey()}},
-\code{\link[=count_pages]{count_pages()}} and \code{\link[=process_images]{process_images()}}. When \code{\link[=process_images]{process_images()}}
+read-only), and a stack whose slices differ in size. Raised by
+\code{\link[=read_binary]{read_binary()}}, \code{\link[=read_grey]{read_grey()}}, \code{\link[=read_volume]{read_volume()}}, \code{\link[=count_pages]{count_pages()}}
+and \code{\link[=process_images]{process_images()}}. When \code{\link[=process_images]{process_images()}}
 cannot write \code{summary.csv}, the error has the field \code{summary}, the
 summary table.}
 \item{\code{vasko_error_package}}{A suggested package that the call needs
-is not installed (png, jpeg, tiff, magick, igraph, sf).}
+is not installed (png, jpeg, tiff, magick, igraph, sf, RNifti).}
 \item{\code{vasko_error_input}}{\code{images} of \code{\link[=process_images]{process_images()}} that cannot
 be images: not a list, files or a folder, files that do not exist,
 a folder without image files.}
@@ -64,7 +67,7 @@ run would replace.}
 \describe{
 \item{\code{vasko_warning_threshold}}{A threshold left an image with
 contrast all background or all foreground (\code{\link[=as_binary]{as_binary()}},
-\code{\link[=read_binary]{read_binary()}}).}
+\code{\link[=read_binary]{read_binary()}}, \code{\link[=read_volume]{read_volume()}}).}
 \item{\code{vasko_warning_file}}{A decoder's warning, or libjpeg's note on
 corrupt or missing data, while reading a file; also a JPEG without
 its end-of-image marker.}

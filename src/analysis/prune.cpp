@@ -9,6 +9,9 @@
 
 #include "binding/routines.h"
 
+#include <type_traits>
+#include <vector>
+
 namespace {
 
 // Marks the pixels that one pass removes; returns whether there are any.
@@ -37,16 +40,23 @@ bool mark_short_branches(const vasko::SkeletonGraph& graph, double min_length,
   return !removed.empty();
 }
 
+// Prunes `data`, of `shape`, in place.
+template <typename T>
+void prune_in_place(T* data, const vasko::ImageShape& shape, double min_length, int max_iter,
+                    int drop_components, const vasko::PixelSpacing& spacing) {
+  std::vector<R_xlen_t> removed;
+  for (int pass = 0; pass < max_iter; ++pass) {
+    const vasko::SkeletonGraph graph = vasko::build_skeleton_graph<T>(data, shape);
+    if (!mark_short_branches(graph, min_length, spacing, drop_components != 0, removed)) break;
+    for (R_xlen_t p : removed) data[p] = 0;
+  }
+}
+
 ImageMatrix prune_with_spacing(ImageMatrix image, double min_length, int max_iter,
                                int drop_components, const vasko::PixelSpacing& spacing) {
   ImageMatrix result = Rcpp::clone(image);
-  vasko::CheckedImage working(result);
-  std::vector<R_xlen_t> removed;
-  for (int pass = 0; pass < max_iter; ++pass) {
-    const vasko::SkeletonGraph graph = vasko::build_skeleton_graph(working);
-    if (!mark_short_branches(graph, min_length, spacing, drop_components != 0, removed)) break;
-    for (R_xlen_t p : removed) working.set(p, 0);
-  }
+  prune_in_place<int>(result.begin(), vasko::image_shape(result), min_length, max_iter,
+                      drop_components, spacing);
   return result;
 }
 
@@ -63,4 +73,18 @@ ImageMatrix prune_skeleton_spacing_cpp(ImageMatrix image, double min_length, int
                                        int drop_components, Rcpp::NumericVector spacing) {
   return prune_with_spacing(image, min_length, max_iter, drop_components,
                             vasko::checked_spacing(spacing));
+}
+
+// A matrix or a volume as it is held (integer, logical, double or raw), with a
+// spacing per dimension: a copy of the same type with the pruned pixels 0.
+SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
+                           Rcpp::NumericVector spacing) {
+  Rcpp::RObject result(Rf_duplicate(image));
+  vasko::visit_skeleton(result, [&](auto data, const vasko::ImageShape& shape) {
+    using T = std::remove_const_t<std::remove_pointer_t<decltype(data)>>;
+    prune_in_place<T>(const_cast<T*>(data), shape, min_length, max_iter, drop_components,
+                      vasko::checked_spacing(spacing, shape.dimensions));
+    return 0;
+  });
+  return result;
 }

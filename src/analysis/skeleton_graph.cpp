@@ -1,5 +1,6 @@
 // Builds the graph of a skeleton in time linear in its pixels (plus one scan
-// of the image): nodes first, then one walk along every branch.
+// of the image): nodes first, then one walk along every branch. Everything
+// is kept per skeleton pixel (see SkeletonPixels), none per image pixel.
 #include "analysis/skeleton_graph.h"
 
 #include "binding/routines.h"
@@ -12,11 +13,12 @@
 
 namespace {
 
+using vasko::LinkMask;
 using vasko::SkeletonGraph;
 using vasko::SkeletonPixels;
 
-int lowest_direction(std::uint8_t mask) {
-  for (int k = 0; k < 8; ++k) {
+int lowest_direction(LinkMask mask) {
+  for (int k = 0; k < 26; ++k) {
     if ((mask >> k) & 1u) return k;
   }
   return -1;
@@ -44,10 +46,24 @@ WideUnsigned square(std::int64_t value) {
   return WideUnsigned{x_high * x_high + (cross >> 31) + carry, low};
 }
 
-WideUnsigned sum_of_squares(std::int64_t a, std::int64_t b) {
-  const WideUnsigned x = square(a), y = square(b);
+WideUnsigned sum(const WideUnsigned& x, const WideUnsigned& y) {
   const std::uint64_t low = x.low + y.low;
   return WideUnsigned{x.high + y.high + (low < x.low ? 1 : 0), low};
+}
+
+WideUnsigned sum_of_squares(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return sum(sum(square(a), square(b)), square(c));
+}
+
+// The row, column and slice of an offset.
+struct Coordinates {
+  std::int64_t row, col, slice;
+};
+
+Coordinates coordinates(R_xlen_t p, const vasko::ImageShape& shape) {
+  const R_xlen_t plane = static_cast<R_xlen_t>(shape.rows) * shape.cols;
+  const R_xlen_t in_plane = p % plane;
+  return Coordinates{in_plane % shape.rows, in_plane / shape.rows, p / plane};
 }
 
 // Where a branch starts, for numbering: its first pixel, then the direction
@@ -60,11 +76,13 @@ struct BranchKey {
   }
 };
 
+template <typename T>
 class GraphBuilder {
  public:
-  explicit GraphBuilder(const vasko::CheckedImage& image)
-      : seen_(image.size(), false) {
-    graph_.skeleton = vasko::classify_pixels(image);
+  GraphBuilder(const T* data, const vasko::ImageShape& shape) : around_(shape) {
+    graph_.skeleton = vasko::classify_pixels(data, shape);
+    seen_.assign(skeleton().count(), false);
+    node_id_.assign(skeleton().count(), -1);
   }
 
   SkeletonGraph build() {
@@ -78,6 +96,10 @@ class GraphBuilder {
 
  private:
   const SkeletonPixels& skeleton() const { return graph_.skeleton; }
+  // The index of a skeleton pixel, from its offset.
+  R_xlen_t at(R_xlen_t offset) const { return skeleton().index_of(offset); }
+  LinkMask links(R_xlen_t p) const { return skeleton().links[at(p)]; }
+  bool linked(LinkMask links, int k) const { return (links >> k) & 1u; }
 
   R_xlen_t add_node(int type, R_xlen_t first) {
     graph_.node_type.push_back(type);
@@ -90,14 +112,16 @@ class GraphBuilder {
   // The cluster of linked junction pixels that `first` belongs to.
   std::vector<R_xlen_t> junction_cluster(R_xlen_t first) {
     std::vector<R_xlen_t> cluster{first};
-    seen_[first] = true;
+    seen_[at(first)] = true;
     for (std::size_t i = 0; i < cluster.size(); ++i) {
       const R_xlen_t p = cluster[i];
-      for (int k = 0; k < 8; ++k) {
-        if (!((skeleton().links[p] >> k) & 1u)) continue;
-        const R_xlen_t q = skeleton().neighbour(p, k);
-        if (seen_[q] || skeleton().classes[q] != vasko::kJunctionPixel) continue;
-        seen_[q] = true;
+      const LinkMask around = links(p);
+      for (int k = 0; k < around_.count(); ++k) {
+        if (!linked(around, k)) continue;
+        const R_xlen_t q = around_.neighbour(p, k);
+        const R_xlen_t iq = at(q);
+        if (seen_[iq] || skeleton().classes[iq] != vasko::kJunctionPixel) continue;
+        seen_[iq] = true;
         cluster.push_back(q);
       }
     }
@@ -112,20 +136,24 @@ class GraphBuilder {
   // and each component of n p - S below 2 n^2 in magnitude.
   R_xlen_t anchor_of(std::vector<R_xlen_t>& cluster) const {
     std::sort(cluster.begin(), cluster.end());
-    const R_xlen_t nrow = skeleton().nrow;
+    const vasko::ImageShape& shape = skeleton().shape;
     const std::int64_t n = static_cast<std::int64_t>(cluster.size());
-    const std::int64_t row0 = cluster.front() % nrow, col0 = cluster.front() / nrow;
-    std::int64_t row_sum = 0, col_sum = 0;
+    const Coordinates first = coordinates(cluster.front(), shape);
+    std::int64_t row_sum = 0, col_sum = 0, slice_sum = 0;
     for (R_xlen_t p : cluster) {
-      row_sum += p % nrow - row0;
-      col_sum += p / nrow - col0;
+      const Coordinates at = coordinates(p, shape);
+      row_sum += at.row - first.row;
+      col_sum += at.col - first.col;
+      slice_sum += at.slice - first.slice;
     }
     R_xlen_t best = cluster.front();
     WideUnsigned best_distance{UINT64_MAX, UINT64_MAX};
     for (R_xlen_t p : cluster) {
-      const std::int64_t dr = n * (p % nrow - row0) - row_sum;
-      const std::int64_t dc = n * (p / nrow - col0) - col_sum;
-      const WideUnsigned d = sum_of_squares(dr, dc);
+      const Coordinates at = coordinates(p, shape);
+      const std::int64_t dr = n * (at.row - first.row) - row_sum;
+      const std::int64_t dc = n * (at.col - first.col) - col_sum;
+      const std::int64_t ds = n * (at.slice - first.slice) - slice_sum;
+      const WideUnsigned d = sum_of_squares(dr, dc, ds);
       if (d < best_distance) {
         best_distance = d;
         best = p;
@@ -136,19 +164,25 @@ class GraphBuilder {
 
   void collect_nodes() {
     std::vector<std::pair<R_xlen_t, R_xlen_t>> pixel_node;
-    for (R_xlen_t p : skeleton().pixels) {
-      const std::uint8_t cls = skeleton().classes[p];
-      if (cls == vasko::kPathPixel || seen_[p]) continue;
+    for (R_xlen_t i = 0; i < skeleton().count(); ++i) {
+      const R_xlen_t p = skeleton().pixels[i];
+      const std::uint8_t cls = skeleton().classes[i];
+      if (cls == vasko::kPathPixel || seen_[i]) continue;
       if (cls == vasko::kJunctionPixel) {
         std::vector<R_xlen_t> cluster = junction_cluster(p);
         const R_xlen_t node = add_node(vasko::kJunctionNode, p);
         graph_.node_size[node] = static_cast<R_xlen_t>(cluster.size());
         graph_.node_anchor[node] = anchor_of(cluster);
-        for (R_xlen_t q : cluster) pixel_node.emplace_back(q, node);
+        for (R_xlen_t q : cluster) {
+          pixel_node.emplace_back(q, node);
+          node_id_[at(q)] = node;
+        }
       } else {
-        seen_[p] = true;
+        seen_[i] = true;
         const int type = cls == vasko::kEndPixel ? vasko::kEndNode : vasko::kIsolatedNode;
-        pixel_node.emplace_back(p, add_node(type, p));
+        const R_xlen_t node = add_node(type, p);
+        pixel_node.emplace_back(p, node);
+        node_id_[i] = node;
       }
     }
     std::sort(pixel_node.begin(), pixel_node.end());
@@ -161,22 +195,14 @@ class GraphBuilder {
   void start_branch(R_xlen_t from, R_xlen_t first_pixel, int direction) {
     graph_.branch_from.push_back(from);
     graph_.branch_to.push_back(-1);
-    graph_.branch_vertical_steps.push_back(0);
-    graph_.branch_horizontal_steps.push_back(0);
-    graph_.branch_diagonal_steps.push_back(0);
+    graph_.branch_steps.push_back({});
     graph_.path_start.push_back(static_cast<R_xlen_t>(graph_.path.size()));
     graph_.path.push_back(first_pixel);
     branch_key_.push_back(BranchKey{first_pixel, direction});
   }
 
   void step(int direction, R_xlen_t to_pixel) {
-    if (vasko::is_diagonal(direction)) {
-      ++graph_.branch_diagonal_steps.back();
-    } else if (vasko::direction_col[direction] == 0) {
-      ++graph_.branch_vertical_steps.back();
-    } else {
-      ++graph_.branch_horizontal_steps.back();
-    }
+    ++graph_.branch_steps.back()[around_.kind(direction)];
     graph_.path.push_back(to_pixel);
   }
 
@@ -185,10 +211,12 @@ class GraphBuilder {
     for (std::size_t i = 0; i < graph_.node_pixel.size(); ++i) {
       const R_xlen_t p = graph_.node_pixel[i];
       const R_xlen_t node = graph_.node_of_pixel[i];
-      for (int k = 0; k < 8; ++k) {
-        if (!((skeleton().links[p] >> k) & 1u)) continue;
-        const R_xlen_t q = skeleton().neighbour(p, k);
-        const R_xlen_t q_node = graph_.node_at(q);
+      const LinkMask around = links(p);
+      for (int k = 0; k < around_.count(); ++k) {
+        if (!linked(around, k)) continue;
+        const R_xlen_t q = around_.neighbour(p, k);
+        const R_xlen_t iq = at(q);
+        const R_xlen_t q_node = node_id_[iq];
         if (q_node >= 0) {
           // A link between two nodes is a branch without inner pixels, met
           // from both ends: keep it once. Links inside a cluster are none.
@@ -198,17 +226,18 @@ class GraphBuilder {
           graph_.branch_to.back() = q_node;
           continue;
         }
-        if (seen_[q]) continue;
+        if (seen_[iq]) continue;
         start_branch(node, p, k);
         graph_.branch_to.back() = walk(q, k);
       }
     }
   }
 
-  // A path pixel has two links, one back the way the walk came in.
-  int onward_direction(R_xlen_t path_pixel, int came_in) const {
-    const std::uint8_t back = static_cast<std::uint8_t>(1u << vasko::opposite_direction(came_in));
-    return lowest_direction(skeleton().links[path_pixel] & static_cast<std::uint8_t>(~back));
+  // A path pixel (of index i) has two links, one back the way the walk
+  // came in.
+  int onward_direction(R_xlen_t i, int came_in) const {
+    const LinkMask back = LinkMask{1} << around_.opposite(came_in);
+    return lowest_direction(skeleton().links[i] & ~back);
   }
 
   // Steps onto the path pixel q in direction k and follows the path to the
@@ -216,32 +245,35 @@ class GraphBuilder {
   R_xlen_t walk(R_xlen_t q, int k) {
     for (;;) {
       step(k, q);
-      const R_xlen_t node = graph_.node_at(q);
+      const R_xlen_t iq = at(q);
+      const R_xlen_t node = node_id_[iq];
       if (node >= 0) return node;
-      seen_[q] = true;
-      k = onward_direction(q, k);
-      q = skeleton().neighbour(q, k);
+      seen_[iq] = true;
+      k = onward_direction(iq, k);
+      q = around_.neighbour(q, k);
     }
   }
 
   // Path pixels not reached from a node lie on loops without one.
   void trace_loops() {
     std::vector<std::pair<R_xlen_t, R_xlen_t>> anchors;
-    for (R_xlen_t p : skeleton().pixels) {
-      if (skeleton().classes[p] != vasko::kPathPixel || seen_[p]) continue;
+    for (R_xlen_t i = 0; i < skeleton().count(); ++i) {
+      const R_xlen_t p = skeleton().pixels[i];
+      if (skeleton().classes[i] != vasko::kPathPixel || seen_[i]) continue;
       const R_xlen_t node = add_node(vasko::kCycleNode, p);
       anchors.emplace_back(p, node);
-      seen_[p] = true;
-      const int k = lowest_direction(skeleton().links[p]);
+      seen_[i] = true;
+      const int k = lowest_direction(skeleton().links[i]);
       start_branch(node, p, k);
-      R_xlen_t q = skeleton().neighbour(p, k);
+      R_xlen_t q = around_.neighbour(p, k);
       int direction = k;
       for (;;) {
         step(direction, q);
         if (q == p) break;
-        seen_[q] = true;
-        direction = onward_direction(q, direction);
-        q = skeleton().neighbour(q, direction);
+        const R_xlen_t iq = at(q);
+        seen_[iq] = true;
+        direction = onward_direction(iq, direction);
+        q = around_.neighbour(q, direction);
       }
       graph_.branch_to.back() = node;
     }
@@ -294,15 +326,13 @@ class GraphBuilder {
     graph_.path_start = std::move(path_start);
     graph_.branch_from = permuted(graph_.branch_from, branch_order);
     graph_.branch_to = permuted(graph_.branch_to, branch_order);
-    graph_.branch_vertical_steps = permuted(graph_.branch_vertical_steps, branch_order);
-    graph_.branch_horizontal_steps = permuted(graph_.branch_horizontal_steps, branch_order);
-    graph_.branch_diagonal_steps = permuted(graph_.branch_diagonal_steps, branch_order);
+    graph_.branch_steps = permuted(graph_.branch_steps, branch_order);
   }
 
-  template <typename T>
-  static std::vector<T> permuted(const std::vector<T>& values,
+  template <typename V>
+  static std::vector<V> permuted(const std::vector<V>& values,
                                  const std::vector<R_xlen_t>& order) {
-    std::vector<T> out;
+    std::vector<V> out;
     out.reserve(values.size());
     for (R_xlen_t i : order) out.push_back(values[i]);
     return out;
@@ -327,8 +357,12 @@ class GraphBuilder {
     return vasko::kJunctionJunction;
   }
 
+  vasko::Neighbourhood around_;
   SkeletonGraph graph_;
+  // Per skeleton pixel: whether a walk or a cluster took it, and its node
+  // (-1 for a path pixel) in the order the nodes were found.
   std::vector<bool> seen_;
+  std::vector<R_xlen_t> node_id_;
   std::vector<R_xlen_t> node_first_;
   std::vector<BranchKey> branch_key_;
 };
@@ -344,9 +378,22 @@ R_xlen_t SkeletonGraph::node_at(R_xlen_t offset) const {
 }
 
 double SkeletonGraph::branch_length(R_xlen_t b, const PixelSpacing& spacing) const {
-  const double axial = static_cast<double>(branch_vertical_steps[b]) * spacing.row +
-                       static_cast<double>(branch_horizontal_steps[b]) * spacing.col;
-  return axial + spacing.diagonal() * static_cast<double>(branch_diagonal_steps[b]);
+  return branch_length(b, kind_lengths(spacing));
+}
+
+// Axial steps first, then diagonal ones in the order of the kinds; in a
+// plane the terms of the other kinds are exact zeros.
+double SkeletonGraph::branch_length(R_xlen_t b,
+                                    const std::array<double, kStepKinds>& lengths) const {
+  const std::array<R_xlen_t, kStepKinds>& n = branch_steps[b];
+  const double axial = static_cast<double>(n[kRowStep]) * lengths[kRowStep] +
+                       static_cast<double>(n[kColStep]) * lengths[kColStep] +
+                       static_cast<double>(n[kSliceStep]) * lengths[kSliceStep];
+  double length = axial;
+  for (int kind = kRowColStep; kind < kStepKinds; ++kind) {
+    length += lengths[kind] * static_cast<double>(n[kind]);
+  }
+  return length;
 }
 
 std::vector<R_xlen_t> SkeletonGraph::node_components(R_xlen_t* count) const {
@@ -372,8 +419,13 @@ std::vector<R_xlen_t> SkeletonGraph::node_components(R_xlen_t* count) const {
   return component;
 }
 
-SkeletonGraph build_skeleton_graph(const CheckedImage& image) {
-  return GraphBuilder(image).build();
+template <typename T>
+SkeletonGraph build_skeleton_graph(const T* data, const ImageShape& shape) {
+  return GraphBuilder<T>(data, shape).build();
 }
+
+template SkeletonGraph build_skeleton_graph<int>(const int*, const ImageShape&);
+template SkeletonGraph build_skeleton_graph<Rbyte>(const Rbyte*, const ImageShape&);
+template SkeletonGraph build_skeleton_graph<double>(const double*, const ImageShape&);
 
 }  // namespace vasko

@@ -1,6 +1,8 @@
 // The skeleton as a graph: nodes are end points, junctions (clusters of
 // linked junction pixels), isolated points and one pixel of every loop that
-// has neither; branches are the paths of links between them.
+// has neither; branches are the paths of links between them. A matrix and a
+// volume (voxels for pixels) take the same builder; its neighbourhood is
+// the one of skeleton_pixels.h.
 //
 // Every skeleton pixel is either a pixel of exactly one node or an inner
 // pixel of exactly one branch. A branch runs from the node pixel that comes
@@ -15,6 +17,7 @@
 #include "analysis/skeleton_pixels.h"
 #include "image/image_shape.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -43,9 +46,8 @@ struct SkeletonGraph {
   std::vector<R_xlen_t> branch_from;
   std::vector<R_xlen_t> branch_to;
   std::vector<int> branch_type;
-  std::vector<R_xlen_t> branch_vertical_steps;
-  std::vector<R_xlen_t> branch_horizontal_steps;
-  std::vector<R_xlen_t> branch_diagonal_steps;
+  // Per branch its number of steps of each StepKind.
+  std::vector<std::array<R_xlen_t, kStepKinds>> branch_steps;
   // Branch b's pixels are path[path_start[b]] ... path[path_start[b + 1] - 1],
   // end nodes' pixels included; a loop ends on the pixel it started from.
   std::vector<R_xlen_t> path_start;
@@ -55,15 +57,17 @@ struct SkeletonGraph {
   R_xlen_t branch_count() const { return static_cast<R_xlen_t>(branch_from.size()); }
   // The node that the pixel belongs to, or -1 for an inner branch pixel.
   R_xlen_t node_at(R_xlen_t offset) const;
-  // spacing.row per vertical step, spacing.col per horizontal step and
-  // spacing.diagonal() per diagonal step: with unit spacing 1 per axial and
-  // sqrt(2) per diagonal step.
+  // Every step's Euclidean length under the spacing: with unit spacing 1
+  // per axial, sqrt(2) per diagonal and sqrt(3) per corner step.
   double branch_length(R_xlen_t b, const PixelSpacing& spacing) const;
+  double branch_length(R_xlen_t b, const std::array<double, kStepKinds>& lengths) const;
   // Each node's connected component, 0, 1, ... in the order of the nodes.
   std::vector<R_xlen_t> node_components(R_xlen_t* count) const;
 };
 
-SkeletonGraph build_skeleton_graph(const CheckedImage& image);
+// T as in classify_pixels().
+template <typename T>
+SkeletonGraph build_skeleton_graph(const T* data, const ImageShape& shape);
 
 }  // namespace vasko
 

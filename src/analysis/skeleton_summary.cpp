@@ -103,6 +103,12 @@ Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches) {
   const Rcpp::NumericVector from_col = number_column(branches, "from_col");
   const Rcpp::NumericVector to_row = number_column(branches, "to_row");
   const Rcpp::NumericVector to_col = number_column(branches, "to_col");
+  // A volume's branches end on slices too; a matrix's lie in one.
+  const bool volume = has_number_columns(branches, {"from_slice", "to_slice"});
+  const Rcpp::NumericVector from_slice =
+      volume ? number_column(branches, "from_slice") : Rcpp::NumericVector(from.size());
+  const Rcpp::NumericVector to_slice =
+      volume ? number_column(branches, "to_slice") : Rcpp::NumericVector(from.size());
 
   // Checks the node numbers and lengths before they index anything.
   Rcpp::List paths = vasko::longest_shortest_paths(from, to, length, node_skeleton);
@@ -120,7 +126,8 @@ Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches) {
     Rcpp::stop("The node table's columns must have the same length.");
   }
   const R_xlen_t branches_given = from.size();
-  for (const Rcpp::NumericVector* column : {&branch_pixels, &from_row, &from_col, &to_row, &to_col}) {
+  for (const Rcpp::NumericVector* column :
+       {&branch_pixels, &from_row, &from_col, &to_row, &to_col, &from_slice, &to_slice}) {
     if (column->size() != branches_given) {
       Rcpp::stop("The branch table's columns must have the same length.");
     }
@@ -144,7 +151,8 @@ Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches) {
     if (R_IsNA(longest[k]) || length[b] > longest[k]) longest[k] = length[b];
     // A branch's inner pixels: all but its end node pixels, one for a loop
     // that comes back to the pixel it left.
-    const bool closed = from_row[b] == to_row[b] && from_col[b] == to_col[b];
+    const bool closed = from_row[b] == to_row[b] && from_col[b] == to_col[b] &&
+                        from_slice[b] == to_slice[b];
     inner_pixels[k] += branch_pixels[b] - (closed ? 1 : 2);
   }
   for (R_xlen_t k = 0; k < skeletons; ++k) {

@@ -33,8 +33,20 @@ Rcpp::List distance_map_cpp(SEXP image, std::string metric, Rcpp::NumericVector 
 Rcpp::List connected_medial_axis_with_spacing_cpp(ImageMatrix image,
                                                   Rcpp::NumericVector spacing);
 Rcpp::List medial_axis_with_spacing_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: the connected medial axis of a volume (or a matrix) of integer,
+// logical, raw or double voxels, spacing row, col, slice.
+Rcpp::List connected_medial_axis_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: the nearest background voxel of every voxel of a volume (or a
+// matrix) of integer, logical, raw or double voxels, spacing row, col, slice.
+Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
+// Internal: local thickness of a volume (integer, logical or raw; a matrix
+// gets the 2-D answer), spacing one per dimension.
+Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
+// Internal, for the tests: local thickness painting every listed disc
+// column by column (the literal reference of local_thickness_cpp()).
+DistanceMatrix local_thickness_unboxed_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 
 ImageMatrix skeleton_classes_cpp(ImageMatrix image);
 Rcpp::List skeleton_graph_cpp(ImageMatrix image, DistanceMatrix distance);
@@ -50,14 +62,24 @@ Rcpp::List longest_shortest_paths_cpp(Rcpp::NumericVector from, Rcpp::NumericVec
                                       Rcpp::NumericVector length,
                                       Rcpp::NumericVector node_skeleton);
 Rcpp::List skeleton_summary_cpp(SEXP nodes, SEXP branches);
+// Matrices and volumes as held (integer, logical or raw): the graph's
+// tables, classes, pruning, and projections along the slices.
+Rcpp::IntegerVector skeleton_classes_3d_cpp(SEXP image);
+Rcpp::List skeleton_graph_3d_cpp(SEXP image, SEXP distance, Rcpp::NumericVector spacing,
+                                 bool projected_classes);
+SEXP prune_skeleton_3d_cpp(SEXP image, double min_length, int max_iter, int drop_components,
+                           Rcpp::NumericVector spacing);
+Rcpp::IntegerMatrix skeleton_class_projection_cpp(SEXP image);
 
 // Internal: the compiled tables of names (methods, metrics,
 // connectivities), R's door to thinning with an explicit status, and one
 // method's literal or fast path run on request.
 Rcpp::CharacterVector thinning_method_names_cpp();
 Rcpp::List vasko_tables_cpp();
-Rcpp::List thin_image_cpp(ImageMatrix image, std::string method, int max_iter,
+Rcpp::List thin_image_cpp(SEXP image, std::string method, int max_iter,
                           std::string border, bool zero_one_only);
+SEXP volume_thinning_path_cpp(SEXP image, std::string method, int max_iter, std::string path,
+                              std::string border);
 ImageMatrix thinning_path_cpp(ImageMatrix image, std::string method, int max_iter,
                               std::string path);
 // Internal: a bit-parallel method's rule in both forms, for the tests.
@@ -85,6 +107,10 @@ Rcpp::List block_distance_cpp(SEXP distance, int factor);
 ImageMatrix block_skeleton_cpp(SEXP image, ImageMatrix classes, Rcpp::IntegerVector path_row,
                                Rcpp::IntegerVector path_col, Rcpp::IntegerVector path_branch,
                                int factor);
+// Pictures of volumes: the maximum projections along each axis, and one
+// slice reduced by blocks.
+Rcpp::List volume_projections_cpp(SEXP volume);
+DistanceMatrix block_slice_cpp(SEXP volume, int slice, int factor);
 // A skeleton's pixel count, removable pixels and whether it has a full 2 x 2 block.
 Rcpp::NumericVector skeleton_thinness_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);

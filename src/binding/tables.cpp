@@ -33,6 +33,7 @@ Rcpp::List vasko_tables_cpp() {
   }
   return Rcpp::List::create(
       Rcpp::Named("thinning_methods") = names_of(vasko::thinning_methods),
+      Rcpp::Named("volume_thinning_methods") = names_of(vasko::volume_thinning_methods),
       Rcpp::Named("distance_metrics") = names_of(vasko::distance_metrics),
       Rcpp::Named("metric_takes_spacing") = takes_spacing,
       Rcpp::Named("connectivities") = Rcpp::List::create(

@@ -87,11 +87,20 @@ SEXP _vasko_block_skeleton_cpp(SEXP image, SEXP classes, SEXP path_row, SEXP pat
   return entry<block_skeleton_cpp>::call(image, classes, path_row, path_col, path_branch,
                                          factor);
 }
+SEXP _vasko_volume_projections_cpp(SEXP volume) {
+  return entry<volume_projections_cpp>::call(volume);
+}
+SEXP _vasko_block_slice_cpp(SEXP volume, SEXP slice, SEXP factor) {
+  return entry<block_slice_cpp>::call(volume, slice, factor);
+}
 SEXP _vasko_chamfer_distance_3d_cpp(SEXP image, SEXP metric) {
   return entry<chamfer_distance_3d_cpp>::call(image, metric);
 }
 SEXP _vasko_checked_access_cpp(SEXP image, SEXP offset) {
   return entry<checked_access_cpp>::call(image, offset);
+}
+SEXP _vasko_connected_medial_axis_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<connected_medial_axis_3d_cpp>::call(image, spacing);
 }
 SEXP _vasko_connected_medial_axis_cpp(SEXP image) {
   return entry<connected_medial_axis_cpp>::call(image);
@@ -141,6 +150,12 @@ SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter) {
 SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing) {
   return entry<local_thickness_cpp>::call(image, spacing);
 }
+SEXP _vasko_local_thickness_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<local_thickness_3d_cpp>::call(image, spacing);
+}
+SEXP _vasko_local_thickness_unboxed_cpp(SEXP image, SEXP spacing) {
+  return entry<local_thickness_unboxed_cpp>::call(image, spacing);
+}
 SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols, SEXP method,
                                 SEXP k, SEXP r, SEXP offset) {
   return entry<local_threshold_cpp>::call(grey, window_rows, window_cols, method, k, r, offset);
@@ -164,6 +179,9 @@ SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing) {
 SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing) {
   return entry<nearest_background_cpp>::call(image, spacing);
 }
+SEXP _vasko_nearest_background_3d_cpp(SEXP image, SEXP spacing) {
+  return entry<nearest_background_3d_cpp>::call(image, spacing);
+}
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return entry<opta_cpp>::call(image, max_iter);
 }
@@ -172,6 +190,11 @@ SEXP _vasko_otsu_threshold_cpp(SEXP values) {
 }
 SEXP _vasko_pixel_values_cpp(SEXP image) {
   return entry<pixel_values_cpp>::call(image);
+}
+SEXP _vasko_prune_skeleton_3d_cpp(SEXP image, SEXP min_length, SEXP max_iter,
+                                   SEXP drop_components, SEXP spacing) {
+  return entry<prune_skeleton_3d_cpp>::call(image, min_length, max_iter, drop_components,
+                                            spacing);
 }
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components) {
@@ -188,11 +211,20 @@ SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivit
 SEXP _vasko_remove_small_objects_3d_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
   return entry<remove_small_objects_3d_cpp>::call(image, min_size, connectivity);
 }
+SEXP _vasko_skeleton_class_projection_cpp(SEXP image) {
+  return entry<skeleton_class_projection_cpp>::call(image);
+}
+SEXP _vasko_skeleton_classes_3d_cpp(SEXP image) {
+  return entry<skeleton_classes_3d_cpp>::call(image);
+}
 SEXP _vasko_skeleton_classes_cpp(SEXP image) {
   return entry<skeleton_classes_cpp>::call(image);
 }
 SEXP _vasko_skeleton_thinness_cpp(SEXP image) {
   return entry<skeleton_thinness_cpp>::call(image);
+}
+SEXP _vasko_skeleton_graph_3d_cpp(SEXP image, SEXP distance, SEXP spacing, SEXP classes) {
+  return entry<skeleton_graph_3d_cpp>::call(image, distance, spacing, classes);
 }
 SEXP _vasko_skeleton_graph_cpp(SEXP image, SEXP distance) {
   return entry<skeleton_graph_cpp>::call(image, distance);
@@ -212,6 +244,10 @@ SEXP _vasko_thinning_method_names_cpp() {
 }
 SEXP _vasko_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path) {
   return entry<thinning_path_cpp>::call(image, method, max_iter, path);
+}
+SEXP _vasko_volume_thinning_path_cpp(SEXP image, SEXP method, SEXP max_iter, SEXP path,
+                                     SEXP border) {
+  return entry<volume_thinning_path_cpp>::call(image, method, max_iter, path, border);
 }
 SEXP _vasko_thinning_rule_tables_cpp(SEXP method) {
   return entry<thinning_rule_tables_cpp>::call(method);

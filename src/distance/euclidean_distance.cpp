@@ -17,6 +17,7 @@
 // background nor foreground.
 #include "distance/euclidean_distance.h"
 #include "distance/distance_metrics.h"
+#include "distance/lower_envelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,15 +76,8 @@ struct WeightedMetric {
   static bool not_above(Value a, int b, Value c, int d) { return a * b <= c * d; }
 };
 
-// The lower envelope of one column, reused from column to column.
 template <typename Metric>
-struct Envelope {
-  using Value = typename Metric::Value;
-  explicit Envelope(int n) : v(n), h(n), key(n) {}
-  std::vector<int> v;      // rows of the parabolas on the envelope
-  std::vector<Value> h;    // their heights
-  std::vector<Value> key;  // along(v) + h: where two parabolas meet
-};
+using Envelope = vasko::LowerEnvelope<typename Metric::Value>;
 
 // The column pass on rows first ... end - 1 of column c, from those rows'
 // parabolas alone: nearest[r] is the row pass's nearest background column
@@ -93,46 +87,12 @@ struct Envelope {
 template <typename Metric, typename Emit>
 void transform_column(const Metric& metric, int c, int first, int end, const int* nearest,
                       Envelope<Metric>& e, Emit emit) {
-  using Value = typename Metric::Value;
-  int* v = e.v.data();
-  Value* h = e.h.data();
-  Value* key = e.key.data();
-  int k = -1;
-  for (int q = first; q < end; ++q) {
-    if (nearest[q] == no_background) continue;
-    const Value hq = metric.across(c - nearest[q]);
-    const Value kq = metric.along(q) + hq;
-    // Parabola v[k] is hidden when q's parabola meets it no later than it
-    // meets v[k - 1]: (kq - key[k]) / (q - v[k]) <= (key[k] - key[k - 1]) /
-    // (v[k] - v[k - 1]), each side twice the meeting abscissa (times the
-    // squared spacing along the line).
-    while (k > 0 && Metric::not_above(kq - key[k], v[k] - v[k - 1],
-                                      key[k] - key[k - 1], q - v[k])) {
-      --k;
-    }
-    ++k;
-    v[k] = q;
-    h[k] = hq;
-    key[k] = kq;
-  }
-  if (k < 0) {
-    for (int q = first; q < end; ++q) emit(q, Metric::none, no_background);
-    return;
-  }
-  const int envelope_size = k + 1;
-  int j = 0;
-  for (int q = first; q < end; ++q) {
-    Value here = h[j] + metric.along(q - v[j]);
-    // The next parabola takes over where it is strictly lower; on a tie the
-    // upper one stays.
-    while (j + 1 < envelope_size) {
-      const Value next = h[j + 1] + metric.along(q - v[j + 1]);
-      if (!(next < here)) break;
-      here = next;
-      ++j;
-    }
-    emit(q, here, v[j]);
-  }
+  vasko::lower_envelope(
+      metric, first, end,
+      [&](int q) {
+        return nearest[q] == no_background ? Metric::none : metric.across(c - nearest[q]);
+      },
+      e, emit);
 }
 
 // The squared distances of column c alone, where it holds background: a
@@ -354,10 +314,27 @@ bool transform(const int* pixels, int nrow, int ncol, const Metric& metric,
     } else {
       int* rows = out.nearest_row + start;
       int* cols = out.nearest_col + start;
-      transform_column(metric, here, 0, nrow, line.data(), envelope, [&](int r, Value, int from) {
+      const auto emit = [&](int r, Value, int from) {
         rows[r] = from == no_background ? NA_INTEGER : from + 1;
         cols[r] = from == no_background ? NA_INTEGER : line[from] + 1;
-      });
+      };
+      // By runs, as squared_column_by_runs(): a background pixel is its own
+      // nearest, and strictly nearer to every row beyond it than any row
+      // on its far side, so the runs give the same pixels, ties included.
+      const int* column = pixels + start;
+      int q = 0;
+      while (q < nrow) {
+        if (column[q] == 0) {
+          rows[q] = q + 1;
+          cols[q] = here + 1;
+          ++q;
+          continue;
+        }
+        const int run_start = q;
+        while (q < nrow && column[q] != 0) ++q;
+        transform_column(metric, here, run_start > 0 ? run_start - 1 : 0, q < nrow ? q + 1 : nrow,
+                         line.data(), envelope, emit);
+      }
     }
   }
   vasko::streamed_stores_done();
@@ -401,6 +378,12 @@ void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,
                                const EuclideanOutputs& outputs) {
   NoValueCheck unchecked;
   transform_with_spacing(image.begin(), image.nrow(), image.ncol(), spacing, outputs, unchecked);
+}
+
+void exact_euclidean_transform(const int* pixels, int nrow, int ncol, PixelSpacing spacing,
+                               const EuclideanOutputs& outputs) {
+  NoValueCheck unchecked;
+  transform_with_spacing(pixels, nrow, ncol, spacing, outputs, unchecked);
 }
 
 bool exact_euclidean_transform_if_binary(const int* pixels, int nrow, int ncol,

@@ -34,6 +34,11 @@ struct EuclideanOutputs {
 void exact_euclidean_transform(const ImageMatrix& image, PixelSpacing spacing,
                                const EuclideanOutputs& outputs);
 
+// The same on nrow * ncol pixels in column-major order (one slice of a
+// volume).
+void exact_euclidean_transform(const int* pixels, int nrow, int ncol, PixelSpacing spacing,
+                               const EuclideanOutputs& outputs);
+
 // The same on the values of an integer or logical matrix read in place
 // (nrow * ncol of them, NA as INT_MIN), when they make a binary image: no
 // NA, and only 0 and 1 or only 0 and 255. The first sweep checks them as it

@@ -17,6 +17,7 @@
 // block being lines that start at consecutive rows (four cache lines for
 // every step along the line), and write them back.
 #include "binding/routines.h"
+#include "distance/lower_envelope.h"
 #include "image/image_shape.h"
 #include "image/voxel_reader.h"
 
@@ -35,12 +36,7 @@ constexpr int no_gap = std::numeric_limits<int>::max();
 // Lines copied at a time by the strided passes.
 constexpr int block_lines = 32;
 
-struct Envelope {
-  explicit Envelope(int n) : v(n + 1), h(n + 1), key(n + 1) {}
-  std::vector<int> v;       // positions of the parabolas on the envelope
-  std::vector<double> h;    // their heights
-  std::vector<double> key;  // along(v) + h: where two parabolas meet
-};
+using Envelope = vasko::LowerEnvelope<double>;
 
 // (spacing * steps)^2, rounded as the product and then the square.
 inline double along(double spacing, int steps) {
@@ -49,44 +45,12 @@ inline double along(double spacing, int steps) {
 }
 
 // The lower envelope of positions first ... end - 1 of g, written to out
-// over the same range; +Inf where none of them is finite. squares[d] is
-// along(spacing, d) for every step d along the line.
+// over the same range; +Inf where none of them is finite.
 void envelope_range(const double* g, int first, int end, const double* squares, Envelope& e,
                     double* out) {
-  int* v = e.v.data();
-  double* h = e.h.data();
-  double* key = e.key.data();
-  int k = -1;
-  for (int q = first; q < end; ++q) {
-    const double hq = g[q];
-    if (hq == infinity) continue;
-    const double kq = squares[q] + hq;
-    // v[k] is hidden when q's parabola meets it no later than it meets
-    // v[k - 1] (both sides cross-multiplied by positive gaps).
-    while (k > 0 && (kq - key[k]) * (v[k] - v[k - 1]) <= (key[k] - key[k - 1]) * (q - v[k])) {
-      --k;
-    }
-    ++k;
-    v[k] = q;
-    h[k] = hq;
-    key[k] = kq;
-  }
-  if (k < 0) {
-    for (int q = first; q < end; ++q) out[q] = infinity;
-    return;
-  }
-  const int size = k + 1;
-  int j = 0;
-  for (int q = first; q < end; ++q) {
-    double here = h[j] + squares[std::abs(q - v[j])];
-    while (j + 1 < size) {
-      const double next = h[j + 1] + squares[std::abs(q - v[j + 1])];
-      if (!(next < here)) break;
-      here = next;
-      ++j;
-    }
-    out[q] = here;
-  }
+  vasko::lower_envelope(
+      vasko::SquaresTable{squares}, first, end, [g](int q) { return g[q]; }, e,
+      [out](int q, double value, int) { out[q] = value; });
 }
 
 // One line of n values from g into out (distinct arrays), split at zeros.

@@ -10,22 +10,33 @@
 //
 // Discs are painted from the largest down and each pixel keeps the first
 // disc that reaches it, so every pixel is written once; a map of the
-// unpainted pixels (Unpainted below) makes a disc's column spans cost little
-// more than the pixels they paint, and painting stops once every pixel is
-// painted: on a large disc the first centre paints it all.
-// A centre whose disc (as a set of pixels) lies inside a neighbour's
-// larger disc paints nothing new and is dropped first; on shapes that
-// leaves few more centres than the ridge of the distance map.
+// unpainted pixels (local_thickness_unpainted.h) makes a disc's column
+// spans cost little more than the pixels they paint, and painting stops
+// once every pixel is painted: on a large disc the first centre paints it
+// all. A centre whose disc (as a set of pixels) lies inside a neighbour's
+// larger disc paints nothing new and is dropped first.
+//
+// On large shapes (an ellipse, a disc with specks touching it) most of the
+// centres left still paint nothing: their disc is covered by the larger
+// discs around them, not by one neighbour's. Two exact tests find them
+// without walking their columns: after the largest discs, the distance
+// from every pixel to the nearest pixel they left unpainted (a centre
+// whose disc reaches none is not listed), and while painting, counts of
+// the unpainted pixels per box (local_thickness_boxes.h), which show most
+// discs empty from a few boxes along their edge.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "binding/routines.h"
 #include "cleanup/run_forest.h"
 #include "distance/euclidean_distance.h"
+#include "distance/local_thickness_boxes.h"
+#include "distance/local_thickness_unpainted.h"
 #include "image/fresh_matrix.h"
 
 namespace {
@@ -52,7 +63,11 @@ struct FarthestPixel {
 
 class DiscGeometry {
  public:
-  explicit DiscGeometry(vasko::PixelSpacing spacing) : spacing_(spacing) {}
+  // With `quick`, a disc 64 columns across or more is tested against its
+  // neighbours one row or one column away only, each in the few columns
+  // (rows) near its far end where the farthest pixel can be: weaker, never
+  // wrong, and not a walk along the whole disc for every radius.
+  DiscGeometry(vasko::PixelSpacing spacing, bool quick) : spacing_(spacing), quick_(quick) {}
 
   double across(double dr) const { return (spacing_.row * dr) * (spacing_.row * dr); }
   double along(double dc) const { return (spacing_.col * dc) * (spacing_.col * dc); }
@@ -72,12 +87,24 @@ class DiscGeometry {
   }
 
   const FarthestPixel& farthest(double squared) {
-    if (squared == last_squared_) return *last_;
-    auto found = memo_.find(squared);
-    if (found == memo_.end()) found = memo_.emplace(squared, compute(squared)).first;
+    if (squared == last_squared_) return values_[last_];
+    // Open addressing on the bits of the squared radius.
+    std::uint64_t bits;
+    std::memcpy(&bits, &squared, sizeof bits);
+    if (slots_.empty()) slots_.assign(1024, Slot{0, -1});
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = mix(bits) & mask;
+    while (slots_[i].index >= 0 && slots_[i].bits != bits) i = (i + 1) & mask;
+    if (slots_[i].index < 0) {
+      slots_[i] = Slot{bits, static_cast<int>(values_.size())};
+      values_.push_back(compute(squared));
+      last_ = slots_[i].index;
+      if (2 * values_.size() > slots_.size()) grow();
+    } else {
+      last_ = slots_[i].index;
+    }
     last_squared_ = squared;
-    last_ = &found->second;
-    return *last_;
+    return values_[last_];
   }
 
  private:
@@ -90,6 +117,7 @@ class DiscGeometry {
   FarthestPixel compute(double squared) const {
     FarthestPixel far;
     const int width = reach(squared);
+    if (quick_ && width >= 64) return compute_quickly(squared, width);
     // Lowest pixel of each column of the disc, seen from one row up, and
     // from one row up and one column across.
     int h = half_height_start(squared);
@@ -108,169 +136,64 @@ class DiscGeometry {
     return far;
   }
 
+  // From one row up, a pixel (h', dc') of the disc lies at
+  // across(h' + 1) + along(dc') < squared + row^2 (2 h' + 1), since
+  // across(h') + along(dc') < squared; columns beyond dc have h' <= h(dc),
+  // so once squared + row^2 (2 h(dc) + 1), with room for rounding, is below
+  // the largest value seen, no further column can exceed it. The same
+  // along the rows for a step across the columns. No diagonal step holds
+  // such a disc (+Inf).
+  FarthestPixel compute_quickly(double squared, int width) const {
+    FarthestPixel far;
+    const double row2 = spacing_.row * spacing_.row;
+    const double col2 = spacing_.col * spacing_.col;
+    const double room = 1 + 1e-9;
+    int h = half_height_start(squared);
+    for (int dc = 0; dc <= width; ++dc) {
+      h = half_height(dc, squared, h);
+      far.row_step = std::max(far.row_step, across(h + 1) + along(dc));
+      if ((squared + row2 * (2.0 * h + 1)) * room < far.row_step) break;
+    }
+    const int height = half_height_start(squared);
+    int w = width;
+    for (int dr = 0; dr <= height; ++dr) {
+      w = half_height_cols(dr, squared, w);
+      if (w < 0) break;
+      far.col_step = std::max(far.col_step, across(dr) + along(w + 1));
+      if ((squared + col2 * (2.0 * w + 1)) * room < far.col_step) break;
+    }
+    far.diagonal_step = std::numeric_limits<double>::infinity();
+    return far;
+  }
+
+  struct Slot {
+    std::uint64_t bits;
+    int index;
+  };
+  static std::size_t mix(std::uint64_t bits) {
+    bits ^= bits >> 33;
+    bits *= 0xff51afd7ed558ccdULL;
+    bits ^= bits >> 33;
+    return static_cast<std::size_t>(bits);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.index < 0) continue;
+      std::size_t i = mix(slot.bits) & mask;
+      while (slots_[i].index >= 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
   vasko::PixelSpacing spacing_;
-  std::unordered_map<double, FarthestPixel> memo_;
+  bool quick_ = false;
+  std::vector<Slot> slots_;
+  std::vector<FarthestPixel> values_;
   double last_squared_ = -1;
-  const FarthestPixel* last_ = nullptr;
-};
-
-int lowest_bit(std::uint64_t word) {
-#if defined(__GNUC__)
-  return __builtin_ctzll(word);
-#else
-  int bit = 0;
-  while (!(word & 1)) {
-    word >>= 1;
-    ++bit;
-  }
-  return bit;
-#endif
-}
-
-// The pixels still to paint: one bit per pixel, in storage order, so that
-// the whole map of a 2048 x 2048 image fits in 512 KB, with one bit more per
-// word of them, so that a span already painted costs a read or two however
-// long it is; and for each
-// column the first and last row still to paint, so that a disc whose span
-// in a column misses them skips that column without reading the map. Once
-// nothing is left to paint, the smaller discs are not looked at at all.
-class Unpainted {
- public:
-  Unpainted(const int* pixels, int nrow, int ncol)
-      : n_(nrow), bits_((static_cast<R_xlen_t>(nrow) * ncol + 63) / 64, 0),
-        first_(ncol), last_(ncol) {
-    const R_xlen_t size = n_ * ncol;
-    for (R_xlen_t k = 0; k < size; ++k) {
-      bits_[k >> 6] |= std::uint64_t(pixels[k] != 0) << (k & 63);
-    }
-    summary_.assign((bits_.size() + 63) / 64, 0);
-    for (std::size_t w = 0; w < bits_.size(); ++w) {
-      left_ += popcount(bits_[w]);
-      summary_[w >> 6] |= std::uint64_t(bits_[w] != 0) << (w & 63);
-    }
-    for (int c = 0; c < ncol; ++c) {
-      first_[c] = next_in_column(c, 0);
-      last_[c] = previous_in_column(c, nrow - 1);
-    }
-  }
-
-  // Calls visit(k) for every pixel still to paint.
-  template <typename Visit>
-  void for_each(Visit&& visit) const {
-    for (std::size_t w = 0; w < bits_.size(); ++w) {
-      for (std::uint64_t bits = bits_[w]; bits != 0; bits &= bits - 1) {
-        visit(static_cast<R_xlen_t>(w << 6) + lowest_bit(bits));
-      }
-    }
-  }
-
-  bool done() const { return left_ == 0; }
-
-  // Paints the unpainted pixels of rows top..bottom of column c (only in
-  // the map when `out` is null).
-  // Returns the number of pixels painted.
-  R_xlen_t paint(int c, int top, int bottom, double value, double* out) {
-    if (bottom < first_[c] || top > last_[c]) return 0;
-    const R_xlen_t before = left_;
-    top = std::max(top, first_[c]);
-    bottom = std::min(bottom, last_[c]);
-    const R_xlen_t first = c * n_ + top;
-    const R_xlen_t last = c * n_ + bottom;
-    const R_xlen_t first_word = first >> 6;
-    const R_xlen_t last_word = last >> 6;
-    R_xlen_t w = first_word;
-    while (w <= last_word) {
-      // The next word with anything to paint, 64 words at a time.
-      const std::uint64_t some = summary_[w >> 6] & (~std::uint64_t(0) << (w & 63));
-      if (some == 0) {
-        w = ((w >> 6) + 1) << 6;
-        continue;
-      }
-      w = ((w >> 6) << 6) + lowest_bit(some);
-      if (w > last_word) break;
-      std::uint64_t hit = bits_[w];
-      if (w == first_word) hit &= ~std::uint64_t(0) << (first & 63);
-      if (w == last_word) hit &= ~std::uint64_t(0) >> (63 - (last & 63));
-      if (hit == 0) {
-        ++w;
-        continue;
-      }
-      bits_[w] &= ~hit;
-      if (bits_[w] == 0) summary_[w >> 6] &= ~(std::uint64_t(1) << (w & 63));
-      const R_xlen_t base = w << 6;
-      while (hit != 0) {
-        if (out != nullptr) out[base + lowest_bit(hit)] = value;
-        hit &= hit - 1;
-        --left_;
-      }
-      ++w;
-    }
-    // The bounds move inwards only, so over the whole call each column's
-    // map is read at most once more for them.
-    if (top == first_[c]) first_[c] = next_in_column(c, bottom + 1);
-    if (first_[c] > last_[c]) {
-      last_[c] = -1;
-    } else if (bottom == last_[c]) {
-      last_[c] = previous_in_column(c, top - 1);
-    }
-    return before - left_;
-  }
-
- private:
-  static int popcount(std::uint64_t word) {
-#if defined(__GNUC__)
-    return __builtin_popcountll(word);
-#else
-    int count = 0;
-    for (; word != 0; word &= word - 1) ++count;
-    return count;
-#endif
-  }
-
-  // The first row at or after r of column c still to paint, or nrow.
-  int next_in_column(int c, int r) const {
-    const R_xlen_t end = (c + 1) * n_;
-    R_xlen_t k = c * n_ + r;
-    while (k < end) {
-      const std::uint64_t bits = bits_[k >> 6] & (~std::uint64_t(0) << (k & 63));
-      if (bits != 0) return static_cast<int>(std::min(((k >> 6) << 6) + lowest_bit(bits), end) - c * n_);
-      k = ((k >> 6) + 1) << 6;
-    }
-    return static_cast<int>(n_);
-  }
-
-  // The last row at or before r of column c still to paint, or -1.
-  int previous_in_column(int c, int r) const {
-    const R_xlen_t begin = c * n_;
-    R_xlen_t k = begin + r;
-    while (k >= begin) {
-      const std::uint64_t bits = bits_[k >> 6] & (~std::uint64_t(0) >> (63 - (k & 63)));
-      if (bits != 0) {
-        const R_xlen_t found = ((k >> 6) << 6) + 63 - leading_zeros(bits);
-        return found < begin ? -1 : static_cast<int>(found - begin);
-      }
-      k = ((k >> 6) << 6) - 1;
-    }
-    return -1;
-  }
-
-  static int leading_zeros(std::uint64_t word) {
-#if defined(__GNUC__)
-    return __builtin_clzll(word);
-#else
-    int zeros = 0;
-    for (std::uint64_t top = std::uint64_t(1) << 63; !(word & top); top >>= 1) ++zeros;
-    return zeros;
-#endif
-  }
-
-  R_xlen_t n_;
-  std::vector<std::uint64_t> bits_;
-  // Bit w set while word w of bits_ has a pixel to paint.
-  std::vector<std::uint64_t> summary_;
-  std::vector<int> first_;
-  std::vector<int> last_;
-  R_xlen_t left_ = 0;
+  int last_ = -1;
 };
 
 // The `count` foreground pixels of largest squared distance, largest first.
@@ -294,9 +217,10 @@ std::vector<Centre> largest_discs(const double* squared, R_xlen_t size,
   return largest;
 }
 
-}  // namespace
-
-DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+// The whole routine; without `boxed`, every listed disc is painted column by
+// column as it was before the counts per box, the literal reference the
+// tests compare with.
+DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing, bool boxed) {
   const vasko::PixelSpacing pixel = vasko::checked_spacing(spacing);
   const int nrow = image.nrow();
   const int ncol = image.ncol();
@@ -317,7 +241,8 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
     return result;
   }
 
-  DiscGeometry disc(pixel);
+  using vasko::Unpainted;
+  DiscGeometry disc(pixel, boxed);
   // Up to 4096 of the largest discs, fewer on small images (see below).
   const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(4096, size / 32 + 1));
   const std::vector<Centre> largest = largest_discs(g, size, tried);
@@ -362,7 +287,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // Paints a centre's disc, column span by column span, unless its piece
   // is finished; returns the number of columns looked at.
   const auto paint_disc = [&](Unpainted& map, std::vector<R_xlen_t>& left, const Centre& centre,
-                              double* out) -> std::size_t {
+                              double* out, vasko::UnpaintedBoxes* boxes = nullptr) -> std::size_t {
     R_xlen_t& piece_left = left[piece_of(centre.k)];
     if (piece_left == 0) return 1;
     const int rc = static_cast<int>(centre.k % n);
@@ -377,7 +302,14 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       for (int side = dc == 0 ? 1 : -1; side <= 1; side += 2) {
         const int c = cc + side * dc;
         if (c < 0 || c >= ncol) continue;
-        piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
+        if (boxes == nullptr) {
+          piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
+        } else {
+          piece_left -= map.paint(c, rc - half, rc + half, [&](R_xlen_t k) {
+            out[k] = thickness;
+            boxes->remove(k);
+          });
+        }
       }
     }
     return static_cast<std::size_t>(reach) + 1;
@@ -395,6 +327,24 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // work of the distance transform.
   std::vector<R_xlen_t> left = piece_size;
   std::size_t used = 0;
+  Rcpp::NumericVector to_unpainted;
+  // The squared distance from every pixel to the nearest unpainted one.
+  const auto measure_unpainted = [&](const Unpainted& map) {
+    ImageMatrix marks = vasko::fresh_matrix<INTSXP>(nrow, ncol);
+    int* mark = marks.begin();
+    for (R_xlen_t k = 0; k < size; ++k) mark[k] = 1;
+    map.for_each([&](R_xlen_t k) { mark[k] = 0; });
+    to_unpainted = vasko::fresh_vector<REALSXP>(size);
+    vasko::EuclideanOutputs reach_outputs;
+    reach_outputs.distance = to_unpainted.begin();
+    reach_outputs.squared = true;
+    vasko::exact_euclidean_transform(marks, pixel, reach_outputs);
+  };
+  // A disc that reaches no pixel left unpainted paints nothing, then or
+  // later (with room for the rounding of the transform's envelope).
+  const auto reaches_unpainted = [&](const Centre& centre) {
+    return to_unpainted.size() == 0 || !(to_unpainted[centre.k] > centre.squared * (1 + 1e-12));
+  };
   {
     Unpainted trial(pixels, nrow, ncol);
     std::size_t work = 0;
@@ -407,6 +357,15 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       left = piece_size;
       for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
       return result;
+    }
+    // Where the discs are large, the squared distance from every pixel to
+    // the nearest pixel those discs left unpainted: a disc that reaches
+    // none of them paints nothing, then or later, and its centre is not
+    // listed. (A pixel of another piece is never in the disc: the disc is
+    // foreground joined to its centre.)
+    if (boxed && !largest.empty() && disc.reach(largest.front().squared) >= 48 &&
+        trial.left() <= size / 4) {
+      measure_unpainted(trial);
     }
   }
   // The pieces the largest discs finished.
@@ -426,6 +385,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
       // A disc of one pixel covers no other pixel, and no other disc so
       // small covers it: it is painted last, if nothing larger reached it.
       if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
+      if (!reaches_unpainted(Centre{squared, k})) continue;
       const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
@@ -437,9 +397,24 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
     }
   }
   // Discs of one radius paint the same value, so their order does not
-  // matter.
-  std::sort(centres.begin(), centres.end(),
-            [](const Centre& a, const Centre& b) { return a.squared > b.squared; });
+  // matter. Painting often ends long before the last centre: with the
+  // boxes, the centres are put in order a growing chunk at a time.
+  const auto larger_first = [](const Centre& a, const Centre& b) { return a.squared > b.squared; };
+  std::size_t in_order = 0;
+  const auto order_from = [&](std::size_t i) {
+    if (i < in_order) return;
+    const std::size_t chunk = boxed ? std::max<std::size_t>(std::size_t(1) << 16, in_order)
+                                    : centres.size();
+    const std::size_t end = std::min(centres.size(), in_order + chunk);
+    if (end < centres.size()) {
+      std::nth_element(centres.begin() + in_order, centres.begin() + end, centres.end(),
+                       larger_first);
+    }
+    std::sort(centres.begin() + in_order, centres.begin() + end, larger_first);
+    in_order = end;
+  };
+  double largest_listed = 0;
+  for (const Centre& centre : centres) largest_listed = std::max(largest_listed, centre.squared);
 
   // The background is 0 already, its squared distance; every foreground
   // pixel lies in its own disc or in a disc that contains it, so painting
@@ -447,13 +422,43 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   Unpainted unpainted(pixels, nrow, ncol);
   left = piece_size;
   for (std::size_t i = 0; i < used; ++i) paint_disc(unpainted, left, largest[i], g);
+  // A large disc is painted only when an unpainted pixel lies in it, which
+  // the counts of unpainted pixels per box tell from a few boxes along its
+  // edge: on a large shape almost every centre's disc is painted already
+  // by the larger discs beside it.
+  constexpr int boxed_reach = 48;
+  std::unique_ptr<vasko::UnpaintedBoxes> boxes;
+  if (boxed && !centres.empty() && disc.reach(largest_listed) >= boxed_reach) {
+    // Pixels of pieces without a centre listed (specks) are in no disc
+    // listed, and are left out of the counts.
+    std::vector<unsigned char> with_centre(piece.empty() ? 0 : left.size(), 0);
+    for (const Centre& centre : centres) {
+      if (!piece.empty()) with_centre[piece[centre.k]] = 1;
+    }
+    boxes.reset(new vasko::UnpaintedBoxes(unpainted, nrow, ncol, [&](R_xlen_t k) {
+      return piece.empty() || with_centre[piece[k]] != 0;
+    }));
+  }
   // Columns looked at since the last check for an interrupt: R is asked
   // every few milliseconds of work, and only the vectors above are left
   // to free when it unwinds.
   std::size_t work = 0;
-  for (const Centre& centre : centres) {
+  for (std::size_t i = 0; i < centres.size(); ++i) {
     if (unpainted.done()) break;
-    work += paint_disc(unpainted, left, centre, g);
+    order_from(i);
+    const Centre& centre = centres[i];
+    if (boxes && disc.reach(centre.squared) >= boxed_reach) {
+      if (left[piece_of(centre.k)] == 0) continue;
+      if (!reaches_unpainted(centre)) continue;
+      const int rc = static_cast<int>(centre.k % n);
+      const int cc = static_cast<int>(centre.k / n);
+      const double squared = centre.squared;
+      const bool some = boxes->any_inside(
+          unpainted, rc, cc, [&](int dr, int dc) { return disc.inside(dr, dc, squared); });
+      work += 64;
+      if (!some) continue;
+    }
+    work += paint_disc(unpainted, left, centre, g, boxes.get());
     if (work > (std::size_t(1) << 22)) {
       work = 0;
       Rcpp::checkUserInterrupt();
@@ -462,4 +467,14 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
   // What is left is covered by no disc larger than its own.
   unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
   return result;
+}
+
+}  // namespace
+
+DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+  return thickness_of_image(image, spacing, true);
+}
+
+DistanceMatrix local_thickness_unboxed_cpp(ImageMatrix image, Rcpp::NumericVector spacing) {
+  return thickness_of_image(image, spacing, false);
 }

@@ -1,6 +1,8 @@
 // One pass over an image's values, without coercing or copying it: what the
 // R side needs to decide whether a matrix is already a 0/1 image, a 0/255
-// mask, or something that must be binarised first.
+// mask, or something that must be binarised first. Read-only pointers: a
+// writable one would make R copy a vector shared through a wrapper, such
+// as a volume with its attributes changed.
 #include "binding/routines.h"
 #include "image/pixel_values.h"
 
@@ -69,7 +71,7 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
   const R_xlen_t size = Rf_xlength(image);
   switch (TYPEOF(image)) {
     case RAWSXP: {
-      const Rbyte* value = RAW(image);
+      const Rbyte* value = static_cast<const Rbyte*>(DATAPTR_RO(image));
       bool seen[256] = {false};
       for (R_xlen_t k = 0; k < size; ++k) seen[value[k]] = true;
       for (int v = 0; v < 256; ++v) {
@@ -80,7 +82,7 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
     case LGLSXP:
     case INTSXP: {
       // A logical vector stores its values as int, NA as INT_MIN.
-      const int* value = TYPEOF(image) == LGLSXP ? LOGICAL(image) : INTEGER(image);
+      const int* value = static_cast<const int*>(DATAPTR_RO(image));
       unsigned any_bits = 0, all_bits = 0;
       or_and_of(value, size, any_bits, all_bits);
       if (size > 0 && any_bits <= 1u) {
@@ -100,7 +102,7 @@ Rcpp::NumericVector pixel_values_cpp(SEXP image) {
       break;
     }
     default: {
-      const double* value = REAL(image);
+      const double* value = static_cast<const double*>(DATAPTR_RO(image));
       for (R_xlen_t k = 0; k < size; ++k) {
         if (std::isnan(value[k])) {
           summary.missing += 1;

@@ -42,6 +42,18 @@ struct ThinningMethod {
   ZeroOnePath in_wavefront_if_zero_one = nullptr;
 };
 
+// A volume thinning path: a volume (an integer, logical or raw array, or a
+// matrix as a volume of one slice), the iteration limit and whether the
+// outermost voxels are kept; the thinned copy, or nothing when the volume
+// holds anything but 0 and 1.
+using VolumeThinningPath = std::optional<Rcpp::IntegerVector> (*)(SEXP, int, bool);
+
+struct VolumeThinningMethod {
+  const char* name;
+  VolumeThinningPath literal;
+  VolumeThinningPath fast;
+};
+
 // Each algorithm file defines its two paths.
 ImageMatrix zhang_suen_literal(ImageMatrix image, int max_iter);
 ImageMatrix zhang_suen_fast(ImageMatrix image, int max_iter);
@@ -71,6 +83,10 @@ std::optional<ImageMatrix> hilditch_in_wavefront_if_zero_one(ImageMatrix image, 
 std::optional<ImageMatrix> holt_in_wavefront_if_zero_one(ImageMatrix image, int max_iter,
                                                          TileBorder border);
 std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
+std::optional<Rcpp::IntegerVector> lee_kashyap_chu_literal(SEXP image, int max_iter,
+                                                           bool keep_border);
+std::optional<Rcpp::IntegerVector> lee_kashyap_chu_fast(SEXP image, int max_iter,
+                                                        bool keep_border);
 
 // In the order that R lists them, the default first.
 inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
@@ -84,6 +100,20 @@ inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{
      holt_in_wavefront_if_zero_one},
     {"opta",       opta_cpp, opta_literal,       opta_fast,       opta_if_zero_one},
 }};
+
+// The methods that thin volumes, apart from the 2-D ones above, so that the
+// 2-D list keeps its meaning.
+inline constexpr std::array<VolumeThinningMethod, 1> volume_thinning_methods = {{
+    {"lee_kashyap_chu", lee_kashyap_chu_literal, lee_kashyap_chu_fast},
+}};
+
+// The volume method of a name, or nullptr.
+inline const VolumeThinningMethod* volume_thinning_method_named(const std::string& name) {
+  for (const auto& method : volume_thinning_methods) {
+    if (name == method.name) return &method;
+  }
+  return nullptr;
+}
 
 // The row of a name; an unknown name is an error naming the routine.
 inline const ThinningMethod& thinning_method_named(const std::string& name,

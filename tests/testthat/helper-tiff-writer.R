@@ -97,3 +97,60 @@ write_test_tiff <- function(path, samples, bits = 8, format = 1, planar = 1,
   writeBin(c(head, data, raw(length(data) %% 2), ifd, extra), path)
   invisible(path)
 }
+
+# An uncompressed TIFF stack, one strip a page, from a list of matrices of
+# stored sample values (grey), `bits` 8, 16 or 32 (`format` 3 for floats).
+# `first` adds entries to page 1's directory: tag = list(type, values), with
+# text (type 2) as a string and rationals (type 5) as c(numerator,
+# denominator, ...).
+write_test_stack <- function(path, pages, bits = 8, format = 1, first = list()) {
+  bytes <- function(values, size, float = FALSE) {
+    con <- rawConnection(raw(0), "wb")
+    on.exit(close(con))
+    if (float) {
+      writeBin(as.double(values), con, size = size, endian = "little")
+    } else {
+      values <- as.numeric(values)
+      if (size == 4) values <- ifelse(values >= 2^31, values - 2^32, values)
+      if (size == 1) writeBin(as.raw(values), con) else
+        writeBin(as.integer(values), con, size = size, endian = "little")
+    }
+    rawConnectionValue(con)
+  }
+  out <- c(charToRaw("II"), bytes(42, 2), bytes(0, 4))
+  link_at <- 5L
+  for (k in seq_along(pages)) {
+    page <- pages[[k]]
+    strip <- bytes(t(page), bits / 8, float = format == 3)
+    strip_at <- length(out)
+    out <- c(out, strip, if (length(strip) %% 2) as.raw(0))
+    entries <- list(`256` = list(4, ncol(page)), `257` = list(4, nrow(page)), `258` = list(3, bits),
+                    `259` = list(3, 1), `262` = list(3, 1), `273` = list(4, strip_at),
+                    `277` = list(3, 1), `278` = list(4, nrow(page)), `279` = list(4, length(strip)),
+                    `339` = list(3, format))
+    if (k == 1L) for (tag in names(first)) entries[[tag]] <- first[[tag]]
+    entries <- entries[order(as.numeric(names(entries)))]
+    ifd_at <- length(out)
+    out[link_at:(link_at + 3L)] <- bytes(ifd_at, 4)
+    extra_at <- ifd_at + 2 + 12 * length(entries) + 4
+    ifd <- bytes(length(entries), 2)
+    extra <- raw(0)
+    for (tag in names(entries)) {
+      type <- entries[[tag]][[1]]
+      value <- entries[[tag]][[2]]
+      data <- switch(as.character(type), `2` = c(charToRaw(value), as.raw(0)), `3` = bytes(value, 2),
+                     `4` = bytes(value, 4), `5` = bytes(value, 4))
+      count <- switch(as.character(type), `2` = length(data), `5` = length(value) / 2, length(value))
+      field <- if (length(data) <= 4) c(data, raw(4 - length(data))) else {
+        at <- extra_at + length(extra)
+        extra <- c(extra, data, if (length(data) %% 2) as.raw(0))
+        bytes(at, 4)
+      }
+      ifd <- c(ifd, bytes(as.numeric(tag), 2), bytes(type, 2), bytes(count, 4), field)
+    }
+    link_at <- ifd_at + length(ifd) + 1L
+    out <- c(out, ifd, bytes(0, 4), extra)
+  }
+  writeBin(out, path)
+  invisible(path)
+}

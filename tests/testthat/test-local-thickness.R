@@ -80,3 +80,45 @@ test_that("local_thickness() paints as the literal largest-disc-first painting o
                      info = paste(name, toString(s)))
   }
 })
+
+test_that("local_thickness() skips painted discs exactly as the painting of every disc", {
+  # Large ellipses and discs with specks and holes, where almost every
+  # centre's disc is painted already and is skipped by the counts per box:
+  # the result is that of painting every listed disc column by column.
+  set.seed(54)
+  for (i in 1:60) {
+    nr <- sample(40:130, 1)
+    nc <- sample(40:130, 1)
+    img <- matrix(0L, nr, nc)
+    for (k in seq_len(sample(1:3, 1))) {
+      centre <- runif(2, 0, c(nr, nc))
+      axes <- runif(2, 10, 60)
+      img[outer(seq_len(nr), seq_len(nc), function(r, c)
+        ((r - centre[[1]]) / axes[[1]])^2 + ((c - centre[[2]]) / axes[[2]])^2 <= 1)] <- 1L
+    }
+    img[sample.int(length(img), sample(0:120, 1))] <- 1L
+    img[sample.int(length(img), sample(0:30, 1))] <- 0L
+    s <- list(c(1, 1), c(1, 1.25), c(0.5, 1), c(1, 3))[[i %% 4 + 1]]
+    expect_identical(local_thickness(img, spacing = s), vasko:::local_thickness_unboxed_cpp(img, s),
+                     info = paste("case", i, toString(s)))
+  }
+  # Discs well over 48 columns across, where the boxes and the distances to
+  # the unpainted pixels come in: an ellipse, a disc with specks touching
+  # it and scattered around it, and an ellipse beside a disc.
+  grid <- function(nr, nc, f) outer(seq_len(nr), seq_len(nc), f) * 1L
+  specks <- grid(150, 160, function(r, c) (r - 75.3)^2 + (c - 80.6)^2 <= 66^2)
+  specks[sample.int(length(specks), 60)] <- 1L
+  pair <- grid(140, 260, function(r, c) ((r - 70) / 66)^2 + ((c - 75) / 60)^2 <= 1 |
+                 (r - 70)^2 + (c - 195)^2 <= 62^2)
+  shapes <- list(ellipse = grid(150, 220, function(r, c) ((r - 75) / 70)^2 + ((c - 110) / 104)^2 <= 1),
+                 specks = specks, pair = pair)
+  for (name in names(shapes)) for (s in list(c(1, 1), c(1, 1.3), c(0.8, 1))) {
+    expect_identical(local_thickness(shapes[[name]], spacing = s),
+                     vasko:::local_thickness_unboxed_cpp(shapes[[name]], s),
+                     info = paste(name, toString(s)))
+  }
+  # And where the literal painting in R can still follow.
+  img <- outer(1:60, 1:70, function(r, c) ((r - 30) / 26)^2 + ((c - 35) / 33)^2 <= 1) * 1L
+  img[c(2, 59), c(5, 66)] <- 1L
+  expect_identical(local_thickness(img), local_thickness_by_painting(img))
+})

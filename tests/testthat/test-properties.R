@@ -55,6 +55,7 @@ routine_arguments <- list(
   connected_medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
   nearest_background = list(image = good_image, pixel_spacing = c(1, 1)),
   local_thickness = list(image = good_image, pixel_spacing = c(0.5, 1)),
+  local_thickness_unboxed = list(image = good_image, pixel_spacing = c(0.5, 1)),
   euclidean_distance_3d = list(volume = array(good_image, c(dim(good_image), 2)),
                                volume_spacing = c(1, 1.5, 2))
 )
@@ -66,9 +67,17 @@ unprobed_routines <- c(
   label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
   fill_holes_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
   remove_small_objects_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
+  local_thickness_3d = "internal: reads the volume uncoerced (integer, logical or raw); probed in test-local-thickness-3d.R",
+  nearest_background_3d = "internal: reads integer, logical, raw and double volumes as they are, not through Rcpp's conversion; probed in test-nearest-background-3d.R",
+  connected_medial_axis_3d = "internal: reads integer, logical, raw or double volumes uncoerced; probed in test-medial-axis-3d.R",
+  skeleton_classes_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
+  skeleton_graph_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
+  prune_skeleton_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
+  skeleton_class_projection = "internal: reads skeleton volumes uncoerced, for pictures; probed in test-skeleton-graph-3d.R",
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
+  volume_thinning_path = "internal door to one path of a volume thinning method by name; probed in test-thin-3d.R",
   thinning_rule_tables = "internal: a method's rule in both forms, for the tests",
   distance_map = "internal door to the distance transform by metric name; reads the image uncoerced, with a status; probed in test-distance-input.R",
   thin_image = "internal door to thinning by method name and border, with a status; probed in test-thin-one-read.R",
@@ -76,7 +85,9 @@ unprobed_routines <- c(
   block_levels = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_distance = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
   block_skeleton = "internal: reads any R matrix uncoerced, for pictures; probed in test-picture-blocks.R",
-  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R"
+  skeleton_thinness = "internal: reads any R matrix uncoerced, for compare_methods(); probed in test-picture-blocks.R",
+  volume_projections = "internal: reads any R volume uncoerced, for pictures; probed in test-plot-volume.R",
+  block_slice = "internal: reads any R volume uncoerced, for pictures; probed in test-plot-volume.R"
 )
 
 # The analysis routines' own checks of values that pass the boundary, in
@@ -380,6 +391,7 @@ result_problems <- function(name, image, result) {
     distance_transform = ,
     euclidean_distance = ,
     euclidean_distance_3d = ,
+    local_thickness_unboxed = ,
     local_thickness = c(
       if (!identical(attributes(result), shape)) "attributes",
       if (typeof(result) != "double" || !all(result >= 0)) "values"

@@ -39,4 +39,10 @@ test_that("a volume prints as a summary, not as its voxels", {
   bytes <- as_volume(array(as.raw(c(0, 1)), c(2, 2, 2)))
   expect_output(print(bytes), "(raw), 50% foreground", fixed = TRUE)
   expect_output(print(as_volume(array(c(0.5, 2), c(2, 2, 2)))), "values 0.5 to 2", fixed = TRUE)
+  attr(volume, "unit") <- "micron"
+  expect_output(print(volume), "voxel 1 x 1 x 2.5 micron", fixed = TRUE)
+  expect_identical(attr(volume[1:2, , ], "unit"), "micron")
+  # The unit goes on with the spacing it belongs to, not with another.
+  expect_identical(attr(volume_result(unclass(volume) * 2, volume), "unit"), "micron")
+  expect_null(attr(volume_result(unclass(volume) * 2, volume, spacing = c(1, 1, 1)), "unit"))
 })

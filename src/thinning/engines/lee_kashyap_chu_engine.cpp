@@ -1,0 +1,287 @@
+// The work runs on a copy of the volume with one bit per voxel: the three
+// planes a voxel's neighbourhood spans then stay in the first-level cache,
+// and a row's border voxels are found 64 at a time.
+//
+// Why skipping rows is exact: a candidate whose neighbourhood does not
+// change before its re-check is still simple there and so is deleted. So
+// after a direction's scan, a voxel whose 3 x 3 x 3 neighbourhood has not
+// changed since is not a candidate of that direction, and its row need not
+// be scanned until a voxel of the 3 x 3 rows around it is deleted. Each
+// row keeps the number of the last pass that deleted in it.
+#include "thinning/engines/lee_kashyap_chu_engine.h"
+
+#include "thinning/engines/lee_kashyap_chu_tables.h"
+#include "thinning/thinning_methods.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace vasko {
+
+namespace {
+
+// The line of unpadded (p, r) = (0, 0).
+inline R_xlen_t lines_offset(const LkcVolume& v) { return (v.R + 2) + 1; }
+
+inline std::uint64_t load64(const std::uint8_t* at) {
+  std::uint64_t x;
+  std::memcpy(&x, at, 8);
+  return x;
+}
+
+// The padded volume as rows of bits: bit c of a row is padded column c.
+// Each row has whole words and one spare word, so that eight bytes can be
+// loaded at any byte of it and a word's right-hand neighbour always exists.
+struct BitVolume {
+  R_xlen_t row_bytes = 0;
+  R_xlen_t plane_bytes = 0;
+  std::vector<std::uint8_t> bits;
+
+  std::uint8_t* line(R_xlen_t l) { return bits.data() + l * row_bytes; }
+};
+
+BitVolume bit_frame(const LkcVolume& v) {
+  BitVolume b;
+  const R_xlen_t words = (v.row + 63) / 64 + 1;
+  b.row_bytes = 8 * words;
+  b.plane_bytes = b.row_bytes * (v.R + 2);
+  const R_xlen_t lines = static_cast<R_xlen_t>(v.P + 2) * (v.R + 2);
+  b.bits.assign(static_cast<std::size_t>(lines * b.row_bytes), 0);
+  return b;
+}
+
+// The copies between R's array and the bits go a word of 64 columns at a
+// time, with the axis that is contiguous in R's array (rows) innermost:
+// one word per line is gathered in `words` while R's values are read in
+// order, then stored (or loaded, then written in order).
+struct Sweep {
+  int inner_n, outer_n;
+  R_xlen_t inner_line, outer_line;  // line steps
+  R_xlen_t outer_step;              // R offset of one outer step
+};
+
+Sweep sweep_of(const LkcVolume& v) {
+  const R_xlen_t lines_per_plane = v.R + 2;
+  if (v.step_p == 1) return {v.P, v.R, lines_per_plane, 1, v.step_r};
+  // A plane: rows (r) are contiguous, and p has extent 1.
+  return {v.R, v.P, 1, lines_per_plane, 0};
+}
+
+// Padded column word k holds columns c = 64 k - 1, ..., 64 k + 62.
+template <typename T>
+bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
+  const Sweep s = sweep_of(v);
+  std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
+  unsigned int seen = 0;
+  const R_xlen_t first_line = lines_offset(v);
+  for (int o = 0; o < s.outer_n; ++o) {
+    for (R_xlen_t k = 0; 64 * k <= v.C; ++k) {
+      const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
+      const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
+      std::fill(words.begin(), words.end(), 0);
+      R_xlen_t c = c_lo;
+      // Eight columns at a time: eight runs of R's array read side by side
+      // into one byte of each word.
+      for (; c + 8 <= c_hi; c += 8) {
+        const int bit = static_cast<int>(c + 1 - 64 * k);
+        const T* in = image + c * v.step_c + o * s.outer_step;
+        const R_xlen_t step = v.step_c;
+        for (int i = 0; i < s.inner_n; ++i) {
+          unsigned int x[8];
+          for (int j = 0; j < 8; ++j) x[j] = static_cast<unsigned int>(in[i + j * step]);
+          const unsigned int any = x[0] | x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7];
+          seen |= any;
+          const unsigned int byte = (x[0] & 1u) | (x[1] & 1u) << 1 | (x[2] & 1u) << 2 |
+                                    (x[3] & 1u) << 3 | (x[4] & 1u) << 4 | (x[5] & 1u) << 5 |
+                                    (x[6] & 1u) << 6 | (x[7] & 1u) << 7;
+          words[i] |= static_cast<std::uint64_t>(byte) << bit;
+        }
+      }
+      for (; c < c_hi; ++c) {
+        const int bit = static_cast<int>(c + 1 - 64 * k);
+        const T* in = image + c * v.step_c + o * s.outer_step;
+        for (int i = 0; i < s.inner_n; ++i) {
+          const unsigned int x = static_cast<unsigned int>(in[i]);
+          seen |= x;
+          words[i] |= static_cast<std::uint64_t>(x & 1u) << bit;
+        }
+      }
+      if (seen > 1u) return false;
+      for (int i = 0; i < s.inner_n; ++i) {
+        const R_xlen_t line = first_line + o * s.outer_line + i * s.inner_line;
+        std::memcpy(b.line(line) + 8 * k, &words[i], 8);
+      }
+    }
+  }
+  return true;
+}
+
+// The result is not advised to huge pages (image/huge_pages.h): measured
+// here, that made later calls faster but a first call in a fresh process up
+// to three times slower.
+Rcpp::IntegerVector result_of(const LkcVolume& v, const BitVolume& b, SEXP image) {
+  Rcpp::IntegerVector out(Rf_allocVector(INTSXP, v.shape.size()));
+  out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
+  int* data = out.begin();
+  const Sweep s = sweep_of(v);
+  std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
+  const R_xlen_t first_line = lines_offset(v);
+  for (int o = 0; o < s.outer_n; ++o) {
+    for (R_xlen_t k = 0; 64 * k <= v.C; ++k) {
+      const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
+      const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
+      for (int i = 0; i < s.inner_n; ++i) {
+        const R_xlen_t line = first_line + o * s.outer_line + i * s.inner_line;
+        words[i] = load64(b.bits.data() + line * b.row_bytes + 8 * k);
+      }
+      for (R_xlen_t c = c_lo; c < c_hi; ++c) {
+        const int bit = static_cast<int>(c + 1 - 64 * k);
+        int* to = data + c * v.step_c + o * s.outer_step;
+        for (int i = 0; i < s.inner_n; ++i) to[i] = static_cast<int>((words[i] >> bit) & 1u);
+      }
+    }
+  }
+  return out;
+}
+
+bool load_bits(const LkcVolume& v, SEXP image, BitVolume& b) {
+  switch (TYPEOF(image)) {
+    case INTSXP:
+    case LGLSXP:
+      return pack_input(v, INTEGER(image), b);
+    case RAWSXP:
+      return pack_input(v, RAW(image), b);
+    default:
+      Rcpp::stop("The volume must be an integer, logical or raw array.");
+  }
+}
+
+// Bits c - 1, c, c + 1 of the row at `row`.
+inline std::uint32_t three_bits(const std::uint8_t* row, R_xlen_t c) {
+  const R_xlen_t first = c - 1;
+  return static_cast<std::uint32_t>(load64(row + (first >> 3)) >> (first & 7)) & 7u;
+}
+
+// The 27-bit mask of voxel c of the row at `row`.
+inline std::uint32_t mask_at(const std::uint8_t* row, R_xlen_t c, R_xlen_t row_bytes,
+                             R_xlen_t plane_bytes) {
+  const std::uint8_t* low = row - plane_bytes;
+  const std::uint8_t* high = row + plane_bytes;
+  return three_bits(low - row_bytes, c) | three_bits(low, c) << 3 |
+         three_bits(low + row_bytes, c) << 6 | three_bits(row - row_bytes, c) << 9 |
+         three_bits(row, c) << 12 | three_bits(row + row_bytes, c) << 15 |
+         three_bits(high - row_bytes, c) << 18 | three_bits(high, c) << 21 |
+         three_bits(high + row_bytes, c) << 24;
+}
+
+struct Candidate {
+  std::uint32_t line;
+  std::uint32_t c;
+};
+
+
+void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
+                               bool keep_border) {
+  const lkc::EulerTables& euler = lkc::euler_tables();
+  R_xlen_t unused[6];
+  const int count = lkc_borders(v, unused);
+  const LkcRange range = lkc_range(v, keep_border);
+  const R_xlen_t row_bytes = b.row_bytes, plane_bytes = b.plane_bytes;
+  const R_xlen_t rows_per_plane = v.R + 2;
+  // The borders in lkc_borders()'s order: the neighbour in another row (its
+  // byte offset), or in the same row one column before or after.
+  const R_xlen_t other_row[6] = {-row_bytes, row_bytes, 0, 0, plane_bytes, -plane_bytes};
+  const int along_row[6] = {0, 0, 1, -1, 0, 0};
+  // Padded columns that may be deleted, as words of the row.
+  const R_xlen_t c_first = range.c0 + 1, c_end = range.c1 + 1;
+  // Padded rows: the last pass that deleted in each (-1: none).
+  std::vector<int> stamp(static_cast<std::size_t>((v.P + 2) * rows_per_plane), -1);
+  int last_scan[6] = {-1, -1, -1, -1, -1, -1};
+  int pass = 0;
+  std::vector<Candidate> candidates;
+  for (int round = 0; round < max_iter; ++round) {
+    int unchanged = 0;
+    for (int d = 0; d < count; ++d, ++pass) {
+      const int since = last_scan[d];
+      last_scan[d] = pass;
+      candidates.clear();
+      if (c_end > c_first) {
+        for (int p = range.p0; p < range.p1; ++p) {
+          for (int r = range.r0; r < range.r1; ++r) {
+            const R_xlen_t line = (p + 1) * rows_per_plane + (r + 1);
+            const int* s = stamp.data() + line;
+            int newest = -1;
+            for (int dp = -1; dp <= 1; ++dp) {
+              const int* t = s + dp * rows_per_plane;
+              newest = std::max(newest, std::max(t[-1], std::max(t[0], t[1])));
+            }
+            if (newest < since) continue;
+            std::uint8_t* here = b.line(line);
+            const std::uint8_t* beside = here + other_row[d];
+            for (R_xlen_t k = c_first / 64; k <= (c_end - 1) / 64; ++k) {
+              const std::uint64_t word = load64(here + 8 * k);
+              std::uint64_t next_to;
+              if (along_row[d] == 0) {
+                next_to = load64(beside + 8 * k);
+              } else if (along_row[d] > 0) {
+                next_to = (word >> 1) | (load64(here + 8 * k + 8) << 63);
+              } else {
+                next_to = (word << 1) | (k > 0 ? load64(here + 8 * k - 8) >> 63 : 0);
+              }
+              std::uint64_t found = word & ~next_to;
+              const R_xlen_t base = 64 * k;
+              if (base < c_first) found &= ~std::uint64_t(0) << (c_first - base);
+              if (c_end - base < 64) found &= (std::uint64_t(1) << (c_end - base)) - 1u;
+              while (found != 0) {
+                const R_xlen_t c = base + __builtin_ctzll(found);
+                found &= found - 1u;
+                const std::uint32_t mask = mask_at(here, c, row_bytes, plane_bytes);
+                const std::uint32_t neighbours = mask & ~lkc::kCentre;
+                // An end point: exactly one foreground neighbour.
+                if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
+                    !lkc::one_piece(neighbours)) {
+                  continue;
+                }
+                candidates.push_back(
+                    {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(c)});
+              }
+            }
+          }
+        }
+      }
+      bool changed = false;
+      for (const Candidate& at : candidates) {
+        std::uint8_t* here = b.line(at.line);
+        const std::uint32_t neighbours =
+            mask_at(here, at.c, row_bytes, plane_bytes) & ~lkc::kCentre;
+        if (neighbours != 0 && lkc::one_piece(neighbours)) {
+          here[at.c >> 3] &= static_cast<std::uint8_t>(~(1u << (at.c & 7)));
+          stamp[static_cast<std::size_t>(at.line)] = pass;
+          changed = true;
+        }
+      }
+      if (!changed) ++unchanged;
+    }
+    if (unchanged == count) break;
+  }
+}
+
+}  // namespace
+
+std::optional<Rcpp::IntegerVector> lee_kashyap_chu_fast(SEXP image, int max_iter,
+                                                        bool keep_border) {
+  LkcVolume v = lkc_frame(image_shape(image));
+  // Rows and columns of a row are counted in 32 bits.
+  if (static_cast<double>(v.P + 2) * (v.R + 2) >= 4294967295.0) {
+    Rcpp::stop("The volume is too large for lee_kashyap_chu.");
+  }
+  BitVolume b = bit_frame(v);
+  if (!load_bits(v, image, b)) return std::nullopt;
+  lee_kashyap_chu_fast_work(v, b, max_iter, keep_border);
+  return result_of(v, b, image);
+}
+
+}  // namespace vasko
