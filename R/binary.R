@@ -105,9 +105,21 @@
 #' name the file: a truncated JPEG, whose missing part reads as grey, never
 #' comes back without one.
 #'
+#' @section Volumes:
+#' A volume (see [as_volume()]: a marked array, or a logical or raw one, or
+#' one of more than 4 slices) of grey values is thresholded voxel for voxel
+#' into a binary volume: a fixed `threshold`, or `"otsu"` chosen from the
+#' histogram of the whole volume, and `invert`, as for images. Raw voxels
+#' are 8-bit grey values: byte b is the grey value b / 255 (as magick's
+#' bytes are), so the default threshold 0.5 keeps the bytes above 127, and
+#' the result of a raw volume is raw (1 byte a voxel). The local
+#' thresholds are for images only so far: binarise a volume's slices one by
+#' one for them. An unmarked numeric array of 1 to 4 planes is a colour
+#' image, as above.
+#'
 #' @param x The image: a numeric or logical matrix, a raster, a 3-D array of
 #'   height x width x 1 to 4 channels, or an image of magick, imager or
-#'   EBImage. See "What is accepted".
+#'   EBImage; or a volume of grey values. See "What is accepted".
 #' @param threshold Pixels whose value (or luminance) is above `threshold`
 #'   are foreground: a single number; `"otsu"` to choose it from the
 #'   image's histogram with Otsu's method; or `"sauvola"` or `"mean"` for a
@@ -120,7 +132,9 @@
 #' @return `as_binary()` and `read_binary()`: an integer matrix of 0 and 1
 #'   with the height and width of the image (and, for a matrix, its
 #'   dimnames), with the attribute `"threshold"` when the threshold was
-#'   chosen from the image. `read_grey()`: a double matrix of the image's
+#'   chosen from the image. For a volume, a binary volume of its shape,
+#'   dimnames and spacing (integer 0/1, raw for a raw volume), with the
+#'   same attribute `"threshold"`. `read_grey()`: a double matrix of the image's
 #'   grey values, 0 to 1 for integer files.
 #' @references
 #' Otsu, N. (1979). A threshold selection method from gray-level
@@ -146,9 +160,28 @@ as_binary <- function(x, threshold = 0.5, invert = FALSE, ...) {
   check_threshold(threshold)
   check_flag(invert, "invert")
   local <- check_local_settings(threshold, list(...))
+  if (is_volume(x)) return(binarise_volume(x, threshold, invert, local))
   values <- image_values(x)
   result <- binarise(values, threshold, invert, local, "`x`")
   if (is.matrix(x) && !is.object(x) && !is.null(dimnames(x))) dimnames(result) <- dimnames(x)
+  result
+}
+
+# A volume's grey values to a binary volume, by a global threshold.
+binarise_volume <- function(x, threshold, invert, local) {
+  if (identical(threshold, "sauvola") || identical(threshold, "mean")) {
+    vasko_abort(sprintf(paste(
+      "`threshold = \"%s\"` is a local threshold, for two-dimensional images only so far;",
+      "`x` is a volume. Use a number or \"otsu\", or binarise its slices one by one."),
+      threshold), "threshold")
+  }
+  spacing <- image_spacing(x)
+  # The compiled thresholds read the values and dim only: the volume goes
+  # on with its class, uncopied.
+  result <- binarise(x, threshold, invert, local, "`x`")
+  chosen <- attr(result, "threshold", exact = TRUE)
+  result <- volume_result(result, x, spacing, binary = TRUE)
+  if (!is.null(chosen)) attr(result, "threshold") <- chosen
   result
 }
 

@@ -7,12 +7,18 @@ as_connectivity <- function(connectivity, arg = "connectivity", dimensions = 2L)
   ok <- is.numeric(connectivity) && length(connectivity) == 1L &&
     !is.na(connectivity) && connectivity %in% choices
   if (!ok) {
-    vasko_abort(sprintf("`%s` must be %s.", arg,
-                        paste(paste(utils::head(choices, -1), collapse = ", "), utils::tail(choices, 1), sep = " or ")),
+    # A connectivity of the other kind of image says which kind this is.
+    other <- ok_value(connectivity) && connectivity %in% table$neighbours
+    vasko_abort(sprintf("`%s` must be %s.%s", arg,
+                        paste(paste(utils::head(choices, -1), collapse = ", "), utils::tail(choices, 1), sep = " or "),
+                        if (other) c(" 6, 18 and 26 are for volumes; `image` is a matrix.",
+                                     " 4 and 8 are for two-dimensional images; `image` is a volume.")[[dimensions - 1L]] else ""),
                 "choice")
   }
   as.integer(connectivity)
 }
+
+ok_value <- function(x) is.numeric(x) && length(x) == 1L && !is.na(x)
 
 # A number of pixels: non-negative, Inf allowed (no limit).
 check_pixel_count <- function(value, arg) {
@@ -52,10 +58,21 @@ check_labelling_size <- function(image, arg = "image") {
 #' per pixel and one integer per run, so it runs on images of hundreds of
 #' millions of pixels (fewer than 2^31 - 1).
 #'
+#' @section Volumes:
+#' In a volume (see [as_volume()]) voxels touch through their 6 faces
+#' (`connectivity = 6`), also their 12 edges (18) or also their 8 corners
+#' (26, the default, as 8 is for images). The partition is that of
+#' `scipy.ndimage.label()` with the matching structure
+#' (`generate_binary_structure(3, 1)`, `(3, 2)`, `(3, 3)`); components are
+#' numbered in R's storage order as for matrices. Raw volumes (1 byte a
+#' voxel) are read as they are.
+#'
 #' @inheritParams thin
-#' @param connectivity 8 (the default: diagonal neighbours touch) or 4.
+#' @param connectivity For images 8 (the default: diagonal neighbours touch)
+#'   or 4; for volumes 26 (the default), 18 or 6.
 #' @return An integer matrix of the shape of `image`, with its dimnames:
-#'   0 on background, the component's number on foreground.
+#'   0 on background, the component's number on foreground. For a volume,
+#'   an integer array of its shape with its dimnames and `"spacing"`.
 #' @references
 #' Wu, K., Otoo, E. and Suzuki, K. (2009). Optimizing two-pass
 #' connected-component labeling algorithms. *Pattern Analysis and
@@ -70,11 +87,41 @@ check_labelling_size <- function(image, arg = "image") {
 #' label_components(img)                   # diagonal steps join
 #' label_components(img, connectivity = 4) # they do not
 #' max(label_components(img))              # the number of components
-label_components <- function(image, connectivity = 8) {
+label_components <- function(image, connectivity = if (is_volume(image)) 26 else 8) {
+  if (three_dimensional(image)) {
+    # The default reads the volume's class, which the checks take off.
+    force(connectivity)
+    spacing <- image_spacing(image)
+    image <- volume_voxels(image)
+    connectivity <- as_connectivity(connectivity, dimensions = 3L)
+    check_labelling_size(image)
+    return(volume_result(label_components_3d_cpp(image, connectivity, 0L), image, spacing))
+  }
   image <- check_image(image)
   connectivity <- as_connectivity(connectivity)
   check_labelling_size(image)
   with_dimnames_of(label_components_cpp(image, connectivity, 0L), image)
+}
+
+# A 3-D array goes the way of volumes, whose checks say what to do with a
+# colour image as well.
+three_dimensional <- function(image) length(dim(image)) == 3L
+
+# A volume's voxels as the compiled routines read them (every non-zero
+# voxel is foreground there): an integer, logical or raw volume of 0/1 or
+# 0/255 goes on as it is, class and spacing included, which spares a copy
+# of the whole volume; anything else takes check_image()'s checks and
+# messages, a 0/1 double volume coming back as integer.
+volume_voxels <- function(image, arg = "image") {
+  if (is_volume(image) && (is.integer(image) || is.logical(image) || is.raw(image))) {
+    values <- pixel_values_cpp(image)
+    if (values[["missing"]] == 0 && (values[["zero_one"]] == 1 || values[["zero_255"]] == 1)) {
+      return(image)
+    }
+  }
+  image <- check_image(image, arg, volume = TRUE)
+  if (is.double(image)) storage.mode(image) <- "integer"
+  image
 }
 
 #' Fill the holes of a binary image
@@ -100,13 +147,26 @@ label_components <- function(image, connectivity = 8) {
 #' `area_threshold = a` is `max_size = a - 1` here; and it also fills small
 #' background pieces that touch the border, which are never holes here.
 #'
+#' @section Volumes:
+#' In a volume (see [as_volume()]) the holes are cavities: background
+#' components that do not reach the volume's border. Objects are
+#' 26-connected by default (18 and 6 can be chosen), and the background is
+#' then 6-connected (for 26 and 18) or 26-connected (for 6). The result is
+#' `scipy.ndimage.binary_fill_holes()` with the background's structure
+#' (`generate_binary_structure(3, 1)` for the default). `max_size` counts
+#' voxels. Every voxel of a volume of one slice lies on its border, so such
+#' a volume has no cavities: fill the holes of its matrix, `volume[, , 1]`,
+#' for those of the image.
+#'
 #' @inheritParams label_components
-#' @param connectivity The connectivity of the objects: 8 (the default) or
-#'   4.
-#' @param max_size The largest hole that is filled, in pixels: a single
-#'   non-negative number. `Inf` (the default) fills every hole.
+#' @param connectivity The connectivity of the objects: for images 8 (the
+#'   default) or 4; for volumes 26 (the default), 18 or 6.
+#' @param max_size The largest hole that is filled, in pixels (voxels): a
+#'   single non-negative number. `Inf` (the default) fills every hole.
 #' @return An integer 0/1 matrix of the shape of `image`, with its
-#'   dimnames: 1 on the foreground and on the filled holes.
+#'   dimnames: 1 on the foreground and on the filled holes. For a volume, a
+#'   volume (see [as_volume()]) of its shape, dimnames and spacing, raw if
+#'   `image` is raw and integer otherwise.
 #' @seealso [count_holes()], [remove_small_objects()].
 #' @export
 #' @examples
@@ -121,7 +181,18 @@ label_components <- function(image, connectivity = 8) {
 #' # A gap in the ring lets the background in: nothing to fill.
 #' ring[1, 3] <- 0L
 #' fill_holes(ring)
-fill_holes <- function(image, connectivity = 8, max_size = Inf) {
+fill_holes <- function(image, connectivity = if (is_volume(image)) 26 else 8, max_size = Inf) {
+  if (three_dimensional(image)) {
+    # The default reads the volume's class, which the checks take off.
+    force(connectivity)
+    spacing <- image_spacing(image)
+    image <- volume_voxels(image)
+    connectivity <- as_connectivity(connectivity, dimensions = 3L)
+    max_size <- check_pixel_count(max_size, "max_size")
+    check_labelling_size(image)
+    return(volume_result(fill_holes_3d_cpp(image, connectivity, max_size), image, spacing,
+                         binary = TRUE))
+  }
   image <- check_image(image)
   connectivity <- as_connectivity(connectivity)
   max_size <- check_pixel_count(max_size, "max_size")
@@ -140,11 +211,17 @@ fill_holes <- function(image, connectivity = 8, max_size = Inf) {
 #' connectivity is 4 (`connectivity=1`); here it is 8, as everywhere in
 #' this package.
 #'
+#' @section Volumes:
+#' In a volume (see [as_volume()]) objects are 26-connected by default, or
+#' 18- or 6-connected, and `min_size` counts voxels: the result is
+#' scikit-image's `remove_small_objects()` with `connectivity` 3, 2 or 1.
+#'
 #' @inheritParams label_components
-#' @param min_size The smallest number of pixels an object keeps: a single
-#'   non-negative number (64 by default, as in scikit-image).
+#' @param min_size The smallest number of pixels (voxels) an object keeps:
+#'   a single non-negative number (64 by default, as in scikit-image).
 #' @return An integer 0/1 matrix of the shape of `image`, with its
-#'   dimnames.
+#'   dimnames. For a volume, a volume (see [as_volume()]) of its shape,
+#'   dimnames and spacing, raw if `image` is raw and integer otherwise.
 #' @seealso [label_components()], [fill_holes()].
 #' @export
 #' @examples
@@ -153,7 +230,18 @@ fill_holes <- function(image, connectivity = 8, max_size = Inf) {
 #' img[2, 7] <- 1L      # a speck
 #' img[5:6, 7] <- 1L    # 2 pixels
 #' remove_small_objects(img, min_size = 3)
-remove_small_objects <- function(image, min_size = 64, connectivity = 8) {
+remove_small_objects <- function(image, min_size = 64, connectivity = if (is_volume(image)) 26 else 8) {
+  if (three_dimensional(image)) {
+    # The default reads the volume's class, which the checks take off.
+    force(connectivity)
+    spacing <- image_spacing(image)
+    min_size <- check_pixel_count(min_size, "min_size")
+    image <- volume_voxels(image)
+    connectivity <- as_connectivity(connectivity, dimensions = 3L)
+    check_labelling_size(image)
+    return(volume_result(remove_small_objects_3d_cpp(image, min_size, connectivity), image, spacing,
+                         binary = TRUE))
+  }
   image <- check_image(image)
   min_size <- check_pixel_count(min_size, "min_size")
   connectivity <- as_connectivity(connectivity)

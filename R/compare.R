@@ -83,6 +83,10 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
 #' are the usual pair of connectivities for digital topology, under which
 #' thinning is meant to keep both counts.
 #'
+#' In a volume (see [as_volume()]) `count_pieces()` counts the 26-connected
+#' groups of foreground voxels and `count_holes()` the cavities: the
+#' 6-connected groups of background voxels that reach none of its faces.
+#'
 #' @inheritParams thin
 #' @return A single integer.
 #' @seealso [compare_methods()]; [label_components()] numbers the pieces,
@@ -95,6 +99,12 @@ compare_methods <- function(image, methods = thinning_methods(), max_iter = Inf)
 #' count_holes(ring)
 #' count_pieces(diag(3))  # one piece: diagonal neighbours touch
 count_pieces <- function(image) {
+  if (three_dimensional(image)) {
+    image <- volume_voxels(image)
+    check_labelling_size(image)
+    if (length(image) == 0L) return(0L)
+    return(max(label_components_3d_cpp(image, 26L, 0L)))
+  }
   image <- check_image(image)
   check_labelling_size(image)
   if (length(image) == 0L) return(0L)
@@ -104,12 +114,25 @@ count_pieces <- function(image) {
 #' @rdname count_pieces
 #' @export
 count_holes <- function(image) {
+  if (three_dimensional(image)) return(count_cavities(volume_voxels(image)))
   image <- check_image(image)
   check_labelling_size(image)
   if (length(image) == 0L) return(0L)
   groups <- label_components_cpp(image, 4L, 1L)
   n <- nrow(groups); m <- ncol(groups)
   on_border <- unique(c(groups[c(1L, n), ], groups[, c(1L, m)]))
+  max(groups) - sum(on_border != 0L)
+}
+
+# The cavities of a volume: 6-connected background components (those of
+# 26-connected objects) that reach none of its six faces.
+count_cavities <- function(image) {
+  check_labelling_size(image)
+  if (length(image) == 0L) return(0L)
+  groups <- label_components_3d_cpp(image, 6L, 1L)
+  d <- dim(groups)
+  on_border <- unique(c(groups[c(1L, d[[1]]), , ], groups[, c(1L, d[[2]]), ],
+                        groups[, , c(1L, d[[3]])]))
   max(groups) - sum(on_border != 0L)
 }
 

@@ -52,6 +52,18 @@
 #' 1e100, and a spacing so large that the distance across the image's
 #' diagonal would exceed the largest double.
 #'
+#' @section Volumes:
+#' A volume (see [as_volume()]) is measured the same way in three
+#' dimensions, with `spacing` one number or three, `c(row, col, slice)`; by
+#' default the spacing the volume carries ([image_spacing()]), 1 for a
+#' matrix. `"euclidean"` gives sqrt((row * dr)^2 + (col * dc)^2 +
+#' (slice * ds)^2), exact and equal voxel for voxel to scipy's
+#' `distance_transform_edt(sampling = spacing)`; `"cityblock"` counts steps
+#' between the 6 face neighbours and `"chessboard"` between all 26, as
+#' scipy's `distance_transform_cdt(metric = "taxicab")` and
+#' `"chessboard"` do. Raw volumes (1 byte a voxel) are read as they are.
+#' A volume of one slice gives the matrix's distances.
+#'
 #' @inheritParams thin
 #' @param metric The distance: `"euclidean"` (exact), `"cityblock"` or
 #'   `"chessboard"`.
@@ -63,7 +75,8 @@
 #'   `spacing` (pixels by default), with
 #'   the dimnames of `image` and no other attribute: 0 on background, a positive distance on foreground,
 #'   `Inf` where the image has no background pixel. The input is not
-#'   modified.
+#'   modified. For a volume, a double array of its shape with its dimnames
+#'   and the attribute `"spacing"` (the three voxel sizes used).
 #' @references
 #' Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of
 #' sampled functions. *Theory of Computing*, 8, 415–428.
@@ -88,10 +101,17 @@
 #'
 #' # No background: every distance is Inf.
 #' distance_transform(matrix(1L, 2, 2))
-distance_transform <- function(image, metric = distance_metrics(), spacing = 1) {
+#'
+#' # A volume with voxels three times as deep as they are wide.
+#' ball <- array(0L, c(9, 9, 5))
+#' ball[2:8, 2:8, 2:4] <- 1L
+#' d <- distance_transform(as_volume(ball, spacing = c(1, 1, 3)))
+#' d[, , 3]
+distance_transform <- function(image, metric = distance_metrics(), spacing = image_spacing(image)) {
   metric <- check_choice(metric)
   tables <- compiled_tables()
   takes_spacing <- tables$metric_takes_spacing[[match(metric, tables$distance_metrics)]]
+  if (three_dimensional(image)) return(distance_volume(image, metric, spacing, takes_spacing))
   # A plain integer or logical matrix is checked by the transform's own
   # first pass, whose status says whether it is a binary image as it stands;
   # everything else takes the checks below, with their messages.
@@ -110,6 +130,20 @@ distance_transform <- function(image, metric = distance_metrics(), spacing = 1) 
   unit <- spacing_unit(spacing, dim(image))
   result <- distance_map_cpp(image, metric, spacing / unit, FALSE)$result
   with_dimnames_of(in_unit(result, unit), image)
+}
+
+# distance_transform() of a volume: the exact Euclidean transform with a
+# spacing of three, or the 6- and 26-connected step counts.
+distance_volume <- function(image, metric, spacing, takes_spacing) {
+  image <- volume_voxels(image)
+  spacing <- check_spacing(spacing, dim(image))
+  if (!takes_spacing && !all(spacing == 1)) {
+    vasko_abort(sprintf("`spacing` must be 1 for the %s metric, which counts steps between voxels; use metric = \"euclidean\" for other voxel sizes.", metric), "spacing")
+  }
+  # Passed on without a name, so that setting its attributes copies nothing.
+  if (metric != "euclidean") return(volume_result(chamfer_distance_3d_cpp(image, metric), image, spacing))
+  unit <- spacing_unit(spacing, dim(image))
+  volume_result(in_unit(euclidean_distance_3d_cpp(image, spacing / unit), unit), image, spacing)
 }
 
 #' The names of the distance metrics

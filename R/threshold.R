@@ -56,6 +56,17 @@ binarise <- function(values, threshold, invert, local, what) {
   chosen <- NULL
   if (is.logical(values)) {
     result <- threshold_cpp(values, 0.5, invert)
+  } else if (is.raw(values)) {
+    # Bytes are the grey values b / 255; compared as bytes, with the
+    # largest byte whose grey value is not above the threshold.
+    if (identical(threshold, "otsu")) {
+      cut <- otsu_threshold_cpp(values)
+      if (is.na(cut)) cut <- 0
+      threshold <- chosen <- cut / 255
+    } else {
+      cut <- sum((0:255) / 255 <= threshold) - 1
+    }
+    result <- threshold_cpp(values, cut, invert)
   } else if (identical(threshold, "sauvola") || identical(threshold, "mean")) {
     if (length(values) > 0L && !all(is.finite(range(values)))) {
       vasko_abort(sprintf(paste("%s holds infinite values; a local threshold",
@@ -85,12 +96,22 @@ binarise <- function(values, threshold, invert, local, what) {
 warn_one_sided <- function(values, result, threshold, what) {
   n <- length(result)
   if (n == 0L) return(invisible())
-  foreground <- sum(result)
-  if (foreground != 0 && foreground != n) return(invisible())
-  finite <- values[is.finite(values)]
-  if (length(finite) == 0L) return(invisible())
-  lowest <- min(finite)
-  highest <- max(finite)
+  if (is.raw(result)) {
+    # Raw volumes: counted without a copy, their bytes read as b / 255.
+    sides <- pixel_values_cpp(result)
+    if (sides[["lowest"]] != sides[["highest"]]) return(invisible())
+    foreground <- if (sides[["lowest"]] == 0) 0 else n
+    range <- pixel_values_cpp(values)
+    lowest <- range[["lowest"]] / 255
+    highest <- range[["highest"]] / 255
+  } else {
+    foreground <- sum(result)
+    if (foreground != 0 && foreground != n) return(invisible())
+    finite <- values[is.finite(values)]
+    if (length(finite) == 0L) return(invisible())
+    lowest <- min(finite)
+    highest <- max(finite)
+  }
   if (lowest == highest) return(invisible())
   how <- if (is.character(threshold)) sprintf("the %s threshold", threshold) else
     sprintf("threshold %s", format(threshold, digits = 4))

@@ -15,7 +15,7 @@ read_grey(file, page = 1)
 \arguments{
 \item{x}{The image: a numeric or logical matrix, a raster, a 3-D array of
 height x width x 1 to 4 channels, or an image of magick, imager or
-EBImage. See "What is accepted".}
+EBImage; or a volume of grey values. See "What is accepted".}
 
 \item{threshold}{Pixels whose value (or luminance) is above \code{threshold}
 are foreground: a single number; \code{"otsu"} to choose it from the
@@ -39,7 +39,9 @@ for PNG and JPEG files.}
 \code{as_binary()} and \code{read_binary()}: an integer matrix of 0 and 1
 with the height and width of the image (and, for a matrix, its
 dimnames), with the attribute \code{"threshold"} when the threshold was
-chosen from the image. \code{read_grey()}: a double matrix of the image's
+chosen from the image. For a volume, a binary volume of its shape,
+dimnames and spacing (integer 0/1, raw for a raw volume), with the
+same attribute \code{"threshold"}. \code{read_grey()}: a double matrix of the image's
 grey values, 0 to 1 for integer files.
 }
 \description{
@@ -159,6 +161,20 @@ warnings, and libjpeg's notes on corrupt or missing data (which it only
 prints), are passed on as warnings of class \code{"vasko_warning_file"} that
 name the file: a truncated JPEG, whose missing part reads as grey, never
 comes back without one.
+}
+
+\section{Volumes}{
+
+A volume (see \code{\link[=as_volume]{as_volume()}}: a marked array, or a logical or raw one, or
+one of more than 4 slices) of grey values is thresholded voxel for voxel
+into a binary volume: a fixed \code{threshold}, or \code{"otsu"} chosen from the
+histogram of the whole volume, and \code{invert}, as for images. Raw voxels
+are 8-bit grey values: byte b is the grey value b / 255 (as magick's
+bytes are), so the default threshold 0.5 keeps the bytes above 127, and
+the result of a raw volume is raw (1 byte a voxel). The local
+thresholds are for images only so far: binarise a volume's slices one by
+one for them. An unmarked numeric array of 1 to 4 planes is a colour
+image, as above.
 }
 
 \examples{

@@ -23,6 +23,11 @@ groups of background pixels that do not touch the image's border. These
 are the usual pair of connectivities for digital topology, under which
 thinning is meant to keep both counts.
 }
+\details{
+In a volume (see \code{\link[=as_volume]{as_volume()}}) \code{count_pieces()} counts the 26-connected
+groups of foreground voxels and \code{count_holes()} the cavities: the
+6-connected groups of background voxels that reach none of its faces.
+}
 \examples{
 ring <- matrix(1L, 5, 5)
 ring[3, 3] <- 0L

@@ -4,7 +4,11 @@
 \alias{distance_transform}
 \title{Distance transform of a binary image}
 \usage{
-distance_transform(image, metric = distance_metrics(), spacing = 1)
+distance_transform(
+  image,
+  metric = distance_metrics(),
+  spacing = image_spacing(image)
+)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
@@ -23,7 +27,8 @@ A double matrix of the shape of \code{image}, in the units of
 \code{spacing} (pixels by default), with
 the dimnames of \code{image} and no other attribute: 0 on background, a positive distance on foreground,
 \code{Inf} where the image has no background pixel. The input is not
-modified.
+modified. For a volume, a double array of its shape with its dimnames
+and the attribute \code{"spacing"} (the three voxel sizes used).
 }
 \description{
 For every foreground pixel, the distance to the nearest background pixel
@@ -88,6 +93,20 @@ class \code{"vasko_error_spacing"}: a spacing below the smallest normal double
 diagonal would exceed the largest double.
 }
 
+\section{Volumes}{
+
+A volume (see \code{\link[=as_volume]{as_volume()}}) is measured the same way in three
+dimensions, with \code{spacing} one number or three, \code{c(row, col, slice)}; by
+default the spacing the volume carries (\code{\link[=image_spacing]{image_spacing()}}), 1 for a
+matrix. \code{"euclidean"} gives sqrt((row * dr)^2 + (col * dc)^2 +
+(slice * ds)^2), exact and equal voxel for voxel to scipy's
+\code{distance_transform_edt(sampling = spacing)}; \code{"cityblock"} counts steps
+between the 6 face neighbours and \code{"chessboard"} between all 26, as
+scipy's \code{distance_transform_cdt(metric = "taxicab")} and
+\code{"chessboard"} do. Raw volumes (1 byte a voxel) are read as they are.
+A volume of one slice gives the matrix's distances.
+}
+
 \examples{
 img <- matrix(1L, 3, 4)
 img[2, 2] <- 0L
@@ -101,6 +120,12 @@ distance_transform(img, spacing = c(2, 1))
 
 # No background: every distance is Inf.
 distance_transform(matrix(1L, 2, 2))
+
+# A volume with voxels three times as deep as they are wide.
+ball <- array(0L, c(9, 9, 5))
+ball[2:8, 2:8, 2:4] <- 1L
+d <- distance_transform(as_volume(ball, spacing = c(1, 1, 3)))
+d[, , 3]
 }
 \references{
 Felzenszwalb, P. F. and Huttenlocher, D. P. (2012). Distance transforms of

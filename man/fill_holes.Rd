@@ -4,21 +4,27 @@
 \alias{fill_holes}
 \title{Fill the holes of a binary image}
 \usage{
-fill_holes(image, connectivity = 8, max_size = Inf)
+fill_holes(
+  image,
+  connectivity = if (is_volume(image)) 26 else 8,
+  max_size = Inf
+)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
 (background) and 1 (foreground); see \link{binary_images}.}
 
-\item{connectivity}{The connectivity of the objects: 8 (the default) or
-4.}
+\item{connectivity}{The connectivity of the objects: for images 8 (the
+default) or 4; for volumes 26 (the default), 18 or 6.}
 
-\item{max_size}{The largest hole that is filled, in pixels: a single
-non-negative number. \code{Inf} (the default) fills every hole.}
+\item{max_size}{The largest hole that is filled, in pixels (voxels): a
+single non-negative number. \code{Inf} (the default) fills every hole.}
 }
 \value{
 An integer 0/1 matrix of the shape of \code{image}, with its
-dimnames: 1 on the foreground and on the filled holes.
+dimnames: 1 on the foreground and on the filled holes. For a volume, a
+volume (see \code{\link[=as_volume]{as_volume()}}) of its shape, dimnames and spacing, raw if
+\code{image} is raw and integer otherwise.
 }
 \description{
 A hole is a connected group of background pixels that does not touch the
@@ -43,6 +49,19 @@ differences: its \code{area_threshold} fills holes \emph{smaller} than it, so
 \code{area_threshold = a} is \code{max_size = a - 1} here; and it also fills small
 background pieces that touch the border, which are never holes here.
 }
+\section{Volumes}{
+
+In a volume (see \code{\link[=as_volume]{as_volume()}}) the holes are cavities: background
+components that do not reach the volume's border. Objects are
+26-connected by default (18 and 6 can be chosen), and the background is
+then 6-connected (for 26 and 18) or 26-connected (for 6). The result is
+\code{scipy.ndimage.binary_fill_holes()} with the background's structure
+(\code{generate_binary_structure(3, 1)} for the default). \code{max_size} counts
+voxels. Every voxel of a volume of one slice lies on its border, so such
+a volume has no cavities: fill the holes of its matrix, \code{volume[, , 1]},
+for those of the image.
+}
+
 \examples{
 ring <- matrix(1L, 5, 5)
 ring[2:4, 2:4] <- 0L

@@ -4,17 +4,19 @@
 \alias{label_components}
 \title{Label the connected components of a binary image}
 \usage{
-label_components(image, connectivity = 8)
+label_components(image, connectivity = if (is_volume(image)) 26 else 8)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
 (background) and 1 (foreground); see \link{binary_images}.}
 
-\item{connectivity}{8 (the default: diagonal neighbours touch) or 4.}
+\item{connectivity}{For images 8 (the default: diagonal neighbours touch)
+or 4; for volumes 26 (the default), 18 or 6.}
 }
 \value{
 An integer matrix of the shape of \code{image}, with its dimnames:
-0 on background, the component's number on foreground.
+0 on background, the component's number on foreground. For a volume,
+an integer array of its shape with its dimnames and \code{"spacing"}.
 }
 \description{
 Gives every connected group of foreground pixels its own number. Two
@@ -37,6 +39,17 @@ number of pixels, no recursion, and memory beyond the result of one bit
 per pixel and one integer per run, so it runs on images of hundreds of
 millions of pixels (fewer than 2^31 - 1).
 }
+\section{Volumes}{
+
+In a volume (see \code{\link[=as_volume]{as_volume()}}) voxels touch through their 6 faces
+(\code{connectivity = 6}), also their 12 edges (18) or also their 8 corners
+(26, the default, as 8 is for images). The partition is that of
+\code{scipy.ndimage.label()} with the matching structure
+(\code{generate_binary_structure(3, 1)}, \verb{(3, 2)}, \verb{(3, 3)}); components are
+numbered in R's storage order as for matrices. Raw volumes (1 byte a
+voxel) are read as they are.
+}
+
 \examples{
 img <- matrix(c(1, 1, 0, 0,
                 0, 0, 0, 1,

@@ -4,20 +4,26 @@
 \alias{remove_small_objects}
 \title{Remove small objects from a binary image}
 \usage{
-remove_small_objects(image, min_size = 64, connectivity = 8)
+remove_small_objects(
+  image,
+  min_size = 64,
+  connectivity = if (is_volume(image)) 26 else 8
+)
 }
 \arguments{
 \item{image}{A binary image: a logical matrix, or a numeric matrix of 0
 (background) and 1 (foreground); see \link{binary_images}.}
 
-\item{min_size}{The smallest number of pixels an object keeps: a single
-non-negative number (64 by default, as in scikit-image).}
+\item{min_size}{The smallest number of pixels (voxels) an object keeps:
+a single non-negative number (64 by default, as in scikit-image).}
 
-\item{connectivity}{8 (the default: diagonal neighbours touch) or 4.}
+\item{connectivity}{For images 8 (the default: diagonal neighbours touch)
+or 4; for volumes 26 (the default), 18 or 6.}
 }
 \value{
 An integer 0/1 matrix of the shape of \code{image}, with its
-dimnames.
+dimnames. For a volume, a volume (see \code{\link[=as_volume]{as_volume()}}) of its shape,
+dimnames and spacing, raw if \code{image} is raw and integer otherwise.
 }
 \description{
 Sets to background every connected component of foreground pixels with
@@ -30,6 +36,13 @@ the same \code{min_size} rule (strictly smaller objects go). Its default
 connectivity is 4 (\code{connectivity=1}); here it is 8, as everywhere in
 this package.
 }
+\section{Volumes}{
+
+In a volume (see \code{\link[=as_volume]{as_volume()}}) objects are 26-connected by default, or
+18- or 6-connected, and \code{min_size} counts voxels: the result is
+scikit-image's \code{remove_small_objects()} with \code{connectivity} 3, 2 or 1.
+}
+
 \examples{
 img <- matrix(0L, 6, 8)
 img[2:5, 2:4] <- 1L  # 12 pixels

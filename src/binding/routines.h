@@ -20,11 +20,10 @@ Rcpp::List medial_axis_cpp(ImageMatrix image);
 Rcpp::List connected_medial_axis_cpp(ImageMatrix image);
 DistanceMatrix euclidean_distance_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 // Internal: city-block or chessboard distances of a volume (or a matrix), by metric name.
-Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::string metric);
+Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP image, std::string metric);
 // Internal: the exact Euclidean distance transform of a matrix or a
 // three-dimensional array, spacing row, col, slice.
-Rcpp::NumericVector euclidean_distance_3d_cpp(Rcpp::IntegerVector image,
-                                              Rcpp::NumericVector spacing);
+Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
 // Internal: R's door to the distance transform, the metric by name: the
 // status "ok" and the distance map, or with `zero_one_only` the status
 // "not_binary" when the image is not an integer or logical matrix of 0/1
@@ -90,8 +89,11 @@ Rcpp::List checked_access_cpp(ImageMatrix image, double offset);
 
 ImageMatrix label_components_cpp(ImageMatrix image, int connectivity, int background);
 // Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
-Rcpp::IntegerVector label_components_3d_cpp(Rcpp::IntegerVector image, int connectivity,
-                                            int background);
+Rcpp::IntegerVector label_components_3d_cpp(SEXP image, int connectivity, int background);
+// Internal: cavities filled and small objects removed in a volume (or a
+// matrix), integer, logical or raw; the result raw for raw input.
+SEXP fill_holes_3d_cpp(SEXP image, int connectivity, double max_size);
+SEXP remove_small_objects_3d_cpp(SEXP image, double min_size, int connectivity);
 ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity, double max_size);
 ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size, int connectivity);
 DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int window_cols,
@@ -113,6 +115,6 @@ DistanceMatrix block_slice_cpp(SEXP volume, int slice, int factor);
 Rcpp::NumericVector skeleton_thinness_cpp(SEXP image);
 DistanceMatrix luminance_cpp(SEXP pixels);
 double otsu_threshold_cpp(SEXP values);
-ImageMatrix threshold_cpp(SEXP values, double cut, int invert);
+SEXP threshold_cpp(SEXP values, double cut, int invert);
 
 #endif  // VASKO_BINDING_ROUTINES_H

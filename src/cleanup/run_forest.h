@@ -69,6 +69,22 @@ inline std::uint64_t zero_bits(const int* values, int count) {
   return bits;
 }
 
+// The same for bytes (raw volumes).
+inline std::uint64_t zero_bits(const Rbyte* values, int count) {
+  std::uint64_t bits = 0;
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; j + 16 <= count; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    bits |= static_cast<std::uint64_t>(mask) << j;
+  }
+#endif
+  for (; j < count; ++j) bits |= static_cast<std::uint64_t>(values[j] == 0) << j;
+  return bits;
+}
+
 class RunForest {
  public:
   // The runs' parents, by run number. parent[i] <= i, with equality at roots.

@@ -17,10 +17,14 @@
 //
 // Only voxels inside the volume count: positions beyond the border are
 // neither background nor foreground.
+//
+// Integer and logical voxels are read in place; raw ones are widened one
+// slice at a time into a buffer of a slice, for the 2-D transform.
 #include "binding/routines.h"
 #include "distance/distance_metrics.h"
 #include "image/fresh_matrix.h"
 #include "image/image_shape.h"
+#include "image/voxel_reader.h"
 
 #include <algorithm>
 #if defined(__SSE2__)
@@ -104,7 +108,9 @@ void join_chessboard(const double* from, double* to, int rows, int cols,
 
 }  // namespace
 
-Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::string metric) {
+Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP input, std::string metric) {
+  // Doubles by R's coercion, as an IntegerVector argument would.
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   const vasko::DistanceMetric& row =
       vasko::distance_metric_named(metric, "chamfer_distance_3d_cpp");
   if (row.takes_spacing) {
@@ -119,7 +125,15 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::stri
   result.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return result;
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
-  const int* voxels = image.begin();
+  const bool raw = TYPEOF(image) == RAWSXP;
+  const int* voxels = raw ? nullptr : TYPEOF(image) == LGLSXP ? LOGICAL(image) : INTEGER(image);
+  std::vector<int> widened(raw ? plane : 0);
+  const auto slice_voxels = [&](R_xlen_t s) -> const int* {
+    if (!raw) return voxels + s * plane;
+    const Rbyte* bytes = RAW(image) + s * plane;
+    for (R_xlen_t k = 0; k < plane; ++k) widened[k] = bytes[k];
+    return widened.data();
+  };
   double* out = result.begin();
   std::vector<double> rows_least(chessboard && slices > 1 ? plane : 0);
   const auto join = [&](R_xlen_t from, R_xlen_t to) {
@@ -132,7 +146,7 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(Rcpp::IntegerVector image, std::stri
   // The forward join follows each slice's own transform while both slices
   // are still in the cache.
   for (R_xlen_t s = 0; s < slices; ++s) {
-    row.transform(voxels + s * plane, rows, cols, vasko::PixelSpacing(), false, out + s * plane);
+    row.transform(slice_voxels(s), rows, cols, vasko::PixelSpacing(), false, out + s * plane);
     if (s > 0) join(s - 1, s);
   }
   for (R_xlen_t s = static_cast<R_xlen_t>(slices) - 2; s >= 0; --s) join(s + 1, s);

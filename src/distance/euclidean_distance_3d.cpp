@@ -19,6 +19,7 @@
 #include "binding/routines.h"
 #include "distance/lower_envelope.h"
 #include "image/image_shape.h"
+#include "image/voxel_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,8 +111,9 @@ void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group
 
 }  // namespace
 
-Rcpp::NumericVector euclidean_distance_3d_cpp(Rcpp::IntegerVector image,
-                                              Rcpp::NumericVector spacing) {
+// The voxels are integer, logical or raw, read in place (voxel_reader.h).
+Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP input, Rcpp::NumericVector spacing) {
+  const Rcpp::RObject image = vasko::readable_voxels(input);
   const vasko::ImageShape shape = vasko::image_shape(image);
   const vasko::PixelSpacing step = vasko::checked_spacing(spacing, 3);
   const R_xlen_t size = shape.size();
@@ -119,17 +121,16 @@ Rcpp::NumericVector euclidean_distance_3d_cpp(Rcpp::IntegerVector image,
   Rf_setAttrib(result, R_DimSymbol, Rf_duplicate(Rf_getAttrib(image, R_DimSymbol)));
   if (size == 0) return result;
   const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
-  const int* pixels = image.begin();
   double* out = result.begin();
 
   // Rows: each column of each slice is a contiguous line, and the nearest
   // background voxel on it is the nearer of the last one before and the
   // first one after, which gives the envelope's values without it.
-  {
+  vasko::with_voxels(image, [&](auto pixels) {
     std::vector<int> gap(rows);
     const R_xlen_t lines = static_cast<R_xlen_t>(cols) * slices;
     for (R_xlen_t l = 0; l < lines; ++l) {
-      const int* column = pixels + l * rows;
+      const auto* column = pixels + l * rows;
       double* line = out + l * rows;
       int last = -1;
       for (int r = 0; r < rows; ++r) {
@@ -144,7 +145,7 @@ Rcpp::NumericVector euclidean_distance_3d_cpp(Rcpp::IntegerVector image,
         line[r] = nearest == no_gap ? infinity : along(step.row, nearest);
       }
     }
-  }
+  });
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
   // One slice has nothing to add along slices.
   const bool slice_pass = slices > 1;

@@ -131,9 +131,50 @@ double otsu_of(const T* value, R_xlen_t size) {
   return cut;
 }
 
+// Raw values are bytes, read as they are: their histogram is exact with a
+// bin per byte, and counts and sums of bytes are integers (exact in
+// doubles), so the cut (the largest byte of the lower class) is the one
+// the doubles of the same values give.
+double otsu_of_bytes(const Rbyte* value, R_xlen_t size) {
+  std::vector<double> count(256, 0.0);
+  std::vector<R_xlen_t> block(256, 0);
+  for (R_xlen_t k = 0; k < size; ++k) ++block[value[k]];
+  int lowest = 256, highest = -1;
+  for (int b = 0; b < 256; ++b) {
+    count[b] = static_cast<double>(block[b]);
+    if (block[b] > 0) {
+      lowest = std::min(lowest, b);
+      highest = b;
+    }
+  }
+  if (highest < 0) return NA_REAL;
+  if (lowest == highest) return lowest;
+  double total = 0, total_sum = 0;
+  for (int b = 0; b < 256; ++b) {
+    total += count[b];
+    total_sum += count[b] * b;
+  }
+  double weight_low = 0, sum_low = 0, best = -1;
+  int cut = lowest;
+  for (int b = lowest; b < highest; ++b) {
+    weight_low += count[b];
+    sum_low += count[b] * b;
+    const double weight_high = total - weight_low;
+    if (count[b] == 0 || weight_high == 0) continue;
+    const double gap = sum_low / weight_low - (total_sum - sum_low) / weight_high;
+    const double between = weight_low * weight_high * gap * gap;
+    if (between > best) {
+      best = between;
+      cut = b;
+    }
+  }
+  return cut;
+}
+
 }  // namespace
 
 double otsu_threshold_cpp(SEXP values) {
+  if (TYPEOF(values) == RAWSXP) return otsu_of_bytes(RAW(values), Rf_xlength(values));
   vasko::check_value_type(values);
   if (TYPEOF(values) == REALSXP) return otsu_of(REAL(values), Rf_xlength(values));
   // Integer (and logical) NA is the most negative int: leave it out like a

@@ -159,7 +159,7 @@ test_that("as_binary() names the argument that is wrong", {
     list(x = data.frame(a = 1), message = "`x` must be a numeric or logical matrix, a raster"),
     list(x = c(0, 1), message = "`x` must be"),
     list(x = matrix("a", 2, 2), message = "`x` must be"),
-    list(x = array(0, c(2, 2, 5)), message = "1 to 4 channels"),
+    list(x = array("0", c(2, 2, 3)), message = "1 to 4 channels"),
     list(x = array(0, c(2, 2, 2, 2)), message = "`x` must be"),
     list(x = matrix(c(0, NA), 1), message = "`x` has 1 NA pixel"),
     list(x = matrix(c(TRUE, NA, NA), 1), message = "`x` has 2 NA pixels"),

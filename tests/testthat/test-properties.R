@@ -47,9 +47,9 @@ routine_arguments <- list(
   local_threshold = list(distance = good_image * 0.5, int = 3L, int = 3L, int = 1L,
                          double = 0.2, double = 0.5, double = 0),
   pixel_values = list(byte_values = good_image),
-  otsu_threshold = list(values = good_image * 0.5),
+  otsu_threshold = list(byte_values = good_image * 0.5),
   luminance = list(channels = array(good_image * 0.5, c(dim(good_image), 3))),
-  threshold = list(matrix = good_image * 0.5, double = 0.25, int = 0L),
+  threshold = list(grey_array = good_image * 0.5, double = 0.25, int = 0L),
   euclidean_distance = list(image = good_image, pixel_spacing = c(1, 1.5)),
   medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
   connected_medial_axis_with_spacing = list(image = good_image, pixel_spacing = c(2, 0.5)),
@@ -65,6 +65,8 @@ routine_arguments <- list(
 unprobed_routines <- c(
   chamfer_distance_3d = "internal door to the volume chamfer distances by metric name; probed in test-chamfer-distance-3d.R",
   label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
+  fill_holes_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
+  remove_small_objects_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
   local_thickness_3d = "internal: reads the volume uncoerced (integer, logical or raw); probed in test-local-thickness-3d.R",
   nearest_background_3d = "internal: reads integer, logical, raw and double volumes as they are, not through Rcpp's conversion; probed in test-nearest-background-3d.R",
   connected_medial_axis_3d = "internal: reads integer, logical, raw or double volumes uncoerced; probed in test-medial-axis-3d.R",
@@ -235,6 +237,13 @@ boundary_message <- function(value, kind) {
   }
   # Raw volumes are read as they are, one byte a voxel.
   if (kind == "byte_values") kind <- if (is.raw(value)) return(NULL) else "values"
+  # Grey matrices and volumes to threshold; raw ones read as they are.
+  if (kind == "grey_array") {
+    if (!typeof(value) %in% c("logical", "integer", "double", "raw")) {
+      return(sprintf("Expecting a logical, integer or double vector: [type=%s].", typeof(value)))
+    }
+    return(if (!length(dim(value)) %in% 2:3) "Not a matrix.")
+  }
   if (kind %in% c("values", "matrix", "channels")) {
     if (!typeof(value) %in% c("logical", "integer", "double")) {
       return(sprintf("Expecting a logical, integer or double vector: [type=%s].", typeof(value)))
@@ -333,6 +342,7 @@ as_converted <- function(value, kind) {
   type <- if (kind %in% c("image", "int", "volume")) "integer" else "double"
   if (kind %in% c("int", "double")) return(suppressWarnings(as.vector(value, type)))
   if (kind %in% c("pixel_spacing", "volume_spacing")) return(suppressWarnings(as.vector(unclass(value), type)))
+  if (kind == "grey_array" && is.raw(value)) return(value)
   if (typeof(value) == type) return(value)
   converted <- suppressWarnings(as.vector(unclass(value), type))
   # A distance map's values are all a routine reads of it (and R refuses
@@ -421,7 +431,8 @@ result_problems <- function(name, image, result) {
     luminance = if (typeof(result) != "double" || !identical(attributes(result), list(dim = dim(image)[1:2]))) "grey",
     threshold = c(
       if (!identical(attributes(result), shape)) "attributes",
-      if (typeof(result) != "integer" || !all(result %in% 0:1)) "values"
+      # Raw (for raw values) or integer.
+      if (!typeof(result) %in% c("integer", "raw") || !all(as.integer(result) %in% 0:1)) "values"
     ),
     cleared_only(!is.na(pixels) & pixels == 1L)
   )
