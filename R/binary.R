@@ -173,7 +173,7 @@ binarise_volume <- function(x, threshold, invert, local) {
     vasko_abort(sprintf(paste(
       "`threshold = \"%s\"` is a local threshold, for two-dimensional images only so far;",
       "`x` is a volume. Use a number or \"otsu\", or binarise its slices one by one."),
-      threshold), "threshold")
+      threshold), "choice")
   }
   spacing <- image_spacing(x)
   # The compiled thresholds read the values and dim only: the volume goes

@@ -23,7 +23,10 @@
 #'   \item{`vasko_error_flag`}{A flag that is not `TRUE` or `FALSE`
 #'     (`invert`, `overwrite`, ...).}
 #'   \item{`vasko_error_choice`}{A string that is not one of the choices of
-#'     its argument (`method`, `metric`, `connectivity`'s names, ...).}
+#'     its argument (`method`, `metric`, `connectivity`'s names, ...), or a
+#'     choice that does not apply to the image: a 2-D thinning method, the
+#'     ridge axis, a local threshold or a 2-D connectivity for a volume,
+#'     a 3-D connectivity for a matrix.}
 #'   \item{`vasko_error_spacing`}{A `spacing` (the size of a pixel) that is
 #'     not one or two positive finite numbers, whose two sizes differ too
 #'     much, or that is not 1 for a metric that counts steps.}

@@ -26,7 +26,10 @@ the wrong length or out of its range (\code{max_iter}, \code{threshold},
 \item{\code{vasko_error_flag}}{A flag that is not \code{TRUE} or \code{FALSE}
 (\code{invert}, \code{overwrite}, ...).}
 \item{\code{vasko_error_choice}}{A string that is not one of the choices of
-its argument (\code{method}, \code{metric}, \code{connectivity}'s names, ...).}
+its argument (\code{method}, \code{metric}, \code{connectivity}'s names, ...), or a
+choice that does not apply to the image: a 2-D thinning method, the
+ridge axis, a local threshold or a 2-D connectivity for a volume,
+a 3-D connectivity for a matrix.}
 \item{\code{vasko_error_spacing}}{A \code{spacing} (the size of a pixel) that is
 not one or two positive finite numbers, whose two sizes differ too
 much, or that is not 1 for a metric that counts steps.}

@@ -59,9 +59,9 @@ test_that("as_binary() keeps colour arrays as images and refuses local threshold
   expect_identical(dim(as_binary(as_volume(rgb), invert = TRUE)), c(4L, 4L, 3L))
   volume <- as_volume(array(0.5, c(4, 4, 6)))
   for (method in c("sauvola", "mean")) {
-    expect_error(as_binary(volume, method), "local threshold", class = "vasko_error_threshold")
+    expect_error(as_binary(volume, method), "local threshold", class = "vasko_error_choice")
   }
-  expect_error(as_binary(volume, "sauvola", window = 3), "local threshold", class = "vasko_error_threshold")
+  expect_error(as_binary(volume, "sauvola", window = 3), "local threshold", class = "vasko_error_choice")
   expect_error(as_binary(as_volume(array(c(NA, 1), c(2, 2, 2)))), "NA", class = "vasko_error_image")
   # A logical volume is binary as it is.
   logical <- array(c(TRUE, FALSE), c(2, 2, 2))
