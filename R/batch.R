@@ -37,11 +37,10 @@
 #' write to a folder), `future::multisession` with `"no-delay"` sockets
 #' scaled as well under the future of Debian 12 (1.31) as under a current
 #' one from CRAN (1.80), and `future.mirai::mirai_multisession` no better:
-#' all three ran about 3.5 times faster on 4 workers and 6 times on 8
-#' than on one (from 2 workers to 8: 3.0 to 3.5 times), with the workers
-#' busy with images 75 to 90 % of the time, on a machine shared with
-#' other work. Without `"no-delay"`, 8 workers took 15 to 25 % longer
-#' under either future. So the plan to use
+#' over two runs on a machine shared with other work, 4 workers were 2.5
+#' to 4.2 times and 8 workers 4.2 to 7.6 times faster than one, and each
+#' of the three was at times the fastest. Without `"no-delay"`, 8 workers
+#' took 15 to 25 % longer under either future. So the plan to use
 #' is `future::plan(future::multisession, workers = n)` after
 #' `options(socketOptions = "no-delay")`; future.mirai
 #' (`install.packages("future.mirai")`, then
