@@ -33,6 +33,23 @@
 #' `options(socketOptions = "no-delay")` before `future::plan()` starts the
 #' workers avoids that wait.
 #'
+#' Which backend: on 48 PNG files of 1024 x 1024 (read, thin, measure,
+#' write to a folder), `future::multisession` with `"no-delay"` sockets
+#' scaled as well under the future of Debian 12 (1.31) as under a current
+#' one from CRAN (1.80), and `future.mirai::mirai_multisession` no better:
+#' over two runs on a machine shared with other work, 4 workers were 2.5
+#' to 4.2 times and 8 workers 4.2 to 7.6 times faster than one, and each
+#' of the three was at times the fastest. Without `"no-delay"`, 8 workers
+#' took 15 to 25 % longer under either future. So the plan to use
+#' is `future::plan(future::multisession, workers = n)` after
+#' `options(socketOptions = "no-delay")`; future.mirai
+#' (`install.packages("future.mirai")`, then
+#' `future::plan(future.mirai::mirai_multisession, workers = n)`) is a
+#' good choice too, and needs no socket option. vasko's own work per image
+#' (the records, the summary's row, the measurements beyond the
+#' skeleton's graph, writing files safely) takes 2 to 3 ms, little against
+#' reading, thinning and writing an image of that size.
+#'
 #' Images given in memory are copied to every worker that works on them,
 #' and under `multisession` that copy costs about as much as thinning them
 #' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the

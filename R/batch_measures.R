@@ -25,15 +25,14 @@ check_measures <- function(measures) {
 # skeleton's or distance map's key numbers.
 measure_result <- function(result, image) {
   values <- list(pixels_before = count_foreground(image))
-  if (is_mask(result)) {
-    values <- c(values, skeleton_measures(result))
-  } else if (is.list(result) && all(c("skeleton", "distance") %in% names(result))) {
-    if (is_mask(result$skeleton)) values <- c(values, skeleton_measures(result$skeleton))
-    if (length(dim(result$distance)) %in% 2:3 && is.double(result$distance)) {
-      values$max_distance <- max(result$distance, 0, na.rm = TRUE)
-    }
-  } else if (length(dim(result)) %in% 2:3 && is.double(result)) {
-    values$max_distance <- max(result, 0, na.rm = TRUE)
+  # The list of medial_axis() holds both.
+  both <- is.list(result) && all(c("skeleton", "distance") %in% names(result))
+  skeleton <- if (both) result$skeleton else result
+  distance <- if (both) result$distance else result
+  ones <- mask_ones(skeleton)
+  if (!is.na(ones)) values <- c(values, skeleton_measures(skeleton, ones))
+  if (length(dim(distance)) %in% 2:3 && is.double(distance)) {
+    values$max_distance <- max(distance, 0, na.rm = TRUE)
   }
   values
 }
@@ -41,36 +40,39 @@ measure_result <- function(result, image) {
 # A double count, which stays exact past 2^31 pixels where sum() of a
 # logical matrix would overflow.
 count_foreground <- function(image) {
-  if (is_mask(image)) return(count_mask(image))
+  ones <- mask_ones(image)
+  if (!is.na(ones)) return(ones)
   as.numeric(length(which(image != 0)))
 }
 
-# The 1s of a matrix known to be a mask, summed without the comparison's copy.
-count_mask <- function(mask) {
-  if (length(mask) <= .Machine$integer.max) return(as.numeric(sum(mask)))
-  as.numeric(length(which(mask != 0)))
+# The 1s of a 0/1 integer or logical matrix (or volume) without NA, counted
+# in the pass that checks it; NA for anything else.
+mask_ones <- function(x) {
+  if (!length(dim(x)) %in% 2:3 || !(is.integer(x) || is.logical(x))) return(NA_real_)
+  ones <- mask_ones_cpp(x)
+  if (ones < 0) NA_real_ else ones
 }
 
-# A 0/1 integer or logical matrix (or volume) without NA, checked in one
-# compiled pass.
-is_mask <- function(x) {
-  if (!length(dim(x)) %in% 2:3 || !(is.integer(x) || is.logical(x))) return(FALSE)
-  values <- pixel_values_cpp(x)
-  values[["missing"]] == 0 && values[["zero_one"]] == 1
-}
+is_mask <- function(x) !is.na(mask_ones(x))
 
-# Of a skeleton that is_mask() has passed.
-skeleton_measures <- function(skeleton) {
-  graph <- skeleton_graph(skeleton)
-  types <- graph$nodes$type
-  list(pixels_after = count_mask(skeleton),
+# Of a skeleton that mask_ones() has counted: skeleton_graph()'s numbers.
+# A matrix, checked already, goes straight to the graph's compiled tables,
+# without the data frames that skeleton_graph() builds around them.
+skeleton_measures <- function(skeleton, ones) {
+  tables <- if (is.matrix(skeleton) && !is.object(skeleton)) {
+    skeleton_graph_spacing_cpp(skeleton, matrix(NA_real_, 0, 0), c(1, 1))
+  } else {
+    skeleton_graph(skeleton)
+  }
+  types <- tables$nodes$type
+  list(pixels_after = ones,
        end_points = as.numeric(sum(types == "end")),
        junctions = as.numeric(sum(types == "junction")),
-       branches = as.numeric(nrow(graph$branches)),
-       branch_length = sum(graph$branches$length),
+       branches = as.numeric(length(tables$branches$length)),
+       branch_length = sum(tables$branches$length),
        # Every piece of a skeleton has a node (a cycle without ends or
        # junctions gets one), numbered by its piece.
-       components = as.numeric(length(unique(graph$nodes$skeleton))))
+       components = as.numeric(length(unique(tables$nodes$skeleton))))
 }
 
 # The summary --------------------------------------------------------------

@@ -110,6 +110,10 @@ pixel_values_cpp <- function(image) {
   .Call(`_vasko_pixel_values_cpp`, image)
 }
 
+mask_ones_cpp <- function(x) {
+  .Call(`_vasko_mask_ones_cpp`, x)
+}
+
 luminance_cpp <- function(pixels) {
   .Call(`_vasko_luminance_cpp`, pixels)
 }

@@ -13,9 +13,29 @@
 #
 # Run by hand from the repository root with vasko installed:
 #   Rscript bench/bench_batch.R [runs] [result file]
+#
+# Two more modes print a Markdown table (append it to bench/results/batch.md):
+#   Rscript bench/bench_batch.R backends [rounds]
+# times the files and measured set-ups on 1 / 2 / 4 / 8 workers under three
+# backends, each run in a fresh R process, backends and worker counts
+# interleaved round by round: multisession with the future found first on
+# the library path, multisession and future.mirai's mirai_multisession with
+# the future and future.mirai of the library VASKO_BENCH_CRAN_LIB (a second
+# library, so that the first can keep an older future). The library paths go
+# to the workers through R_LIBS, which must name vasko's library.
+#   Rscript bench/bench_batch.R overhead [rounds]
+# times, in this session on the sequential plan, process_images() against
+# the plain loop doing the same work, and the standard measurements against
+# skeleton_graph() alone, interleaved.
 library(vasko)
 
 arguments <- commandArgs(TRUE)
+mode <- if (length(arguments) > 0 && arguments[[1]] %in% c("backends", "worker", "overhead")) {
+  arguments[[1]]
+} else {
+  "plan"
+}
+if (mode != "plan") arguments <- arguments[-1]
 runs <- if (length(arguments) > 0) as.integer(arguments[[1]]) else 3L
 result_file <- if (length(arguments) > 1) arguments[[2]] else "bench/results/batch.md"
 workers <- c(1L, 2L, 4L)
@@ -42,11 +62,17 @@ blob_image <- function(seed, size, coarse = 24L) {
   image
 }
 
-images <- lapply(seq_len(count), blob_image, size = size)
-folder <- tempfile("bench-batch")
-dir.create(folder)
-files <- file.path(folder, sprintf("blobs_%02d.png", seq_len(count)))
-for (k in seq_len(count)) png::writePNG(images[[k]] + 0, files[[k]])
+# The worker mode gets the folder of PNG files from the backends mode.
+folder <- Sys.getenv("VASKO_BENCH_FOLDER")
+if (mode == "worker") {
+  files <- file.path(folder, sprintf("blobs_%02d.png", seq_len(count)))
+} else {
+  images <- lapply(seq_len(count), blob_image, size = size)
+  folder <- tempfile("bench-batch")
+  dir.create(folder)
+  files <- file.path(folder, sprintf("blobs_%02d.png", seq_len(count)))
+  for (k in seq_len(count)) png::writePNG(images[[k]] + 0, files[[k]])
+}
 
 median_seconds <- function(run) {
   run()  # warm-up: starts the workers, loads vasko in them
@@ -66,7 +92,6 @@ files_run <- function(measure = FALSE) {
 }
 measured_run <- function() files_run(measure = TRUE)
 
-plain_memory <- median_seconds(function() lapply(images, thin, method = "guo_hall"))
 plain_loop <- function(measure) {
   output <- tempfile("bench-plain")
   dir.create(output)
@@ -77,6 +102,124 @@ plain_loop <- function(measure) {
     png::writePNG(skeleton + 0, file.path(output, basename(file)))
   }
 }
+
+# One backend and worker count, in a fresh process: prints one line of
+# seconds (files, measured) and the workers' busy share in the files runs.
+if (mode == "worker") {
+  backend <- arguments[[2]]
+  worker_count <- as.integer(arguments[[3]])
+  options(socketOptions = "no-delay")
+  if (backend == "mirai") {
+    future::plan(future.mirai::mirai_multisession, workers = worker_count)
+  } else {
+    future::plan(future::multisession, workers = worker_count)
+  }
+  files_seconds <- median_seconds(files_run)
+  busy <- image_seconds / (files_seconds * worker_count)
+  measured_seconds <- median_seconds(measured_run)
+  future::plan(future::sequential)
+  cat(sprintf("RESULT %s %s %.4f %.4f %.3f\n", backend, packageVersion("future"), files_seconds,
+              measured_seconds, busy))
+  quit(save = "no")
+}
+
+if (mode == "backends") {
+  rounds <- runs
+  cran_library <- Sys.getenv("VASKO_BENCH_CRAN_LIB")
+  if (!nzchar(cran_library)) stop("Set VASKO_BENCH_CRAN_LIB to the library of the newer future.")
+  own_libraries <- Sys.getenv("R_LIBS")
+  backends <- list(multisession_old = own_libraries,
+                   multisession = paste(own_libraries, cran_library, sep = ":"),
+                   mirai = paste(own_libraries, cran_library, sep = ":"))
+  workers <- c(1L, 2L, 4L, 8L)
+  script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
+  found <- list()
+  loads <- system("uptime", intern = TRUE)
+  for (round in seq_len(rounds)) {
+    for (w in workers) {
+      for (name in names(backends)) {
+        backend <- if (name == "mirai") "mirai" else "multisession"
+        out <- system2("Rscript", c(script, "worker", "3", backend, w), stdout = TRUE,
+                       env = c(sprintf("R_LIBS=%s", backends[[name]]), sprintf("VASKO_BENCH_FOLDER=%s", folder)))
+        line <- strsplit(grep("^RESULT", out, value = TRUE), " ")[[1]]
+        found[[length(found) + 1L]] <- data.frame(backend = name, future = line[[3]], workers = w,
+                                                  files = as.numeric(line[[4]]),
+                                                  measured = as.numeric(line[[5]]),
+                                                  busy = as.numeric(line[[6]]))
+        cat(sprintf("round %d, %s, %d workers: %s s / %s s\n", round, name, w, line[[4]], line[[5]]))
+      }
+    }
+    loads <- c(loads, system("uptime", intern = TRUE))
+  }
+  found <- do.call(rbind, found)
+  medians <- aggregate(cbind(files, measured, busy) ~ backend + future + workers, found, stats::median)
+  labels <- c(multisession_old = "multisession, future %s", multisession = "multisession, future %s",
+              mirai = "future.mirai mirai_multisession, future %s")
+  lines <- c(
+    sprintf("- commit %s, %s; %d rounds, each backend and worker count a fresh R process of 3 runs",
+            tryCatch(system("git rev-parse --short HEAD", intern = TRUE), error = function(e) "unknown"),
+            format(Sys.time(), "%Y-%m-%d %H:%M %Z"), rounds),
+    "  (median of 3 after a warm-up run), medians over the rounds; sockets no-delay.",
+    sprintf("- load (uptime) before and after each round: %s",
+            paste(sub(".*load average: ", "", loads), collapse = "; ")),
+    "",
+    "| backend | set-up | 1 / 2 / 4 / 8 workers (s) | speed-up at 2 / 4 / 8 | workers busy at 1 / 2 / 4 / 8 |",
+    "|---|---|---|---|---|")
+  for (name in names(backends)) {
+    rows <- medians[medians$backend == name, ]
+    rows <- rows[order(rows$workers), ]
+    for (setup in c("files", "measured")) {
+      lines <- c(lines, sprintf("| %s | %s | %s | %s | %s |", sprintf(labels[[name]], rows$future[[1]]),
+                                setup, paste(sprintf("%.2f", rows[[setup]]), collapse = " / "),
+                                paste(sprintf("%.2f", rows[[setup]][[1]] / rows[[setup]][-1]), collapse = " / "),
+                                if (setup == "files") paste(sprintf("%.0f %%", 100 * rows$busy), collapse = " / ") else ""))
+    }
+  }
+  cat(lines, sep = "\n")
+  quit(save = "no")
+}
+
+# The package's own time: process_images() against the plain loop, and the
+# standard measurements against skeleton_graph(), interleaved round by
+# round so that a load that comes and goes falls on both.
+if (mode == "overhead") {
+  rounds <- runs
+  future::plan(future::sequential)
+  skeletons <- lapply(images, thin, method = "guo_hall")
+  measure_standard <- utils::getFromNamespace("measure_result", "vasko")
+  timed <- list(
+    plain_files = function() plain_loop(FALSE),
+    process_files = function() files_run(FALSE),
+    plain_measured = function() plain_loop(TRUE),
+    process_measured = function() files_run(TRUE),
+    skeleton_graph = function() for (k in seq_len(count)) skeleton_graph(skeletons[[k]]),
+    measurements = function() for (k in seq_len(count)) measure_standard(skeletons[[k]], images[[k]]))
+  for (run in timed) run()
+  seconds <- matrix(NA_real_, rounds, length(timed), dimnames = list(NULL, names(timed)))
+  for (round in seq_len(rounds)) {
+    for (name in names(timed)) seconds[round, name] <- system.time(timed[[name]]())[["elapsed"]]
+  }
+  ms <- 1000 * apply(seconds, 2, stats::median) / count
+  lines <- c(
+    sprintf("- commit %s, %s; sequential plan, median of %d interleaved rounds; load: %s",
+            tryCatch(system("git rev-parse --short HEAD", intern = TRUE), error = function(e) "unknown"),
+            format(Sys.time(), "%Y-%m-%d %H:%M %Z"), rounds,
+            sub(".*load average: ", "", system("uptime", intern = TRUE))),
+    "",
+    "| per image (ms) | plain loop | process_images() | the package's own |",
+    "|---|---|---|---|",
+    sprintf("| files | %.1f | %.1f | %.1f |", ms[["plain_files"]], ms[["process_files"]],
+            ms[["process_files"]] - ms[["plain_files"]]),
+    sprintf("| measured | %.1f | %.1f | %.1f |", ms[["plain_measured"]], ms[["process_measured"]],
+            ms[["process_measured"]] - ms[["plain_measured"]]),
+    "",
+    sprintf("Per skeleton of 1024 x 1024: skeleton_graph() %.2f ms, the standard measurements (with the image's count) %.2f ms.",
+            ms[["skeleton_graph"]], ms[["measurements"]]))
+  cat(lines, sep = "\n")
+  quit(save = "no")
+}
+
+plain_memory <- median_seconds(function() lapply(images, thin, method = "guo_hall"))
 plain_files <- median_seconds(function() plain_loop(FALSE))
 plain_measured <- median_seconds(function() plain_loop(TRUE))
 

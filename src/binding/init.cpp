@@ -48,6 +48,7 @@ SEXP _vasko_otsu_threshold_cpp(SEXP values);
 SEXP _vasko_pixel_values_cpp(SEXP image);
 SEXP _vasko_prune_skeleton_3d_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                    SEXP drop_components, SEXP spacing);
+SEXP _vasko_mask_ones_cpp(SEXP x);
 SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                SEXP drop_components);
 SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_iter,
@@ -112,6 +113,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_otsu_threshold_cpp",            (DL_FUNC)&_vasko_otsu_threshold_cpp,            1},
     {"_vasko_pixel_values_cpp",              (DL_FUNC)&_vasko_pixel_values_cpp,              1},
     {"_vasko_prune_skeleton_3d_cpp",         (DL_FUNC)&_vasko_prune_skeleton_3d_cpp,         5},
+    {"_vasko_mask_ones_cpp",                 (DL_FUNC)&_vasko_mask_ones_cpp,                 1},
     {"_vasko_prune_skeleton_cpp",            (DL_FUNC)&_vasko_prune_skeleton_cpp,            4},
     {"_vasko_prune_skeleton_spacing_cpp",    (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,    5},
     {"_vasko_remove_small_objects_cpp",      (DL_FUNC)&_vasko_remove_small_objects_cpp,      3},

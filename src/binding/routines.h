@@ -100,6 +100,8 @@ DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int win
                                    int method, double k, double r, double offset);
 
 Rcpp::NumericVector pixel_values_cpp(SEXP image);
+// The 1s of a 0/1 integer or logical mask, or -1 for anything else.
+double mask_ones_cpp(SEXP x);
 
 // Pictures of large images, one value per factor x factor block.
 ImageMatrix block_levels_cpp(SEXP image, SEXP skeleton, int factor);

@@ -191,6 +191,9 @@ SEXP _vasko_otsu_threshold_cpp(SEXP values) {
 SEXP _vasko_pixel_values_cpp(SEXP image) {
   return entry<pixel_values_cpp>::call(image);
 }
+SEXP _vasko_mask_ones_cpp(SEXP x) {
+  return entry<mask_ones_cpp>::call(x);
+}
 SEXP _vasko_prune_skeleton_3d_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                    SEXP drop_components, SEXP spacing) {
   return entry<prune_skeleton_3d_cpp>::call(image, min_length, max_iter, drop_components,

@@ -244,6 +244,41 @@ test_that("process_images() counts the pieces of random skeletons as count_piece
   expect_identical(summary$components, as.numeric(pieces))
 })
 
+test_that("process_images()'s standard measurements are skeleton_graph()'s numbers", {
+  set.seed(32)
+  images <- lapply(1:60, function(k) {
+    size <- sample(c(1:3, 20, 41), 2, replace = TRUE)
+    image <- matrix(stats::rbinom(prod(size), 1, stats::runif(1, 0.1, 0.9)), size[[1]], size[[2]])
+    if (k %% 2 == 0) image == 1 else image
+  })
+  # The skeleton as a result, as the skeleton of a list, and as a logical.
+  funs <- list(function(image) thin(image, "guo_hall"),
+               function(image) list(skeleton = thin(image) == 1L, distance = distance_transform(image)))
+  reference <- function(image, skeleton) {
+    graph <- skeleton_graph(skeleton)
+    list(pixels_before = sum(image) + 0, pixels_after = sum(skeleton) + 0,
+         end_points = sum(graph$nodes$type == "end") + 0,
+         junctions = sum(graph$nodes$type == "junction") + 0,
+         branches = nrow(graph$branches) + 0, branch_length = sum(graph$branches$length),
+         components = length(unique(graph$nodes$skeleton)) + 0)
+  }
+  for (fun in funs) {
+    summary <- attr(process_images(images, fun), "summary")
+    for (k in seq_along(images)) {
+      result <- fun(images[[k]])
+      skeleton <- if (is.list(result)) result$skeleton else result
+      expect_identical(as.list(summary[k, names(reference(1, skeleton))]),
+                       reference(images[[k]], skeleton))
+    }
+  }
+  # Not masks: no skeleton's numbers; NA, 2s and doubles are no pixels.
+  odd <- list(a = matrix(c(0L, 2L, 1L, 0L), 2), b = matrix(c(NA, 1L, 0L, 1L), 2), c = matrix(c(0, 1), 1))
+  summary <- attr(process_images(odd, function(image) image, measure = TRUE), "summary")
+  expect_identical(summary$pixels_before, c(2, 2, 1))
+  expect_null(summary$pixels_after)
+  expect_identical(summary$max_distance, c(NA, NA, 1))
+})
+
 test_that("process_images() refuses what cannot be images before any work", {
   empty <- tempfile("empty")
   dir.create(empty)
@@ -324,7 +359,10 @@ test_that("process_images()'s mask test and pixel count agree with their literal
     matrix(c(0L, 1L, 1L, 0L), 2), matrix(c(TRUE, FALSE), 1), matrix(c(0L, 2L), 1),
     matrix(c(0L, NA), 1), matrix(c(TRUE, NA), 1), matrix(c(0L, -1L), 1), matrix(c(1L, 255L), 1),
     matrix(c(0, 1), 1), matrix(integer(0), 0, 3), 1:3, structure(matrix(1L, 2, 2), class = "tagged"),
-    thin(word), thin(word) == 1L, matrix(c(0, 255, 0.5, NA), 2)
+    thin(word), thin(word) == 1L, matrix(c(0, 255, 0.5, NA), 2),
+    # Past the counting blocks of 2^16 values: all 1s, and a 2 or an NA at the end.
+    matrix(1L, 300, 300), replace(matrix(1L, 300, 300), 90000, 2L),
+    replace(matrix(TRUE, 300, 300), 90000, NA)
   )
   for (x in cases) {
     expect_identical(is_mask(x), literal_mask(x))

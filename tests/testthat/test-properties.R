@@ -74,6 +74,7 @@ unprobed_routines <- c(
   skeleton_graph_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
   prune_skeleton_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
   skeleton_class_projection = "internal: reads skeleton volumes uncoerced, for pictures; probed in test-skeleton-graph-3d.R",
+  mask_ones = "internal: reads any R value uncoerced and gives -1 for what is not a 0/1 mask; tested in test-batch.R",
   checked_access = "internal: one checked read and write at an offset, for the tests",
   thinning_method_names = "takes no argument",
   thinning_path = "internal door to one path of a thinning method",
