@@ -131,9 +131,10 @@
 #'   the check that it is binary; see Pixels. With `border = "keep"` the
 #'   result is then the routine's own, with all the attributes of `image`.
 #' @return An integer 0/1 matrix of the shape and with the dimnames of
-#'   `image`, in which deleted pixels are 0. For a volume, an integer 0/1
-#'   volume (class `"vasko_volume"`) with its dim, dimnames and spacing. The
-#'   input is not modified.
+#'   `image`, in which deleted pixels are 0. For a volume, a 0/1 volume
+#'   (class `"vasko_volume"`) with its dim, dimnames and spacing: raw (one
+#'   byte a voxel) for a raw volume, integer otherwise. The input is not
+#'   modified.
 #' @references
 #' Zhang, T. Y. and Suen, C. Y. (1984). A fast parallel algorithm for
 #' thinning digital patterns. *Communications of the ACM*, 27(3), 236–239.

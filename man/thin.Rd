@@ -35,9 +35,10 @@ result is then the routine's own, with all the attributes of \code{image}.}
 }
 \value{
 An integer 0/1 matrix of the shape and with the dimnames of
-\code{image}, in which deleted pixels are 0. For a volume, an integer 0/1
-volume (class \code{"vasko_volume"}) with its dim, dimnames and spacing. The
-input is not modified.
+\code{image}, in which deleted pixels are 0. For a volume, a 0/1 volume
+(class \code{"vasko_volume"}) with its dim, dimnames and spacing: raw (one
+byte a voxel) for a raw volume, integer otherwise. The input is not
+modified.
 }
 \description{
 \code{thin()} reduces the foreground of a binary image to a skeleton about one

@@ -163,8 +163,7 @@ void lee_kashyap_chu_literal_work(LkcVolume& v, int max_iter, bool keep_border) 
   }
 }
 
-std::optional<Rcpp::IntegerVector> lee_kashyap_chu_literal(SEXP image, int max_iter,
-                                                           bool keep_border) {
+std::optional<Rcpp::RObject> lee_kashyap_chu_literal(SEXP image, int max_iter, bool keep_border) {
   LkcVolume v = lkc_frame(image_shape(image));
   if (!lkc_load(v, image)) return std::nullopt;
   lee_kashyap_chu_literal_work(v, max_iter, keep_border);

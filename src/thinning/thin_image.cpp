@@ -18,7 +18,7 @@ Rcpp::List thin_image_cpp(SEXP input, std::string method, int max_iter, std::str
   if (const vasko::VolumeThinningMethod* volume = vasko::volume_thinning_method_named(method)) {
     const bool keep = border == "keep";
     if (!keep && border != "background") Rcpp::stop("Unknown border passed to thin_image_cpp.");
-    std::optional<Rcpp::IntegerVector> thinned = volume->fast(input, max_iter, keep);
+    std::optional<Rcpp::RObject> thinned = volume->fast(input, max_iter, keep);
     if (!thinned) {
       if (!zero_one_only) Rcpp::stop("The volume must hold only 0 and 1.");
       return Rcpp::List::create(Rcpp::Named("status") = "not_binary",

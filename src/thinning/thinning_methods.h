@@ -44,9 +44,10 @@ struct ThinningMethod {
 
 // A volume thinning path: a volume (an integer, logical or raw array, or a
 // matrix as a volume of one slice), the iteration limit and whether the
-// outermost voxels are kept; the thinned copy, or nothing when the volume
-// holds anything but 0 and 1.
-using VolumeThinningPath = std::optional<Rcpp::IntegerVector> (*)(SEXP, int, bool);
+// outermost voxels are kept; the thinned copy (raw for a raw volume, one
+// byte a voxel, integer otherwise), or nothing when the volume holds
+// anything but 0 and 1.
+using VolumeThinningPath = std::optional<Rcpp::RObject> (*)(SEXP, int, bool);
 
 struct VolumeThinningMethod {
   const char* name;
@@ -83,10 +84,8 @@ std::optional<ImageMatrix> hilditch_in_wavefront_if_zero_one(ImageMatrix image, 
 std::optional<ImageMatrix> holt_in_wavefront_if_zero_one(ImageMatrix image, int max_iter,
                                                          TileBorder border);
 std::optional<ImageMatrix> opta_if_zero_one(ImageMatrix image, int max_iter, TileBorder border);
-std::optional<Rcpp::IntegerVector> lee_kashyap_chu_literal(SEXP image, int max_iter,
-                                                           bool keep_border);
-std::optional<Rcpp::IntegerVector> lee_kashyap_chu_fast(SEXP image, int max_iter,
-                                                        bool keep_border);
+std::optional<Rcpp::RObject> lee_kashyap_chu_literal(SEXP image, int max_iter, bool keep_border);
+std::optional<Rcpp::RObject> lee_kashyap_chu_fast(SEXP image, int max_iter, bool keep_border);
 
 // In the order that R lists them, the default first.
 inline constexpr std::array<ThinningMethod, 7> thinning_methods = {{

@@ -225,8 +225,9 @@ test_that("thin() takes volumes as vasko takes them and marks the result", {
   for (kind in names(inputs)) {
     result <- thin(inputs[[kind]])
     expect_s3_class(result, "vasko_volume")
-    expect_identical(as.vector(result), as.vector(expected), label = kind)
-    expect_identical(typeof(result), "integer")
+    expect_identical(as.integer(as.vector(result)), as.vector(expected), label = kind)
+    # A raw volume stays one byte a voxel.
+    expect_identical(typeof(result), if (kind == "raw") "raw" else "integer", label = kind)
   }
   result <- thin(marked)
   expect_identical(attr(result, "spacing"), c(2, 1, 0.5))
@@ -267,4 +268,21 @@ test_that("volume_thinning_path_cpp() and thin_image_cpp() refuse what they cann
   expect_error(lkc_path(volume, "wavefront"), "Unknown path")
   expect_error(lkc_path(volume, "fast", border = "wrap"), "Unknown border")
   expect_error(vasko:::thin_image_cpp(volume, "lee_kashyap_chu", 1L, "wrap", TRUE), "Unknown border")
+})
+
+test_that("both paths thin a raw volume into a raw volume with the integer path's voxels", {
+  set.seed(41)
+  for (k in 1:40) {
+    size <- sample(1:12, 3, replace = TRUE)
+    volume <- array(as.integer(runif(prod(size)) < runif(1, 0.2, 0.9)), size)
+    bytes <- array(as.raw(volume), size)
+    border <- sample(c("background", "keep"), 1)
+    expected <- lkc_path(volume, "fast", border)
+    for (path in c("literal", "fast")) {
+      result <- lkc_path(bytes, path, border)
+      expect_identical(typeof(result), "raw")
+      expect_identical(dim(result), dim(volume))
+      expect_identical(as.integer(result), as.vector(expected), label = paste(path, border, k))
+    }
+  }
 })

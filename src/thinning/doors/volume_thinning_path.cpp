@@ -24,7 +24,7 @@ SEXP volume_thinning_path_cpp(SEXP image, std::string method, int max_iter, std:
   } else {
     Rcpp::stop("Unknown path passed to volume_thinning_path_cpp.");
   }
-  std::optional<Rcpp::IntegerVector> result = run(image, max_iter, keep);
+  std::optional<Rcpp::RObject> result = run(image, max_iter, keep);
   if (!result) Rcpp::stop("The volume must hold only 0 and 1.");
   return *result;
 }

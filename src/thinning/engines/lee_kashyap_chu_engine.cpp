@@ -119,13 +119,8 @@ bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
   return true;
 }
 
-// The result is not advised to huge pages (image/huge_pages.h): measured
-// here, that made later calls faster but a first call in a fresh process up
-// to three times slower.
-Rcpp::IntegerVector result_of(const LkcVolume& v, const BitVolume& b, SEXP image) {
-  Rcpp::IntegerVector out(Rf_allocVector(INTSXP, v.shape.size()));
-  out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
-  int* data = out.begin();
+template <typename T>
+void write_result(const LkcVolume& v, const BitVolume& b, T* data) {
   const Sweep s = sweep_of(v);
   std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
   const R_xlen_t first_line = lines_offset(v);
@@ -139,10 +134,26 @@ Rcpp::IntegerVector result_of(const LkcVolume& v, const BitVolume& b, SEXP image
       }
       for (R_xlen_t c = c_lo; c < c_hi; ++c) {
         const int bit = static_cast<int>(c + 1 - 64 * k);
-        int* to = data + c * v.step_c + o * s.outer_step;
-        for (int i = 0; i < s.inner_n; ++i) to[i] = static_cast<int>((words[i] >> bit) & 1u);
+        T* to = data + c * v.step_c + o * s.outer_step;
+        for (int i = 0; i < s.inner_n; ++i) to[i] = static_cast<T>((words[i] >> bit) & 1u);
       }
     }
+  }
+}
+
+// The result in R's storage: raw for a raw volume, a byte a voxel (a fresh
+// int32 result of a large volume costs more in page faults than sparse
+// thinning does), integer otherwise. It is not advised to huge pages
+// (image/huge_pages.h): measured here, that made later calls faster but a
+// first call in a fresh process up to three times slower.
+Rcpp::RObject result_of(const LkcVolume& v, const BitVolume& b, SEXP image) {
+  const bool bytes = TYPEOF(image) == RAWSXP;
+  Rcpp::RObject out(Rf_allocVector(bytes ? RAWSXP : INTSXP, v.shape.size()));
+  out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
+  if (bytes) {
+    write_result(v, b, RAW(out));
+  } else {
+    write_result(v, b, INTEGER(out));
   }
   return out;
 }
@@ -271,8 +282,7 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
 
 }  // namespace
 
-std::optional<Rcpp::IntegerVector> lee_kashyap_chu_fast(SEXP image, int max_iter,
-                                                        bool keep_border) {
+std::optional<Rcpp::RObject> lee_kashyap_chu_fast(SEXP image, int max_iter, bool keep_border) {
   LkcVolume v = lkc_frame(image_shape(image));
   // Rows and columns of a row are counted in 32 bits.
   if (static_cast<double>(v.P + 2) * (v.R + 2) >= 4294967295.0) {

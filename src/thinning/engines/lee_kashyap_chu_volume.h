@@ -91,20 +91,31 @@ bool lkc_fill(LkcVolume& v, const T* image) {
 }
 
 // The work as a new integer array with the input's "dim".
-inline Rcpp::IntegerVector lkc_result(const LkcVolume& v, SEXP image) {
-  Rcpp::IntegerVector out(Rf_allocVector(INTSXP, v.shape.size()));
-  out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
-  int* data = out.begin();
+template <typename T>
+void lkc_write(const LkcVolume& v, T* data) {
   constexpr int block = 16;
   for (int r = 0; r < v.R; ++r) {
     for (int c0 = 0; c0 < v.C; c0 += block) {
       const int c1 = std::min(v.C, c0 + block);
       for (int p = 0; p < v.P; ++p) {
-        int* to = data + p * v.step_p + r * v.step_r;
+        T* to = data + p * v.step_p + r * v.step_r;
         const std::uint8_t* from = v.voxels.data() + v.offset(p, r, 0);
-        for (int c = c0; c < c1; ++c) to[c * v.step_c] = from[c];
+        for (int c = c0; c < c1; ++c) to[c * v.step_c] = static_cast<T>(from[c]);
       }
     }
+  }
+}
+
+// The thinned volume in R's storage: raw for a raw volume (a byte a voxel),
+// integer otherwise.
+inline Rcpp::RObject lkc_result(const LkcVolume& v, SEXP image) {
+  const bool bytes = TYPEOF(image) == RAWSXP;
+  Rcpp::RObject out(Rf_allocVector(bytes ? RAWSXP : INTSXP, v.shape.size()));
+  out.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
+  if (bytes) {
+    lkc_write(v, RAW(out));
+  } else {
+    lkc_write(v, INTEGER(out));
   }
   return out;
 }
