@@ -20,6 +20,10 @@ peer_script <- c(
   "    op, arg = job.split(':')",
   "    if op == 'edt':",
   "        r = ndi.distance_transform_edt(v, sampling=[float(x) for x in arg.split(',')]).astype('<f8')",
+  "    elif op == 'nearest':",
+  "        i = ndi.distance_transform_edt(v, sampling=[float(x) for x in arg.split(',')],",
+  "                                       return_distances=False, return_indices=True)",
+  "        r = (i + 1).astype('<i4').transpose(1, 2, 3, 0)",
   "    elif op == 'cdt':",
   "        r = ndi.distance_transform_cdt(v, metric=arg).astype('<f8')",
   "    elif op == 'label':",
@@ -35,6 +39,8 @@ peer_script <- c(
 
 # The results of scipy's (or skimage's) operations on an integer volume, in
 # the order of `jobs`: a list of c(op, arg) pairs, arg a number or numbers.
+# "nearest" gives the 1-based (row, col, slice) of each voxel's nearest
+# background voxel as a matrix of three columns.
 peer_volumes <- function(volume, jobs) {
   dir <- tempfile("peer")
   dir.create(dir)
@@ -52,7 +58,11 @@ peer_volumes <- function(volume, jobs) {
   stopifnot(status == 0L)
   results <- lapply(seq_along(jobs), function(k) {
     double <- jobs[[k]][[1]] %in% c("edt", "cdt")
-    array(readBin(paste0(output, ".", k - 1L), if (double) "double" else "integer", length(volume),
+    file <- paste0(output, ".", k - 1L)
+    if (jobs[[k]][[1]] == "nearest") {
+      return(matrix(readBin(file, "integer", 3 * length(volume), size = 4, endian = "little"), ncol = 3))
+    }
+    array(readBin(file, if (double) "double" else "integer", length(volume),
                   size = if (double) 8 else 4, endian = "little"), dim(volume))
   })
   stats::setNames(results, names(jobs))

@@ -103,34 +103,8 @@ test_that("euclidean_distance_3d_cpp() refuses a bad spacing or shape", {
 })
 
 test_that("euclidean_distance_3d_cpp() equals scipy's distance_transform_edt voxel for voxel", {
-  skip_on_cran()
-  python <- "/usr/bin/python3"
-  skip_if_not(file.exists(python), "no /usr/bin/python3")
-  has_scipy <- suppressWarnings(system2(python, c("-c", shQuote("import scipy.ndimage")),
-                                        stdout = FALSE, stderr = FALSE))
-  skip_if(has_scipy != 0, "scipy is not installed")
-  dir <- tempfile("edt3d")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
-  script <- file.path(dir, "edt.py")
-  writeLines(c(
-    "import sys, numpy as np, scipy.ndimage as ndi",
-    "d = [int(v) for v in sys.argv[2].split(',')]",
-    "s = [float(v) for v in sys.argv[3].split(',')]",
-    "v = np.fromfile(sys.argv[1], dtype='<i4').reshape(d, order='F')",
-    "ndi.distance_transform_edt(v, sampling=s).astype('<f8').ravel(order='F').tofile(sys.argv[4])"
-  ), script)
-  scipy_edt3d <- function(volume, spacing) {
-    input <- file.path(dir, "volume.bin")
-    output <- file.path(dir, "distance.bin")
-    writeBin(as.vector(volume), input, size = 4, endian = "little")
-    status <- system2(python, c(shQuote(script), shQuote(input),
-                                paste(dim(volume), collapse = ","),
-                                paste(format(spacing, digits = 17), collapse = ","),
-                                shQuote(output)))
-    expect_identical(status, 0L)
-    array(readBin(output, "double", length(volume), size = 8, endian = "little"), dim(volume))
-  }
+  skip_without_scipy()
+  scipy_edt3d <- function(volume, spacing) peer_volumes(volume, list(c("edt", spacing)))[[1]]
   set.seed(11)
   cases <- list(
     list(d = c(17, 13, 11), foreground = 0.6, spacing = c(1, 1, 1)),

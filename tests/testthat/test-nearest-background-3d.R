@@ -151,35 +151,8 @@ test_that("nearest_background_3d_cpp() on empty volumes and bad arguments", {
 })
 
 test_that("nearest_background_3d_cpp() agrees with scipy's feature transform but for ties", {
-  skip_on_cran()
-  python <- "/usr/bin/python3"
-  skip_if_not(file.exists(python), "no /usr/bin/python3")
-  has_scipy <- suppressWarnings(system2(python, c("-c", shQuote("import scipy.ndimage")),
-                                        stdout = FALSE, stderr = FALSE))
-  skip_if(has_scipy != 0, "scipy is not installed")
-  dir <- tempfile("nearest3d")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
-  script <- file.path(dir, "nearest.py")
-  writeLines(c(
-    "import sys, numpy as np, scipy.ndimage as ndi",
-    "d = [int(v) for v in sys.argv[2].split(',')]",
-    "s = [float(v) for v in sys.argv[3].split(',')]",
-    "v = np.fromfile(sys.argv[1], dtype='<i4').reshape(d, order='F')",
-    "i = ndi.distance_transform_edt(v, sampling=s, return_distances=False, return_indices=True)",
-    "(i + 1).astype('<i4').transpose(1, 2, 3, 0).ravel(order='F').tofile(sys.argv[4])"
-  ), script)
-  scipy_nearest3d <- function(volume, spacing) {
-    input <- file.path(dir, "volume.bin")
-    output <- file.path(dir, "nearest.bin")
-    writeBin(as.vector(volume), input, size = 4, endian = "little")
-    status <- system2(python, c(shQuote(script), shQuote(input),
-                                paste(dim(volume), collapse = ","),
-                                paste(format(spacing, digits = 17), collapse = ","),
-                                shQuote(output)))
-    expect_identical(status, 0L)
-    matrix(readBin(output, "integer", 3 * length(volume), size = 4, endian = "little"), ncol = 3)
-  }
+  skip_without_scipy()
+  scipy_nearest3d <- function(volume, spacing) peer_volumes(volume, list(c("nearest", spacing)))[[1]]
   set.seed(12)
   cases <- list(
     list(d = c(9, 8, 7), foreground = 0.6, spacing = c(1, 1, 1)),
