@@ -27,141 +27,15 @@
 
 #include "binding/routines.h"
 #include "distance/local_thickness_unpainted.h"
+#include "distance/squared_distance_3d.h"
 #include "image/huge_pages.h"
 #include "image/image_shape.h"
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr int no_gap = std::numeric_limits<int>::max();
-constexpr int block_lines = 32;
+using vasko::volume_distance::along;
+using vasko::volume_distance::infinity;
 constexpr unsigned char no_step = 255;
-
-// (spacing * steps)^2, rounded as the product and then the square.
-inline double along(double spacing, int steps) {
-  const double step = spacing * static_cast<double>(steps);
-  return step * step;
-}
-
-// The squared Euclidean distance transform of a volume, computed as the
-// distance transform of volumes computes it (one pass per axis, rows,
-// columns, slices; the lower envelope of parabolas on each line split at
-// its background voxels) and left squared.
-struct Envelope {
-  explicit Envelope(int n) : v(n + 1), h(n + 1), key(n + 1) {}
-  std::vector<int> v;
-  std::vector<double> h;
-  std::vector<double> key;
-};
-
-void envelope_range(const double* g, int first, int end, const double* squares, Envelope& e,
-                    double* out) {
-  int* v = e.v.data();
-  double* h = e.h.data();
-  double* key = e.key.data();
-  int k = -1;
-  for (int q = first; q < end; ++q) {
-    const double hq = g[q];
-    if (hq == infinity) continue;
-    const double kq = squares[q] + hq;
-    while (k > 0 && (kq - key[k]) * (v[k] - v[k - 1]) <= (key[k] - key[k - 1]) * (q - v[k])) {
-      --k;
-    }
-    ++k;
-    v[k] = q;
-    h[k] = hq;
-    key[k] = kq;
-  }
-  if (k < 0) {
-    for (int q = first; q < end; ++q) out[q] = infinity;
-    return;
-  }
-  const int size = k + 1;
-  int j = 0;
-  for (int q = first; q < end; ++q) {
-    double here = h[j] + squares[std::abs(q - v[j])];
-    while (j + 1 < size) {
-      const double next = h[j + 1] + squares[std::abs(q - v[j + 1])];
-      if (!(next < here)) break;
-      here = next;
-      ++j;
-    }
-    out[q] = here;
-  }
-}
-
-void transform_line(const double* g, int n, const double* squares, Envelope& e, double* out) {
-  int q = 0;
-  while (q < n) {
-    if (g[q] == 0.0) {
-      out[q++] = 0.0;
-      continue;
-    }
-    const int run_start = q;
-    while (q < n && g[q] != 0.0) ++q;
-    const int first = run_start > 0 ? run_start - 1 : 0;
-    const int end = q < n ? q + 1 : n;
-    envelope_range(g, first, end, squares, e, out);
-    if (run_start > 0) out[run_start - 1] = 0.0;
-    if (q < n) out[q] = 0.0;
-  }
-}
-
-void strided_pass(double* values, R_xlen_t rows, R_xlen_t groups, R_xlen_t group_step, int length,
-                  R_xlen_t stride, double spacing) {
-  if (length == 0 || rows == 0) return;
-  const int padded = length + (length % 64 == 0 ? 8 : 0);
-  std::vector<double> in(static_cast<std::size_t>(padded) * block_lines);
-  std::vector<double> out(static_cast<std::size_t>(padded) * block_lines);
-  Envelope e(length);
-  std::vector<double> squares(length);
-  for (int d = 0; d < length; ++d) squares[d] = along(spacing, d);
-  for (R_xlen_t group = 0; group < groups; ++group) {
-    double* base = values + group * group_step;
-    for (R_xlen_t r0 = 0; r0 < rows; r0 += block_lines) {
-      const int width = static_cast<int>(std::min<R_xlen_t>(block_lines, rows - r0));
-      for (int q = 0; q < length; ++q) {
-        const double* from = base + r0 + q * stride;
-        for (int w = 0; w < width; ++w) in[w * padded + q] = from[w];
-      }
-      for (int w = 0; w < width; ++w) {
-        transform_line(in.data() + w * padded, length, squares.data(), e,
-                       out.data() + w * padded);
-      }
-      for (int q = 0; q < length; ++q) {
-        double* to = base + r0 + q * stride;
-        for (int w = 0; w < width; ++w) to[w] = out[w * padded + q];
-      }
-    }
-  }
-}
-
-template <typename Pixel>
-void squared_distances(const Pixel* pixels, const vasko::ImageShape& shape,
-                       const vasko::PixelSpacing& step, double* out) {
-  const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
-  std::vector<int> gap(rows);
-  const R_xlen_t lines = static_cast<R_xlen_t>(cols) * slices;
-  for (R_xlen_t l = 0; l < lines; ++l) {
-    const Pixel* column = pixels + l * rows;
-    double* line = out + l * rows;
-    int last = -1;
-    for (int r = 0; r < rows; ++r) {
-      if (column[r] == 0) last = r;
-      gap[r] = last < 0 ? no_gap : r - last;
-    }
-    last = -1;
-    for (int r = rows - 1; r >= 0; --r) {
-      if (column[r] == 0) last = r;
-      const int after = last < 0 ? no_gap : last - r;
-      const int nearest = std::min(gap[r], after);
-      line[r] = nearest == no_gap ? infinity : along(step.row, nearest);
-    }
-  }
-  const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
-  strided_pass(out, rows, slices, plane, cols, rows, step.col);
-  if (slices > 1) strided_pass(out, plane, 1, 0, slices, plane, step.slice);
-}
 
 // Ids 0, 1, ... for the distinct squared radii, by open addressing on
 // their bits.
@@ -551,7 +425,7 @@ template <typename Pixel>
 void thickness_of_volume(const Pixel* pixels, const vasko::ImageShape& shape,
                          const vasko::PixelSpacing& step, double* g) {
   const R_xlen_t size = shape.size();
-  squared_distances(pixels, shape, step, g);
+  vasko::volume_distances(pixels, shape, step, g, false);
   // Without background every ball is unbounded.
   if (std::isinf(g[0])) {
     std::fill(g, g + size, infinity);

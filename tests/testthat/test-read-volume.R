@@ -203,7 +203,10 @@ test_that("read_volume() refuses what it cannot read whole, naming the file", {
   }
 
   # A page whose compressed data is damaged, among pages decoded together.
+  # The tiff package's error handler reads the file name after libtiff has
+  # freed it, which the sanitizer build reports (see test-read.R).
   skip_if_not_installed("tiff")
+  skip_if(nzchar(Sys.getenv("VASKO_SANITIZER")), "the tiff package's error handler under the sanitizers")
   file <- tempfile(fileext = ".tif")
   tiff::writeTIFF(lapply(grey_pages(6, 40, 40), function(p) p / 255), file, compression = "LZW")
   at <- image_header(file)$pages[[4]]$offsets[[1]]
