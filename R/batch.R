@@ -80,8 +80,9 @@
 #'   back as it was.
 #' * A 0/1 volume (a 3-D skeleton, a mask) becomes a multi-page 8-bit TIFF
 #'   of its slices (white for 1, deflate-compressed), which [read_volume()]
-#'   and Fiji read as a stack. The TIFF records no voxel size: the
-#'   measurements in the summary are in the units of the volume's spacing.
+#'   and Fiji read as a stack, with the voxel size as ImageJ records it
+#'   (the resolution along rows and columns, the slices' spacing and the
+#'   unit in its description).
 #' * Anything else, such as a distance map or the list of [medial_axis()],
 #'   is saved as an `.rds` file (as by [saveRDS()]), which keeps doubles
 #'   exactly; read it with [readRDS()]. For Fiji,

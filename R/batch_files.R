@@ -167,6 +167,7 @@ stage_result <- function(result, folder, stem, lock = NULL) {
            call. = FALSE)
     }
     bytes <- tiff::writeTIFF(volume_slices(result), raw(0), bits.per.sample = 8L, compression = "deflate")
+    bytes <- with_voxel_size(bytes, dim(result)[[3]], image_spacing(result), volume_unit(result))
     return(stage_file(file.path(folder, paste0(stem, ".tif")), bytes, lock = lock))
   }
   if (is_mask(result)) {
@@ -180,6 +181,60 @@ stage_result <- function(result, folder, stem, lock = NULL) {
     return(stage_file(file.path(folder, paste0(stem, ".png")), bytes, lock = lock))
   }
   stage_file(file.path(folder, paste0(stem, ".rds")), rds_bytes(result), compress = TRUE, lock = lock)
+}
+
+# A stack as tiff::writeTIFF() wrote it (little-endian, one directory a
+# page), with the voxel size recorded as ImageJ and Fiji read it (and
+# read_volume()): the first directory is written again at the end with an
+# ImageDescription ("ImageJ=...", slices, unit, spacing between slices) and
+# X/YResolution (pixels per unit along columns and rows), and the header
+# points to it. The pages' data and the other directories stay where they are.
+with_voxel_size <- function(bytes, slices, spacing, unit = NULL) {
+  spacing <- rep_len(as.double(spacing), 3L)
+  if (length(bytes) < 8L || !identical(bytes[1:4], as.raw(c(0x49, 0x49, 0x2a, 0x00)))) return(bytes)
+  u16 <- function(at) sum(as.integer(bytes[at + 0:1]) * c(1L, 256L))
+  u32 <- function(at) sum(as.numeric(bytes[at + 0:3]) * 256^(0:3))
+  le <- function(value, size) {
+    value <- as.numeric(value)
+    as.raw(vapply(seq_len(size) - 1L, function(k) (value %/% 256^k) %% 256, 1))
+  }
+  first <- u32(5L) + 1
+  count <- u16(first)
+  entries <- lapply(seq_len(count), function(k) bytes[first + 2 + (k - 1) * 12 + 0:11])
+  tags <- vapply(entries, function(entry) sum(as.integer(entry[1:2]) * c(1L, 256L)), 1)
+  next_directory <- bytes[first + 2 + count * 12 + 0:3]
+  description <- charToRaw(paste0("ImageJ=1.11a\nimages=", slices, "\nslices=", slices,
+                                  "\nunit=", if (is.null(unit)) "pixel" else unit,
+                                  "\nspacing=", format(spacing[[3]], digits = 17), "\nloop=false\n"))
+  description <- c(description, as.raw(0))
+  # Rationals of 32-bit numerators over a power of ten; NULL for a
+  # resolution that 32 bits cannot hold (the description still records the
+  # slices' spacing).
+  rational <- function(x) {
+    scale <- 10^max(0, min(9, floor(9 - log10(max(x, 1)))))
+    numerator <- round(x * scale)
+    if (numerator >= 1 && numerator < 2^32) c(le(numerator, 4), le(scale, 4))
+  }
+  resolutions <- list(rational(1 / spacing[[2]]), rational(1 / spacing[[1]]))
+  if (any(vapply(resolutions, is.null, TRUE))) resolutions <- list()
+  extra <- c(list(c(description, if (length(description) %% 2L == 1L) as.raw(0))), resolutions)
+  start <- length(bytes) + length(bytes) %% 2L
+  offsets <- start + c(0, cumsum(lengths(extra)))
+  entry <- function(tag, type, n, value) c(le(tag, 2), le(type, 2), le(n, 4), value)
+  added <- list(entry(270, 2, length(description), le(offsets[[1]], 4)))
+  added_tags <- 270
+  if (length(resolutions) > 0L) {
+    added <- c(added, list(entry(282, 5, 1, le(offsets[[2]], 4)), entry(283, 5, 1, le(offsets[[3]], 4)),
+                           entry(296, 3, 1, c(le(1, 2), as.raw(c(0, 0))))))
+    added_tags <- c(added_tags, 282, 283, 296)
+  }
+  keep <- !tags %in% added_tags
+  all_entries <- c(entries[keep], added)[order(c(tags[keep], added_tags))]
+  directory_at <- start + sum(lengths(extra))
+  directory <- c(le(length(all_entries), 2), unlist(all_entries), next_directory)
+  out <- c(bytes, if (length(bytes) %% 2L == 1L) as.raw(0), unlist(extra), directory)
+  out[5:8] <- le(directory_at, 4)
+  out
 }
 
 # The slices of a 0/1 volume as double matrices, for tiff::writeTIFF().

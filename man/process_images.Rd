@@ -169,8 +169,9 @@ greyscale PNG (\code{png::writePNG()}), white for 1: \code{read_binary()} reads 
 back as it was.
 \item A 0/1 volume (a 3-D skeleton, a mask) becomes a multi-page 8-bit TIFF
 of its slices (white for 1, deflate-compressed), which \code{\link[=read_volume]{read_volume()}}
-and Fiji read as a stack. The TIFF records no voxel size: the
-measurements in the summary are in the units of the volume's spacing.
+and Fiji read as a stack, with the voxel size as ImageJ records it
+(the resolution along rows and columns, the slices' spacing and the
+unit in its description).
 \item Anything else, such as a distance map or the list of \code{\link[=medial_axis]{medial_axis()}},
 is saved as an \code{.rds} file (as by \code{\link[=saveRDS]{saveRDS()}}), which keeps doubles
 exactly; read it with \code{\link[=readRDS]{readRDS()}}. For Fiji,

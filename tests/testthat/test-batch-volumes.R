@@ -49,3 +49,35 @@ test_that("process_images() reads stacks as volumes and writes volume results as
                               measure = FALSE), "stack.tif", class = "vasko_error_overwrite")
   expect_identical(readLines(file.path(again, "stack.tif")), "mine")
 })
+
+test_that("volume results on disk record their voxel size as ImageJ and read_volume() read it", {
+  skip_if_not_installed("tiff")
+  volume <- batch_volume()
+  attr(volume, "unit") <- "micron"
+  cases <- list(list(spacing = c(0.25, 0.5, 2), unit = "micron"), list(spacing = c(1, 1, 1), unit = NULL),
+                list(spacing = c(1e-12, 3, 4e5), unit = "m"))
+  for (case in cases) {
+    marked <- as_volume(volume, case$spacing)
+    attr(marked, "unit") <- case$unit
+    bytes <- tiff::writeTIFF(volume_slices(marked), raw(0), bits.per.sample = 8L, compression = "deflate")
+    file <- tempfile(fileext = ".tif")
+    writeBin(with_voxel_size(bytes, dim(marked)[[3]], case$spacing, case$unit), file)
+    back <- read_volume(file)
+    expect_identical(unclass(back)[, , ], unclass(volume)[, , ])
+    expect_identical(attr(back, "unit"), case$unit)
+    # A resolution 32 bits cannot hold is left out: rows and columns read as 1.
+    expected <- if (case$spacing[[1]] < 1e-9) c(1, 1, case$spacing[[3]]) else case$spacing
+    expect_equal(image_spacing(back), expected, tolerance = 1e-9)
+    pages <- tiff::readTIFF(file, all = TRUE)
+    expect_length(pages, dim(volume)[[3]])
+    expect_identical(pages[[2]], unclass(volume)[, , 2] * 1)
+  }
+  # Through process_images(): the stack written keeps the volume's size.
+  out <- tempfile("out")
+  marked <- as_volume(volume, c(0.25, 0.5, 2))
+  attr(marked, "unit") <- "micron"
+  process_images(list(cube = marked), fun = function(x) x, output = out, measure = FALSE)
+  back <- read_volume(file.path(out, "cube.tif"))
+  expect_equal(image_spacing(back), c(0.25, 0.5, 2))
+  expect_identical(attr(back, "unit"), "micron")
+})
