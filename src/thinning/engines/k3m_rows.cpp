@@ -303,23 +303,30 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
   // Each phase is compiled on its own, so that its registers serve it alone.
   const auto run_phase = [&](auto phase_constant) VASKO_K3M_LAMBDA_NOINLINE {
     constexpr int phase = decltype(phase_constant)::value;
+    // Locals rather than the captured references: a store of the loop may
+    // alias a captured integer, which would then be read again after it.
+    std::uint64_t* const words = data;
+    std::uint64_t* const word_marks = marks;
+    std::uint64_t* const deleting_words = deleting.data();
+    const R_xlen_t row = stride;
+    const K3mWindowTables& tables = windows;
     bool changed = false;
     WordSet& now = due[phase];
     now.drain([&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
       // Marks lose their pixels as they go, so they are the candidates.
-      const std::uint64_t candidates = marks[i];
+      const std::uint64_t candidates = word_marks[i];
       if (candidates == 0) return;
       int next_phase = 6;
       const std::uint64_t d =
           k3m_few(candidates)
-              ? k3m_delete_few<phase>(data + i, stride, candidates, windows, next_phase)
-              : k3m_delete_in_order<phase>(data + i, stride, candidates, next_phase);
+              ? k3m_delete_few<phase>(words + i, row, candidates, tables, next_phase)
+              : k3m_delete_in_order<phase>(words + i, row, candidates, next_phase);
       if (d == 0) {
         if (next_phase <= 5) due[next_phase].insert(i);
         return;
       }
       changed = true;
-      marks[i] = candidates & ~d;
+      word_marks[i] = candidates & ~d;
       // Codes changed only next to a deletion: the words there get new
       // marks (the 3 x 3 words round it, those to the west and east only
       // when the deletion reaches their edge), and those with candidates
@@ -328,31 +335,31 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
       const std::uint64_t spread = d | (d << 1) | (d >> 1);
       const std::uint64_t west = (d & 1) << 63;
       const std::uint64_t east = d >> 63;
-      deleting[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
-      const std::uint64_t* marks_up = marks + i - stride;
-      const std::uint64_t* marks_down = marks + i + stride;
+      deleting_words[i >> 6] |= std::uint64_t{1} << (i & 63);
+      const std::uint64_t* marks_up = word_marks + i - row;
+      const std::uint64_t* marks_down = word_marks + i + row;
       if constexpr (phase < 5) {
         WordSet& later = due[phase + 1];
-        if ((marks_up[0] & spread) != 0) later.insert(i - stride);
-        if (marks[i] != 0) later.insert(i);
+        if ((marks_up[0] & spread) != 0) later.insert(i - row);
+        if (word_marks[i] != 0) later.insert(i);
       }
-      if ((marks_down[0] & spread) != 0) now.insert(i + stride);
+      if ((marks_down[0] & spread) != 0) now.insert(i + row);
       // Most deletions lie inside the word: the words beside it only when
       // one reaches its edge.
       if ((west | east) != 0) {
         const std::uint64_t run = (west >> 63) | (east << 2);
-        touched.insert_run(i - stride - 1, run);
+        touched.insert_run(i - row - 1, run);
         touched.insert_run(i - 1, run);
-        touched.insert_run(i + stride - 1, run);
+        touched.insert_run(i + row - 1, run);
         if constexpr (phase < 5) {
           WordSet& later = due[phase + 1];
-          if ((marks_up[-1] & west) != 0) later.insert(i - stride - 1);
-          if ((marks_up[1] & east) != 0) later.insert(i - stride + 1);
-          if ((marks[i - 1] & west) != 0) later.insert(i - 1);
+          if ((marks_up[-1] & west) != 0) later.insert(i - row - 1);
+          if ((marks_up[1] & east) != 0) later.insert(i - row + 1);
+          if ((word_marks[i - 1] & west) != 0) later.insert(i - 1);
         }
-        if ((marks[i + 1] & east) != 0) now.insert(i + 1);
-        if ((marks_down[-1] & west) != 0) now.insert(i + stride - 1);
-        if ((marks_down[1] & east) != 0) now.insert(i + stride + 1);
+        if ((word_marks[i + 1] & east) != 0) now.insert(i + 1);
+        if ((marks_down[-1] & west) != 0) now.insert(i + row - 1);
+        if ((marks_down[1] & east) != 0) now.insert(i + row + 1);
       }
     });
     return changed;
