@@ -269,28 +269,35 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
     std::fill(deleting.begin(), deleting.end(), 0);
   };
 
-  // Phase 0 on word i, with the words it belongs to in due.
+  // Phase 0 on word i, with the words it belongs to in due. Locals of its
+  // own, as in the phases below: the captured ones may be read again after
+  // each store.
+  std::uint64_t* const mark_data = data;
+  std::uint64_t* const mark_marks = marks;
+  const R_xlen_t mark_stride = stride;
   const auto mark_border = [&](R_xlen_t i) VASKO_K3M_LAMBDA_INLINE {
-    std::uint64_t candidates = data[i] & pixels.movable(i);
+    const std::uint64_t* const p = mark_data + i;
     std::uint64_t border = 0;
+    std::uint64_t candidates = p[0] & pixels.movable(i);
     if (candidates != 0) {
-      const K3mRowPlanes up = k3m_row_planes(data + i - stride);
-      const K3mRowPlanes middle = k3m_row_planes(data + i);
-      const K3mRowPlanes down = k3m_row_planes(data + i + stride);
+      const std::uint64_t above = p[-mark_stride], below = p[mark_stride];
+      const K3mRowPlanes up = k3m_row_planes(p - mark_stride);
+      const K3mRowPlanes middle = k3m_row_planes(p);
+      const K3mRowPlanes down = k3m_row_planes(p + mark_stride);
       // Pixels with all eight neighbours set are not on the border list.
-      candidates &= ~(up.west & data[i - stride] & up.east & middle.west & middle.east &
-                      down.west & data[i + stride] & down.east);
+      candidates &= ~(up.west & above & up.east & middle.west & middle.east & down.west &
+                      below & down.east);
       int first = 6;
       if (k3m_few(candidates)) {
         border = k3m_border_few(up, middle, down, candidates, windows, first);
       } else {
-        const K3mCodes codes = k3m_codes(data + i, stride);
+        const K3mCodes codes = k3m_codes(up, middle, down, above, below);
         border = candidates & k3m_border_as_it_stands(k3m_as_it_stands(codes));
         if (border != 0) first = k3m_first_phase(codes, border, 1);
       }
       if (first <= 5) due[first].insert(i);
     }
-    marks[i] = border;
+    mark_marks[i] = border;
   };
   for (int r = pixels.first_interior_row(); r <= pixels.last_interior_row(); ++r) {
     const R_xlen_t start = pixels.index(r, 0);

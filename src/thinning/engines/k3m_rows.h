@@ -107,12 +107,13 @@ VASKO_K3M_INLINE K3mRowPlanes k3m_row_planes(const std::uint64_t* p) {
   return {(p[0] << 1) | (p[-1] >> 63), (p[0] >> 1) | (p[1] << 63)};
 }
 
-VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
-  const K3mRowPlanes up = k3m_row_planes(p - stride);
-  const K3mRowPlanes middle = k3m_row_planes(p);
-  const K3mRowPlanes down = k3m_row_planes(p + stride);
-  const std::uint64_t p2 = p[-stride], p3 = up.east, p4 = middle.east, p5 = down.east,
-                      p6 = p[stride], p7 = down.west, p9 = up.west;
+// The codes from the planes of the rows above, of the pixel's own and below,
+// and the words above (p2) and below (p6).
+VASKO_K3M_INLINE K3mCodes k3m_codes(const K3mRowPlanes& up, const K3mRowPlanes& middle,
+                                    const K3mRowPlanes& down, std::uint64_t p2,
+                                    std::uint64_t p6) {
+  const std::uint64_t p3 = up.east, p4 = middle.east, p5 = down.east, p7 = down.west,
+                      p9 = up.west;
   K3mCodes codes;
   std::uint64_t sa, ca, sb, cb, cc;
   k3m_add_three(p2, p3, p4, sa, ca);
@@ -132,6 +133,11 @@ VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
   codes.p8 = middle.west;
   codes.p7_and_p9 = p7 & p9;
   return codes;
+}
+
+VASKO_K3M_INLINE K3mCodes k3m_codes(const std::uint64_t* p, R_xlen_t stride) {
+  return k3m_codes(k3m_row_planes(p - stride), k3m_row_planes(p), k3m_row_planes(p + stride),
+                   p[-stride], p[stride]);
 }
 
 // Words with only a few candidates take them one at a time: the 3 x 3
