@@ -116,6 +116,11 @@ class WordSet {
   explicit WordSet(R_xlen_t size) : bits_((size + 63) / 64 + 1, 0) {}
 
   void insert(R_xlen_t i) { bits_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  // Inserts i if `yes`, without a branch: where the test goes either way
+  // at random, a store that may change nothing costs less than a miss.
+  void insert_if(R_xlen_t i, bool yes) {
+    bits_[i >> 6] |= static_cast<std::uint64_t>(yes) << (i & 63);
+  }
   // Inserts i - 1 (if `before`), i and i + 1 (if `after`).
   void insert_around(R_xlen_t i, bool before, bool after) {
     const R_xlen_t first = before ? i - 1 : i;

@@ -347,10 +347,10 @@ void k3m_rows(BitRows& pixels, int max_iter, const K3mWindowTables& windows) {
       const std::uint64_t* marks_down = word_marks + i + row;
       if constexpr (phase < 5) {
         WordSet& later = due[phase + 1];
-        if ((marks_up[0] & spread) != 0) later.insert(i - row);
-        if (word_marks[i] != 0) later.insert(i);
+        later.insert_if(i - row, (marks_up[0] & spread) != 0);
+        later.insert_if(i, word_marks[i] != 0);
       }
-      if ((marks_down[0] & spread) != 0) now.insert(i + row);
+      now.insert_if(i + row, (marks_down[0] & spread) != 0);
       // Most deletions lie inside the word: the words beside it only when
       // one reaches its edge.
       if ((west | east) != 0) {
