@@ -167,12 +167,13 @@ std::uint64_t k3m_delete_few(std::uint64_t* p, R_xlen_t stride, std::uint64_t ca
     const unsigned window = k3m_window(p, stride, up, word, down, j);
     const int phase = rule == k3m_border_rule ? (windows.border[window] ? 0 : 6)
                                               : windows.first_phase[window];
-    if (phase <= rule) {
-      word &= ~(std::uint64_t{1} << j);
-      deleted |= std::uint64_t{1} << j;
-    } else if (phase < first) {
-      first = phase;
-    }
+    // Without a branch: whether a pixel goes is close to a coin toss. The
+    // first phase counts only when nothing went, when every phase here
+    // was above `rule`.
+    const std::uint64_t gone = static_cast<std::uint64_t>(phase <= rule) << j;
+    word &= ~gone;
+    deleted |= gone;
+    first = phase < first ? phase : first;
   } while (candidates != 0);
   if (deleted == 0) {
     next_phase = first;
