@@ -47,13 +47,14 @@ VASKO_K3M_INLINE int k3m_first_phase(const K3mCodes& codes, std::uint64_t candid
   const std::uint64_t six = live & now.c2 & now.c1 & ~now.c0;
   // Seven: phase 5 leaves out 127 and 223 (P8 set and P9 or P7 clear).
   const std::uint64_t seven = live & now.c2 & now.c1 & now.c0 & (~codes.p8 | codes.p7_and_p9);
-  int first;
-  if (three != 0) first = 1;
-  else if (four != 0) first = 2;
-  else if (five != 0) first = 3;
-  else if (six != 0) first = 4;
-  else if (seven != 0) first = 5;
-  else return 6;
+  // The fewest neighbours present, without a chain of branches: bit k - 1
+  // for phase k, bit 5 (phase 6) for none.
+  const unsigned present = static_cast<unsigned>(three != 0) |
+                           (static_cast<unsigned>(four != 0) << 1) |
+                           (static_cast<unsigned>(five != 0) << 2) |
+                           (static_cast<unsigned>(six != 0) << 3) |
+                           (static_cast<unsigned>(seven != 0) << 4) | (1u << 5);
+  const int first = __builtin_ctz(present) + 1;
   return first > from ? first : from;
 }
 
