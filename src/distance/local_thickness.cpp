@@ -35,6 +35,7 @@
 #include "binding/routines.h"
 #include "cleanup/run_forest.h"
 #include "distance/euclidean_distance.h"
+#include "distance/local_thickness_2d_ray.h"
 #include "distance/local_thickness_boxes.h"
 #include "distance/local_thickness_unpainted.h"
 #include "image/fresh_matrix.h"
@@ -373,6 +374,11 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   for (std::size_t p = 0; p < left.size(); ++p) finished[p] = left[p] == 0;
 
   std::vector<Centre> centres;
+  // With unit spacing the squared distances are integers, and centres off
+  // the ridge are dropped by the exact test along the ray.
+  constexpr double ray_from = 9;
+  const bool by_ray = boxed && pixel.row == 1 && pixel.col == 1;
+  vasko::RayCover ray(g, nrow, ncol);
   const auto larger = [&](int r, int c, double than) {
     return r >= 0 && r < nrow && c >= 0 && c < ncol && g[c * n + r] > than;
   };
@@ -386,6 +392,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       // small covers it: it is painted last, if nothing larger reached it.
       if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
       if (!reaches_unpainted(Centre{squared, k})) continue;
+      if (by_ray && squared >= ray_from && ray.covered(r, c)) continue;
       const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
