@@ -392,7 +392,6 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       // small covers it: it is painted last, if nothing larger reached it.
       if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
       if (!reaches_unpainted(Centre{squared, k})) continue;
-      if (by_ray && squared >= ray_from && ray.covered(r, c)) continue;
       const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
@@ -400,6 +399,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
           larger(r - 1, c - 1, far.diagonal_step) || larger(r - 1, c + 1, far.diagonal_step) ||
           larger(r + 1, c - 1, far.diagonal_step) || larger(r + 1, c + 1, far.diagonal_step);
       if (covered) continue;
+      if (by_ray && squared >= ray_from && ray.covered(r, c)) continue;
       centres.push_back(Centre{squared, k});
     }
   }

@@ -45,9 +45,7 @@ class RayCover {
     const double ur = gr * scale;
     const double uc = gc * scale;
     const auto along = [&](int t) {
-      const long long dr = static_cast<long long>(std::floor(t * ur + 0.5));
-      const long long dc = static_cast<long long>(std::floor(t * uc + 0.5));
-      return inside_larger(r, c, a, dr, dc);
+      return inside_larger(r, c, a, nearest(t * ur), nearest(t * uc));
     };
     if (along(last_)) return true;
     // The nearest lattice points to the ray at these distances, longest
@@ -65,6 +63,9 @@ class RayCover {
  private:
   // 4 a L^2 stays below 2^53 for every step, L^2 <= 2 * 16^2.
   static constexpr double limit = 9007199254740992.0 / (4 * 512);
+
+  // Rounded half away from zero, without a call to the maths library.
+  static long long nearest(double x) { return static_cast<long long>(x < 0 ? x - 0.5 : x + 0.5); }
 
   // Whether sqrt(a) + |(dr, dc)| < sqrt(g(r + dr, c + dc)), exactly:
   // e = g' - a - L^2 > 0 and e^2 > 4 a L^2, every term an integer below 2^53.
