@@ -155,11 +155,15 @@ test_that("local_thickness() drops centres covered further along their ray exact
   }
   # Large tilted ellipses among noise, where the distances to the pixels the
   # largest discs left unpainted and the counts per box come in as well.
+  # Radii of 64 and more take the test along the ray before the neighbours'.
   for (angle in c(0, 0.3, 0.7, 1.1)) {
-    img <- shape(150, 190, 0.3)
-    u <- (row(img) - 75.3) * cos(angle) + (col(img) - 95.6) * sin(angle)
-    v <- (col(img) - 95.6) * cos(angle) - (row(img) - 75.3) * sin(angle)
-    img[(u / 70)^2 + (v / 52)^2 <= 1] <- 1L
+    big <- angle > 0.5
+    img <- if (big) shape(300, 320, 0.3) else shape(150, 190, 0.3)
+    centre <- dim(img) / 2 + c(0.3, 0.6)
+    axes <- if (big) c(145, 100) else c(70, 52)
+    u <- (row(img) - centre[[1]]) * cos(angle) + (col(img) - centre[[2]]) * sin(angle)
+    v <- (col(img) - centre[[2]]) * cos(angle) - (row(img) - centre[[1]]) * sin(angle)
+    img[(u / axes[[1]])^2 + (v / axes[[2]])^2 <= 1] <- 1L
     expect_identical(local_thickness(img), vasko:::local_thickness_unboxed_cpp(img, c(1, 1)),
                      info = paste("angle", angle))
   }
