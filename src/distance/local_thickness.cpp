@@ -16,6 +16,10 @@
 // all. A centre whose disc (as a set of pixels) lies inside a neighbour's
 // larger disc paints nothing new and is dropped first.
 //
+// With unit spacing most centres off the distance ridge are dropped before
+// that, each in a few lookups: their disc lies inside the larger disc of a
+// pixel a few steps further along their ray (local_thickness_2d_ray.h).
+//
 // On large shapes (an ellipse, a disc with specks touching it) most of the
 // centres left still paint nothing: their disc is covered by the larger
 // discs around them, not by one neighbour's. Two exact tests find them
