@@ -318,9 +318,10 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
         if (boxes == nullptr) {
           piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
         } else {
+          const R_xlen_t column = c * n;
           piece_left -= map.paint(c, rc - half, rc + half, [&](R_xlen_t k) {
             out[k] = thickness;
-            boxes->remove(k);
+            boxes->remove(static_cast<int>(k - column), c);
           });
         }
       }
