@@ -143,8 +143,8 @@ test_that("local_thickness() drops centres covered further along their ray exact
     }
     img
   }
-  for (i in 1:300) {
-    img <- shape(sample(24:90, 1), sample(24:90, 1))
+  for (i in 1:800) {
+    img <- shape(sample(16:72, 1), sample(16:72, 1))
     expect_identical(local_thickness(img), vasko:::local_thickness_unboxed_cpp(img, c(1, 1)),
                      info = paste("case", i))
   }
