@@ -16,6 +16,10 @@
 // all. A centre whose disc (as a set of pixels) lies inside a neighbour's
 // larger disc paints nothing new and is dropped first.
 //
+// With unit spacing most centres off the distance ridge are dropped before
+// that, each in a few lookups: their disc lies inside the larger disc of a
+// pixel a few steps further along their ray (local_thickness_2d_ray.h).
+//
 // On large shapes (an ellipse, a disc with specks touching it) most of the
 // centres left still paint nothing: their disc is covered by the larger
 // discs around them, not by one neighbour's. Two exact tests find them
@@ -35,6 +39,7 @@
 #include "binding/routines.h"
 #include "cleanup/run_forest.h"
 #include "distance/euclidean_distance.h"
+#include "distance/local_thickness_2d_ray.h"
 #include "distance/local_thickness_boxes.h"
 #include "distance/local_thickness_unpainted.h"
 #include "image/fresh_matrix.h"
@@ -243,6 +248,14 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
 
   using vasko::Unpainted;
   DiscGeometry disc(pixel, boxed);
+  // With unit spacing the squared distances are integers, and centres off
+  // the ridge are dropped by the exact test along the ray: before the
+  // neighbour test for radii of 64 pixels or more (the neighbour test walks
+  // along the edge of a disc for each new radius, and large discs have
+  // many), after it for the smaller ones, where it is the cheaper test.
+  const bool by_ray = boxed && pixel.row == 1 && pixel.col == 1;
+  constexpr double ray_from = 9;
+  constexpr double ray_first = 64 * 64;
   // Up to 4096 of the largest discs, fewer on small images (see below).
   const std::size_t tried = static_cast<std::size_t>(std::min<R_xlen_t>(4096, size / 32 + 1));
   const std::vector<Centre> largest = largest_discs(g, size, tried);
@@ -305,9 +318,10 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
         if (boxes == nullptr) {
           piece_left -= map.paint(c, rc - half, rc + half, thickness, out);
         } else {
+          const R_xlen_t column = c * n;
           piece_left -= map.paint(c, rc - half, rc + half, [&](R_xlen_t k) {
             out[k] = thickness;
-            boxes->remove(k);
+            boxes->remove(static_cast<int>(k - column), c);
           });
         }
       }
@@ -363,8 +377,10 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
     // none of them paints nothing, then or later, and its centre is not
     // listed. (A pixel of another piece is never in the disc: the disc is
     // foreground joined to its centre.)
+    // With the test along the ray (below) few centres are listed anyway, and
+    // the transform is worth its cost only when little is left unpainted.
     if (boxed && !largest.empty() && disc.reach(largest.front().squared) >= 48 &&
-        trial.left() <= size / 4) {
+        trial.left() <= size / (by_ray ? 64 : 4)) {
       measure_unpainted(trial);
     }
   }
@@ -373,6 +389,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
   for (std::size_t p = 0; p < left.size(); ++p) finished[p] = left[p] == 0;
 
   std::vector<Centre> centres;
+  vasko::RayCover ray(g, nrow, ncol);
   const auto larger = [&](int r, int c, double than) {
     return r >= 0 && r < nrow && c >= 0 && c < ncol && g[c * n + r] > than;
   };
@@ -386,6 +403,8 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
       // small covers it: it is painted last, if nothing larger reached it.
       if (!disc.inside(1, 0, squared) && !disc.inside(0, 1, squared)) continue;
       if (!reaches_unpainted(Centre{squared, k})) continue;
+      const bool large = squared >= ray_first;
+      if (by_ray && large && ray.covered(r, c)) continue;
       const FarthestPixel& far = disc.farthest(squared);
       const bool covered =
           larger(r - 1, c, far.row_step) || larger(r + 1, c, far.row_step) ||
@@ -393,6 +412,7 @@ DistanceMatrix thickness_of_image(ImageMatrix image, Rcpp::NumericVector spacing
           larger(r - 1, c - 1, far.diagonal_step) || larger(r - 1, c + 1, far.diagonal_step) ||
           larger(r + 1, c - 1, far.diagonal_step) || larger(r + 1, c + 1, far.diagonal_step);
       if (covered) continue;
+      if (by_ray && !large && squared >= ray_from && ray.covered(r, c)) continue;
       centres.push_back(Centre{squared, k});
     }
   }

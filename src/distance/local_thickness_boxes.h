@@ -51,10 +51,9 @@ class UnpaintedBoxes {
     }
   }
 
-  // Pixel k was painted.
-  void remove(R_xlen_t k) {
-    const int r = static_cast<int>(k % n_);
-    const int c = static_cast<int>(k / n_);
+  // Pixel (r, c) was painted (given as row and column: the painting knows
+  // the column, and a division per pixel painted cost more than the rest).
+  void remove(int r, int c) {
     for (Level& level : levels_) --level.count[box(level, r, c)];
   }
 

@@ -122,3 +122,49 @@ test_that("local_thickness() skips painted discs exactly as the painting of ever
   img[c(2, 59), c(5, 66)] <- 1L
   expect_identical(local_thickness(img), local_thickness_by_painting(img))
 })
+
+test_that("local_thickness() drops centres covered further along their ray exactly as painting every disc", {
+  # Noise under discs and rotated ellipses (every direction of the ray from
+  # the nearest background pixel) at unit spacing: too many pieces for the
+  # largest discs to paint everything, so the centres are listed and those
+  # off the ridge are dropped along their ray.
+  set.seed(55)
+  shape <- function(nr, nc, density = runif(1, 0.1, 0.4)) {
+    img <- matrix(rbinom(nr * nc, 1, density), nr, nc)
+    r <- row(img)
+    c <- col(img)
+    for (k in seq_len(sample(3:8, 1))) {
+      centre <- runif(2, 0, c(nr, nc))
+      axes <- runif(2, 2, min(nr, nc) / 4)
+      angle <- runif(1, 0, pi)
+      u <- (r - centre[[1]]) * cos(angle) + (c - centre[[2]]) * sin(angle)
+      v <- (c - centre[[2]]) * cos(angle) - (r - centre[[1]]) * sin(angle)
+      img[(u / axes[[1]])^2 + (v / axes[[2]])^2 <= 1] <- 1L
+    }
+    img
+  }
+  for (i in 1:800) {
+    img <- shape(sample(16:72, 1), sample(16:72, 1))
+    expect_identical(local_thickness(img), vasko:::local_thickness_unboxed_cpp(img, c(1, 1)),
+                     info = paste("case", i))
+  }
+  # Against the definition itself, on shapes small enough for it.
+  for (i in 1:10) {
+    img <- shape(sample(24:36, 1), sample(24:36, 1))
+    expect_identical(local_thickness(img), brute_force_local_thickness(img), info = paste("small", i))
+  }
+  # Large tilted ellipses among noise, where the distances to the pixels the
+  # largest discs left unpainted and the counts per box come in as well.
+  # Radii of 64 and more take the test along the ray before the neighbours'.
+  for (angle in c(0, 0.3, 0.7, 1.1)) {
+    big <- angle > 0.5
+    img <- if (big) shape(300, 320, 0.3) else shape(150, 190, 0.3)
+    centre <- dim(img) / 2 + c(0.3, 0.6)
+    axes <- if (big) c(145, 100) else c(70, 52)
+    u <- (row(img) - centre[[1]]) * cos(angle) + (col(img) - centre[[2]]) * sin(angle)
+    v <- (col(img) - centre[[2]]) * cos(angle) - (row(img) - centre[[1]]) * sin(angle)
+    img[(u / axes[[1]])^2 + (v / axes[[2]])^2 <= 1] <- 1L
+    expect_identical(local_thickness(img), vasko:::local_thickness_unboxed_cpp(img, c(1, 1)),
+                     info = paste("angle", angle))
+  }
+})
