@@ -51,10 +51,16 @@ Numeric and logical matrices are given to \code{fun} as they are.}
 "Value"), \code{FALSE} for none, or a function of \verb{(result, image)} that
 returns a named list of single values, one column each.}
 
-\item{chunk_size}{The number of images sent to a worker at a time. The
-default makes about two chunks per worker of the plan
-(\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
-which matters most for schedulers, where every chunk is one job.}
+\item{chunk_size}{The number of images sent to a worker at a time, or
+\code{NULL} for chunks that shrink as the work goes on: on a plan of \code{n}
+workers (\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), a first round of \code{n} chunks holds
+about three quarters of the images, each later round of \code{n} chunks
+about half of what is left, and the last images go one at a time to
+whichever worker is free, so that the workers finish close together.
+A plan of one worker gets one chunk, a plan without a limit on its
+workers (a scheduler's) one image per chunk. Larger chunks cut the
+overhead per image, which matters most for schedulers, where every
+chunk is one job.}
 
 \item{cores}{Deprecated and ignored, with a warning: set a plan instead,
 such as \code{future::plan(future::multisession, workers = 4)}.}
