@@ -43,6 +43,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
   running <- list()
   dead_worker <- FALSE
   touched <- proc.time()[["elapsed"]]
+  changed <- touched
   while (length(queue) > 0L || length(running) > 0L) {
     while (length(queue) > 0L && length(running) < limit && !dead_worker) {
       chunk <- queue[[1]]
@@ -51,6 +52,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
       running[[length(running) + 1L]] <- list(chunk = chunk,
                                               future = launch_chunk(chunk, jobs, seeds, template))
       batch_log(log, "launched", chunk)
+      changed <- proc.time()[["elapsed"]]
     }
     finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
     if (length(finished) == 0L) {
@@ -59,9 +61,11 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
         touched <- proc.time()[["elapsed"]]
       }
       # A worker waits for this session from its chunk's end to the next
-      # chunk's start: poll often (a poll of a running future costs well
-      # under a millisecond).
-      Sys.sleep(0.001)
+      # chunk's start. Sleeping a hundredth of the time since a chunk last
+      # began or ended (1 to 50 ms) notices short chunks within a
+      # millisecond or two and thins out the polls of long ones (a
+      # scheduler's jobs, whose polls may read files).
+      Sys.sleep(min(0.05, max(0.001, (proc.time()[["elapsed"]] - changed) / 100)))
       next
     }
     for (r in running[finished]) {
@@ -86,6 +90,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
         list(row = finished_row)
     }
     running <- running[-finished]
+    changed <- proc.time()[["elapsed"]]
     if (dead_worker && length(running) == 0L) {
       restart_workers()
       dead_worker <- FALSE
