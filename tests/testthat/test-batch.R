@@ -427,3 +427,18 @@ test_that("process_images() shares the images out in chunks that keep their orde
     }
   }
 })
+
+test_that("process_images() logs each chunk's launch, collection and work where VASKO_BATCH_LOG says", {
+  log <- tempfile(fileext = ".txt")
+  old <- Sys.getenv("VASKO_BATCH_LOG", NA)
+  Sys.setenv(VASKO_BATCH_LOG = log)
+  on.exit(if (is.na(old)) Sys.unsetenv("VASKO_BATCH_LOG") else Sys.setenv(VASKO_BATCH_LOG = old))
+  with_plan(future::sequential, process_images(batch_shapes(), chunk_size = 2))
+  events <- utils::read.table(log, col.names = c("time", "who", "event", "chunk"))
+  expect_identical(events$event[events$who == "main"],
+                   c("start", rep(c("launch", "launched", "resolved", "collected"), 2), "end"))
+  worker <- events[events$who != "main", ]
+  expect_identical(worker$event, c("begin", "image_1", "image_2", "end", "begin", "image_1", "end"))
+  expect_identical(worker$chunk, c(1L, 1L, 1L, 1L, 3L, 3L, 3L))
+  expect_true(all(diff(events$time[events$who == "main"]) >= 0))
+})
