@@ -50,6 +50,15 @@
 #' skeleton's graph, writing files safely) takes 2 to 3 ms, little against
 #' reading, thinning and writing an image of that size.
 #'
+#' To see where a batch's time goes, set the environment variable
+#' `VASKO_BATCH_LOG` to a file name before the call, e.g.
+#' `Sys.setenv(VASKO_BATCH_LOG = "batch-log.txt")`: the call then appends one
+#' line per event, `time who event chunk` (the system clock in seconds;
+#' `main` for this session or `worker<pid>`; `launch`, `launched`, `resolved`
+#' and `collected` for this session's handling of a chunk's future, `begin`,
+#' `image_<k>` and `end` for the worker's; the chunk by its first image), so
+#' that waits between a worker's end and its next chunk's start show.
+#'
 #' Images given in memory are copied to every worker that works on them,
 #' and under `multisession` that copy costs about as much as thinning them
 #' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the

@@ -140,6 +140,15 @@ good choice too, and needs no socket option. vasko's own work per image
 skeleton's graph, writing files safely) takes 2 to 3 ms, little against
 reading, thinning and writing an image of that size.
 
+To see where a batch's time goes, set the environment variable
+\code{VASKO_BATCH_LOG} to a file name before the call, e.g.
+\code{Sys.setenv(VASKO_BATCH_LOG = "batch-log.txt")}: the call then appends one
+line per event, \verb{time who event chunk} (the system clock in seconds;
+\code{main} for this session or \verb{worker<pid>}; \code{launch}, \code{launched}, \code{resolved}
+and \code{collected} for this session's handling of a chunk's future, \code{begin},
+\verb{image_<k>} and \code{end} for the worker's; the chunk by its first image), so
+that waits between a worker's end and its next chunk's start show.
+
 Images given in memory are copied to every worker that works on them,
 and under \code{multisession} that copy costs about as much as thinning them
 (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
