@@ -174,11 +174,12 @@ chunk_template <- function(fun, args, task, progress) {
   globals <- list(vasko_work = list(), vasko_fun = fun, vasko_args = args, vasko_task = task,
                   vasko_progress = progress)
   # A package's function by name, with plain arguments and no function of
-  # the user's to measure: these are all the globals, and the workers load
-  # the namespaces they need themselves.
+  # the user's to measure: these are all the globals. The workers load
+  # vasko's namespace themselves; another package is attached, as its
+  # functions may count on the packages it depends on being attached too.
   plain <- inherits(fun, "vasko_function_reference") && !is.function(task$measure) &&
     all(vapply(args, function(a) is.null(a) || (is.atomic(a) && !is.object(a)), logical(1)))
-  if (plain) return(list(expr = expr, globals = globals, packages = character(0)))
+  if (plain) return(list(expr = expr, globals = globals, packages = setdiff(fun$package, "vasko")))
   vasko_work <- list()
   vasko_fun <- fun
   vasko_args <- args

@@ -393,6 +393,19 @@ test_that("process_images() sends a package's function by name only where the na
   expect_s3_class(as_batch_fun(vasko::thin, globalenv(), quote(vasko::thin)), "vasko_function_reference")
   expect_s3_class(as_batch_fun("thin", asNamespace("vasko")), "vasko_function_reference")
   expect_identical(as_batch_fun(local_thin, environment(), quote(local_thin)), local_thin)
+  # What the workers are asked to attach: nothing for vasko's own function
+  # with plain arguments, another package itself, and for anything that
+  # needs a search for globals, vasko and what the search finds.
+  task <- list(measure = "standard")
+  packages <- function(fun, args = list(), task = list()) {
+    chunk_template(fun, args, task, function(...) NULL)$packages
+  }
+  expect_identical(packages(function_reference(thin, "thin"), list(method = "k3m"), task), character(0))
+  expect_identical(packages(function_reference(stats::median, "median")), "stats")
+  expect_identical(packages(function_reference(thin, "thin"), list(method = factor("k3m"))), "vasko")
+  expect_identical(packages(function_reference(thin, "thin"), task = list(measure = function(r, i) list())),
+                   "vasko")
+  expect_true("vasko" %in% packages(local_thin))
 })
 
 test_that("process_images() shares the images out in chunks that keep their order", {
