@@ -111,8 +111,7 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
 # others stand idle.
 chunk_queue <- function(todo, chunk_size, workers) {
   sizes <- chunk_sizes(length(todo), chunk_size, workers)
-  ends <- cumsum(sizes)
-  lapply(seq_along(sizes), function(k) todo[seq.int(ends[[k]] - sizes[[k]] + 1L, length.out = sizes[[k]])])
+  unname(split(todo, rep.int(seq_along(sizes), sizes)))
 }
 
 chunk_sizes <- function(count, chunk_size, workers) {
@@ -135,10 +134,12 @@ chunk_sizes <- function(count, chunk_size, workers) {
     # At least a round of single images is left for the end.
     size <- max(1L, min(ceiling(left / (share * workers)), (left - workers) %/% workers))
     size <- as.integer(size)
-    round <- rep(size, min(workers, left %/% size))
-    if (sum(round) < left && length(round) < workers) round <- c(round, left - sum(round))
-    sizes <- c(sizes, round)
-    left <- left - sum(round)
+    this_round <- rep(size, min(workers, left %/% size))
+    if (sum(this_round) < left && length(this_round) < workers) {
+      this_round <- c(this_round, left - sum(this_round))
+    }
+    sizes <- c(sizes, this_round)
+    left <- left - sum(this_round)
     share <- 2
   }
   sizes
@@ -271,10 +272,18 @@ batch_log <- function(log, event, chunk, worker = NULL) {
   invisible()
 }
 
+# A log that cannot be written costs a warning, never the batch's results.
 batch_log_close <- function(log) {
   if (is.null(log)) return(invisible())
-  cat(log$lines, sprintf("%.6f main end 0", as.numeric(Sys.time())), file = log$file, sep = "\n",
-      append = TRUE)
+  tryCatch(
+    suppressWarnings(cat(log$lines, sprintf("%.6f main end 0", as.numeric(Sys.time())),
+                         file = log$file, sep = "\n", append = TRUE)),
+    error = function(e) {
+      warning(batch_condition(
+        sprintf("The batch log VASKO_BATCH_LOG could not be written: %s (%s).", log$file,
+                conditionMessage(e)),
+        c("vasko_warning_file", "vasko_warning", "warning")))
+    })
   invisible()
 }
 

@@ -454,4 +454,9 @@ test_that("process_images() logs each chunk's launch, collection and work where 
   expect_identical(worker$event, c("begin", "image_1", "image_2", "end", "begin", "image_1", "end"))
   expect_identical(worker$chunk, c(1L, 1L, 1L, 1L, 3L, 3L, 3L))
   expect_true(all(diff(events$time[events$who == "main"]) >= 0))
+  # A log that cannot be written leaves the results as they are.
+  Sys.setenv(VASKO_BATCH_LOG = file.path(tempfile(), "no-folder", "log.txt"))
+  expect_warning(results <- with_plan(future::sequential, process_images(batch_shapes())),
+                 class = "vasko_warning_file")
+  expect_identical(without_summary(results), lapply(batch_shapes(), thin))
 })
