@@ -50,6 +50,15 @@
 #' skeleton's graph, writing files safely) takes 2 to 3 ms, little against
 #' reading, thinning and writing an image of that size.
 #'
+#' To see where a batch's time goes, set the environment variable
+#' `VASKO_BATCH_LOG` to a file name before the call, e.g.
+#' `Sys.setenv(VASKO_BATCH_LOG = "batch-log.txt")`: the call then appends one
+#' line per event, `time who event chunk` (the system clock in seconds;
+#' `main` for this session or `worker<pid>`; `launch`, `launched`, `resolved`
+#' and `collected` for this session's handling of a chunk's future, `begin`,
+#' `image_<k>` and `end` for the worker's; the chunk by its first image), so
+#' that waits between a worker's end and its next chunk's start show.
+#'
 #' Images given in memory are copied to every worker that works on them,
 #' and under `multisession` that copy costs about as much as thinning them
 #' (some 30 ms for a 1024 x 1024 image): give file paths instead, which the
@@ -165,10 +174,16 @@
 #' @param measure `TRUE` for the standard measurements of each result (see
 #'   "Value"), `FALSE` for none, or a function of `(result, image)` that
 #'   returns a named list of single values, one column each.
-#' @param chunk_size The number of images sent to a worker at a time. The
-#'   default makes about two chunks per worker of the plan
-#'   ([future::nbrOfWorkers()]), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
-#'   which matters most for schedulers, where every chunk is one job.
+#' @param chunk_size The number of images sent to a worker at a time, or
+#'   `NULL` for chunks that shrink as the work goes on: on a plan of `n`
+#'   workers ([future::nbrOfWorkers()]), a first round of `n` chunks holds
+#'   about three quarters of the images, each later round of `n` chunks
+#'   about half of what is left, and the last images go one at a time to
+#'   whichever worker is free, so that the workers finish close together.
+#'   A plan of one worker gets one chunk, a plan without a limit on its
+#'   workers (a scheduler's) one image per chunk. Larger chunks cut the
+#'   overhead per image, which matters most for schedulers, where every
+#'   chunk is one job.
 #' @param cores Deprecated and ignored, with a warning: set a plan instead,
 #'   such as `future::plan(future::multisession, workers = 4)`.
 #' @return A data frame with one row per image (the summary), returned
@@ -230,7 +245,7 @@ process_images <- function(images, fun = thin, ..., output = NULL, overwrite = F
   folder <- if (is.null(output)) NULL else output_folder(output, jobs)
   # The output folder may sit inside the folder of images.
   jobs$skipped <- jobs$skipped[!jobs$skipped$input %in% folder, ]
-  chunk_size <- as_chunk_size(chunk_size, count)
+  chunk_size <- as_chunk_size(chunk_size)
 
   rows <- vector("list", count)
   results <- if (is.null(folder)) vector("list", count) else NULL
@@ -336,15 +351,9 @@ batch_condition <- function(message, class) {
 
 # Arguments -----------------------------------------------------------------
 
-as_chunk_size <- function(chunk_size, count) {
-  if (is.null(chunk_size)) {
-    workers <- future::nbrOfWorkers()
-    # Two chunks per worker balance the load without drowning small images
-    # in the overhead of each future (tens of milliseconds of this
-    # session's time under multisession); one worker takes all.
-    chunks <- if (workers == 1) 1 else if (is.finite(workers)) 2 * workers else count
-    return(max(1L, as.integer(ceiling(count / max(1, chunks)))))
-  }
+# NULL (sizes chosen by chunk_queue()) or a whole number of at least 1.
+as_chunk_size <- function(chunk_size) {
+  if (is.null(chunk_size)) return(NULL)
   ok <- is.numeric(chunk_size) && length(chunk_size) == 1L && !is.na(chunk_size) &&
     chunk_size >= 1 && chunk_size == trunc(chunk_size)
   if (!ok) vasko_abort("`chunk_size` must be NULL or a single whole number of at least 1.", "argument")

@@ -7,12 +7,14 @@
 result_stems <- function(name, paths) {
   clean <- function(x) gsub("[^[:alnum:]._-]+", "_", x)
   stem <- clean(ifelse(is.na(paths), name, sub("\\.[[:alnum:]]+$", "", basename(paths))))
-  parts <- lapply(paths, function(path) {
-    if (is.na(path)) return(character(0))
-    rev(c(gsub(".", "_", basename(path), fixed = TRUE), basename_chain(dirname(path))))
-  })
+  # The folders of a path, outermost first, found only for names that clash.
+  parts <- vector("list", length(paths))
   for (depth in 1:64) {
     clash <- which(duplicated_any(tolower(stem)) & !is.na(paths))
+    new <- clash[vapply(parts[clash], is.null, logical(1))]
+    parts[new] <- lapply(paths[new], function(path) {
+      rev(c(gsub(".", "_", basename(path), fixed = TRUE), basename_chain(dirname(path))))
+    })
     clash <- clash[vapply(parts[clash], length, integer(1)) >= depth]
     if (length(clash) == 0L) break
     stem[clash] <- vapply(parts[clash], function(p) {

@@ -33,19 +33,26 @@ image_seeds <- function(count) {
 # fault gets an error.
 run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
   done <- vector("list", length(jobs$name))
-  queue <- split(todo, ceiling(seq_along(todo) / chunk_size))
-  names(queue) <- NULL
-  limit <- max(1, min(future::nbrOfWorkers(), length(queue)))
+  workers <- future::nbrOfWorkers()
+  queue <- chunk_queue(todo, chunk_size, workers)
+  limit <- max(1, min(workers, length(queue)))
+  log <- batch_log_open()
+  on.exit(batch_log_close(log), add = TRUE)
+  task$log <- !is.null(log)
   template <- chunk_template(fun, args, task, progress)
   running <- list()
   dead_worker <- FALSE
   touched <- proc.time()[["elapsed"]]
+  changed <- touched
   while (length(queue) > 0L || length(running) > 0L) {
     while (length(queue) > 0L && length(running) < limit && !dead_worker) {
       chunk <- queue[[1]]
       queue <- queue[-1]
+      batch_log(log, "launch", chunk)
       running[[length(running) + 1L]] <- list(chunk = chunk,
                                               future = launch_chunk(chunk, jobs, seeds, template))
+      batch_log(log, "launched", chunk)
+      changed <- proc.time()[["elapsed"]]
     }
     finished <- which(vapply(running, function(r) chunk_resolved(r$future), logical(1)))
     if (length(finished) == 0L) {
@@ -53,11 +60,18 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
         touch_lock(task$lock)
         touched <- proc.time()[["elapsed"]]
       }
-      Sys.sleep(0.005)
+      # A worker waits for this session from its chunk's end to the next
+      # chunk's start. Sleeping a hundredth of the time since a chunk last
+      # began or ended (1 to 50 ms) notices short chunks within a
+      # millisecond or two and thins out the polls of long ones (a
+      # scheduler's jobs, whose polls may read files).
+      Sys.sleep(min(0.05, max(0.001, (proc.time()[["elapsed"]] - changed) / 100)))
       next
     }
     for (r in running[finished]) {
+      batch_log(log, "resolved", r$chunk)
       outcome <- chunk_value(r$future)
+      batch_log(log, "collected", r$chunk, attr(outcome, "vasko_log"))
       if (!inherits(outcome, "error")) {
         stopped <- vapply(outcome, function(o) isTRUE(o$cancelled), logical(1))
         outcome[stopped] <- rep(list(cancelled_job()), sum(stopped))
@@ -76,12 +90,59 @@ run_jobs <- function(todo, jobs, seeds, fun, args, task, chunk_size, progress) {
         list(row = finished_row)
     }
     running <- running[-finished]
+    changed <- proc.time()[["elapsed"]]
     if (dead_worker && length(running) == 0L) {
       restart_workers()
       dead_worker <- FALSE
     }
   }
   done
+}
+
+# The chunks of images `todo`, in order. With `chunk_size` given, chunks of
+# that size. Else, on a plan of one worker, one chunk; on a plan of
+# unlimited workers (a scheduler's jobs), one image per chunk; and on `n`
+# workers, guided: a first round of `n` large chunks holding about three
+# quarters of the images, then rounds of `n` chunks that each hold about
+# half of what is left, down to single images. Every chunk costs a future
+# (milliseconds of this session's time, a wait for the worker), so few
+# large chunks go first; the small ones at the end go to whichever workers
+# finish first, so that no worker still has several images to go while the
+# others stand idle.
+chunk_queue <- function(todo, chunk_size, workers) {
+  sizes <- chunk_sizes(length(todo), chunk_size, workers)
+  unname(split(todo, rep.int(seq_along(sizes), sizes)))
+}
+
+chunk_sizes <- function(count, chunk_size, workers) {
+  count <- as.integer(count)
+  if (count == 0L) return(integer(0))
+  if (is.null(chunk_size)) {
+    if (workers <= 1) return(count)
+    if (!is.finite(workers)) chunk_size <- 1L
+  }
+  if (!is.null(chunk_size)) {
+    chunk_size <- as.integer(chunk_size)
+    full <- count %/% chunk_size
+    return(c(rep(chunk_size, full), if (count > full * chunk_size) count - full * chunk_size))
+  }
+  workers <- min(workers, count)
+  sizes <- integer(0)
+  left <- count
+  share <- 1.3
+  while (left > 0L) {
+    # At least a round of single images is left for the end.
+    size <- max(1L, min(ceiling(left / (share * workers)), (left - workers) %/% workers))
+    size <- as.integer(size)
+    this_round <- rep(size, min(workers, left %/% size))
+    if (sum(this_round) < left && length(this_round) < workers) {
+      this_round <- c(this_round, left - sum(this_round))
+    }
+    sizes <- c(sizes, this_round)
+    left <- left - sum(this_round)
+    share <- 2
+  }
+  sizes
 }
 
 # Under a cluster plan (multisession, cluster) a worker that died stays in
@@ -109,18 +170,27 @@ chunk_resolved <- function(f) {
 # `fun` join these in one environment, so these carry names that a
 # user's closure (one calling a `fun` of its own, say) does not use.
 chunk_template <- function(fun, args, task, progress) {
+  expr <- quote(utils::getFromNamespace("process_chunk", "vasko")(
+    vasko_work, vasko_fun, vasko_args, vasko_task, vasko_progress))
+  globals <- list(vasko_work = list(), vasko_fun = fun, vasko_args = args, vasko_task = task,
+                  vasko_progress = progress)
+  # A package's function by name, with plain arguments and no function of
+  # the user's to measure: these are all the globals. The workers load
+  # vasko's namespace themselves; another package is attached, as its
+  # functions may count on the packages it depends on being attached too.
+  plain <- inherits(fun, "vasko_function_reference") && !is.function(task$measure) &&
+    all(vapply(args, function(a) is.null(a) || (is.atomic(a) && !is.object(a)), logical(1)))
+  if (plain) return(list(expr = expr, globals = globals, packages = setdiff(fun$package, "vasko")))
   vasko_work <- list()
   vasko_fun <- fun
   vasko_args <- args
   vasko_task <- task
   vasko_progress <- progress
-  template <- future::getGlobalsAndPackages(
-    quote(utils::getFromNamespace("process_chunk", "vasko")(
-      vasko_work, vasko_fun, vasko_args, vasko_task, vasko_progress)),
-    envir = environment())
+  template <- future::getGlobalsAndPackages(expr, envir = environment())
   if (inherits(fun, "vasko_function_reference")) {
     template$packages <- unique(c(template$packages, fun$package))
   }
+  template$packages <- unique(c("vasko", template$packages))
   template
 }
 
@@ -133,7 +203,7 @@ launch_chunk <- function(chunk, jobs, seeds, template) {
   globals$vasko_work <- work
   tryCatch(
     future::future(template$expr, substitute = FALSE, globals = globals,
-                   packages = unique(c("vasko", template$packages)), seed = work[[1]]$seed,
+                   packages = template$packages, seed = work[[1]]$seed,
                    label = sprintf("vasko-%s", jobs$stem[[chunk[[1]]]])),
     error = function(e) e
   )
@@ -172,11 +242,57 @@ cancelled_job <- function() {
   list(row = row, result = simpleError(row$message))
 }
 
+# Timing ---------------------------------------------------------------------
+
+# With the environment variable VASKO_BATCH_LOG naming a file, run_jobs()
+# appends to it one line per event: this session's launches, polls and
+# collections of each chunk's future, and the times the worker reported
+# (its start of the chunk, the end of each image, its end), all as seconds
+# of the system clock, which the workers on this machine share.
+batch_log_open <- function() {
+  file <- Sys.getenv("VASKO_BATCH_LOG")
+  if (!nzchar(file)) return(NULL)
+  log <- new.env(parent = emptyenv())
+  log$file <- file
+  log$lines <- sprintf("%.6f main start 0", as.numeric(Sys.time()))
+  log
+}
+
+batch_log <- function(log, event, chunk, worker = NULL) {
+  if (is.null(log)) return(invisible())
+  now <- as.numeric(Sys.time())
+  id <- chunk[[1]]
+  line <- sprintf("%.6f main %s %d", now, event, id)
+  if (length(worker) > 0L) {
+    pid <- worker[["pid"]]
+    worker <- worker[names(worker) != "pid"]
+    line <- c(line, sprintf("%.6f worker%d %s %d", worker, as.integer(pid), names(worker), id))
+  }
+  log$lines <- c(log$lines, line)
+  invisible()
+}
+
+# A log that cannot be written costs a warning, never the batch's results.
+batch_log_close <- function(log) {
+  if (is.null(log)) return(invisible())
+  tryCatch(
+    suppressWarnings(cat(log$lines, sprintf("%.6f main end 0", as.numeric(Sys.time())),
+                         file = log$file, sep = "\n", append = TRUE)),
+    error = function(e) {
+      warning(batch_condition(
+        sprintf("The batch log VASKO_BATCH_LOG could not be written: %s (%s).", log$file,
+                conditionMessage(e)),
+        c("vasko_warning_file", "vasko_warning", "warning")))
+    })
+  invisible()
+}
+
 # Work (in the workers) -----------------------------------------------------
 
 # Between images, a worker stops if the run was stopped (the call ended or
 # was interrupted) and keeps the lock fresh for runs on other machines.
 process_chunk <- function(work, fun, args, task, progress) {
+  times <- if (isTRUE(task$log)) c(begin = as.numeric(Sys.time())) else NULL
   fun <- resolve_function(fun)
   if (identical(task$measure, "standard")) task$measure <- measure_result
   out <- vector("list", length(work))
@@ -188,10 +304,13 @@ process_chunk <- function(work, fun, args, task, progress) {
       touched <- proc.time()[["elapsed"]]
     }
     out[[k]] <- process_image(work[[k]], fun, args, task, progress)
+    if (!is.null(times)) times[[sprintf("image_%d", k)]] <- as.numeric(Sys.time())
     if (isTRUE(out[[k]]$cancelled)) break
   }
   cancelled <- vapply(out, is.null, logical(1))
   out[cancelled] <- list(list(cancelled = TRUE))
+  if (!is.null(times)) attr(out, "vasko_log") <- c(times, end = as.numeric(Sys.time()),
+                                                   pid = Sys.getpid())
   out
 }
 

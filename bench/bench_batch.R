@@ -27,10 +27,17 @@
 # times, in this session on the sequential plan, process_images() against
 # the plain loop doing the same work, and the standard measurements against
 # skeleton_graph() alone, interleaved.
+#   Rscript bench/bench_batch.R trace [runs] [workers] [multisession|mirai]
+# runs the measured set-up with VASKO_BATCH_LOG set and prints, per chunk,
+# where its time went: this session launching its future, the wait until
+# the worker starts it, the worker's work, the wait until this session sees
+# it done, collecting it; then the run's start (until the last worker
+# began), its tail (from the first worker left without work to the end)
+# and how busy the workers were.
 library(vasko)
 
 arguments <- commandArgs(TRUE)
-mode <- if (length(arguments) > 0 && arguments[[1]] %in% c("backends", "worker", "overhead")) {
+mode <- if (length(arguments) > 0 && arguments[[1]] %in% c("backends", "worker", "overhead", "trace")) {
   arguments[[1]]
 } else {
   "plan"
@@ -176,6 +183,56 @@ if (mode == "backends") {
     }
   }
   cat(lines, sep = "\n")
+  quit(save = "no")
+}
+
+if (mode == "trace") {
+  worker_count <- if (length(arguments) > 1) as.integer(arguments[[2]]) else 4L
+  backend <- if (length(arguments) > 2) arguments[[3]] else "multisession"
+  options(socketOptions = "no-delay")
+  if (backend == "mirai") {
+    future::plan(future.mirai::mirai_multisession, workers = worker_count)
+  } else {
+    future::plan(future::multisession, workers = worker_count)
+  }
+  measured_run()
+  for (run in seq_len(runs)) {
+    log <- tempfile("batch-log", fileext = ".txt")
+    Sys.setenv(VASKO_BATCH_LOG = log)
+    started <- as.numeric(Sys.time())
+    measured_run()
+    total <- as.numeric(Sys.time()) - started
+    Sys.unsetenv("VASKO_BATCH_LOG")
+    events <- utils::read.table(log, col.names = c("time", "who", "event", "chunk"))
+    events$time <- 1000 * (events$time - started)
+    at <- function(event, who = "main") {
+      rows <- events[events$event == event & grepl(who, events$who), ]
+      stats::setNames(rows$time, rows$chunk)
+    }
+    launch <- at("launch")
+    chunks <- names(launch)
+    worker_rows <- events[events$who != "main" & events$event == "end", ]
+    chunk_table <- data.frame(
+      chunk = as.integer(chunks), images = NA_integer_, launch = launch,
+      launching = at("launched")[chunks] - launch,
+      to_worker = at("begin", "worker")[chunks] - at("launched")[chunks],
+      work = at("end", "worker")[chunks] - at("begin", "worker")[chunks],
+      to_session = at("resolved")[chunks] - at("end", "worker")[chunks],
+      collecting = at("collected")[chunks] - at("resolved")[chunks],
+      worker = worker_rows$who[match(chunks, worker_rows$chunk)])
+    images <- events[grepl("^image_", events$event), ]
+    chunk_table$images <- as.integer(table(factor(images$chunk, levels = chunks)))
+    last_begin <- max(tapply(at("begin", "worker")[chunks], chunk_table$worker, min))
+    ends <- tapply(at("end", "worker")[chunks], chunk_table$worker, max)
+    cat(sprintf(paste("\n%s, %d workers, run %d: %.0f ms; %.0f ms before the first launch;",
+                      "the last worker began at %.0f ms; workers ran out of work from %.0f ms;",
+                      "busy %.0f %%; load %s\n"),
+                backend, worker_count, run, 1000 * total, min(launch), last_begin, min(ends),
+                100 * sum(chunk_table$work) / (1000 * total * worker_count),
+                sub(".*load average: ", "", system("uptime", intern = TRUE))))
+    print(format(chunk_table, digits = 2), row.names = FALSE)
+  }
+  future::plan(future::sequential)
   quit(save = "no")
 }
 

@@ -51,10 +51,16 @@ Numeric and logical matrices are given to \code{fun} as they are.}
 "Value"), \code{FALSE} for none, or a function of \verb{(result, image)} that
 returns a named list of single values, one column each.}
 
-\item{chunk_size}{The number of images sent to a worker at a time. The
-default makes about two chunks per worker of the plan
-(\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), or one chunk for a plan of one worker. Larger chunks cut the overhead per image,
-which matters most for schedulers, where every chunk is one job.}
+\item{chunk_size}{The number of images sent to a worker at a time, or
+\code{NULL} for chunks that shrink as the work goes on: on a plan of \code{n}
+workers (\code{\link[future:nbrOfWorkers]{future::nbrOfWorkers()}}), a first round of \code{n} chunks holds
+about three quarters of the images, each later round of \code{n} chunks
+about half of what is left, and the last images go one at a time to
+whichever worker is free, so that the workers finish close together.
+A plan of one worker gets one chunk, a plan without a limit on its
+workers (a scheduler's) one image per chunk. Larger chunks cut the
+overhead per image, which matters most for schedulers, where every
+chunk is one job.}
 
 \item{cores}{Deprecated and ignored, with a warning: set a plan instead,
 such as \code{future::plan(future::multisession, workers = 4)}.}
@@ -133,6 +139,15 @@ good choice too, and needs no socket option. vasko's own work per image
 (the records, the summary's row, the measurements beyond the
 skeleton's graph, writing files safely) takes 2 to 3 ms, little against
 reading, thinning and writing an image of that size.
+
+To see where a batch's time goes, set the environment variable
+\code{VASKO_BATCH_LOG} to a file name before the call, e.g.
+\code{Sys.setenv(VASKO_BATCH_LOG = "batch-log.txt")}: the call then appends one
+line per event, \verb{time who event chunk} (the system clock in seconds;
+\code{main} for this session or \verb{worker<pid>}; \code{launch}, \code{launched}, \code{resolved}
+and \code{collected} for this session's handling of a chunk's future, \code{begin},
+\verb{image_<k>} and \code{end} for the worker's; the chunk by its first image), so
+that waits between a worker's end and its next chunk's start show.
 
 Images given in memory are copied to every worker that works on them,
 and under \code{multisession} that copy costs about as much as thinning them

@@ -322,3 +322,38 @@ test_that("process_images() interrupted from outside stops its workers and write
   expect_identical(counter$calls, 40 - length(done))
   expect_identical(summary$status, rep("ok", 40))
 })
+
+test_that("process_images()'s result names are those of the literal rule on random clashing paths", {
+  # The rule as first written: every path's folders found up front.
+  literal_stems <- function(name, paths) {
+    clean <- function(x) gsub("[^[:alnum:]._-]+", "_", x)
+    stem <- clean(ifelse(is.na(paths), name, sub("\\.[[:alnum:]]+$", "", basename(paths))))
+    parts <- lapply(paths, function(path) {
+      if (is.na(path)) return(character(0))
+      rev(c(gsub(".", "_", basename(path), fixed = TRUE), basename_chain(dirname(path))))
+    })
+    for (depth in 1:64) {
+      clash <- which(duplicated_any(tolower(stem)) & !is.na(paths))
+      clash <- clash[vapply(parts[clash], length, integer(1)) >= depth]
+      if (length(clash) == 0L) break
+      stem[clash] <- vapply(parts[clash], function(p) clean(paste(utils::tail(p, depth), collapse = "_")),
+                            character(1))
+    }
+    stem[stem %in% c("", ".", "..")] <- "image"
+    hidden <- startsWith(stem, ".")
+    stem[hidden] <- paste0("_", stem[hidden])
+    make.unique(stem, sep = "_")
+  }
+  set.seed(32)
+  pieces <- c("a", "A", "b", "scan", "scan_png", ".x", "day 1")
+  for (trial in 1:300) {
+    n <- sample(1:8, 1)
+    paths <- vapply(seq_len(n), function(k) {
+      paste0("/", paste(sample(pieces, sample(1:3, 1), replace = TRUE), collapse = "/"), "/",
+             sample(pieces, 1), sample(c(".png", ".PNG", ".tif", ""), 1))
+    }, character(1))
+    paths[runif(n) < 0.2] <- NA
+    name <- ifelse(is.na(paths), sprintf("image_%d", seq_len(n)), basename(paths))
+    expect_identical(result_stems(name, paths), literal_stems(name, paths))
+  }
+})

@@ -43,6 +43,10 @@ test_that("process_images() gives the same results under sequential, multisessio
     if (random) {
       set.seed(7)
       runs$random <- without_summary(process_images(shapes, function(x) stats::runif(1), chunk_size = 2))
+      # Chunks of the default sizes, unequal under two workers.
+      many <- rep(shapes, 4)
+      names(many) <- paste0(names(many), rep(1:4, each = 3))
+      runs$guided <- without_summary(process_images(many, function(x) c(sum(x), stats::runif(1))))
     }
     runs
   }
@@ -84,7 +88,7 @@ test_that("process_images() gives the same results under sequential, multisessio
     }
     runs
   })
-  for (part in c("memory", "random")) expect_identical(multisession[[part]], sequential[[part]])
+  for (part in c("memory", "random", "guided")) expect_identical(multisession[[part]], sequential[[part]])
   expect_identical(untimed(multisession$disk), untimed(sequential$disk))
 
   # Every chunk is a batchtools job of a few seconds.
@@ -389,4 +393,70 @@ test_that("process_images() sends a package's function by name only where the na
   expect_s3_class(as_batch_fun(vasko::thin, globalenv(), quote(vasko::thin)), "vasko_function_reference")
   expect_s3_class(as_batch_fun("thin", asNamespace("vasko")), "vasko_function_reference")
   expect_identical(as_batch_fun(local_thin, environment(), quote(local_thin)), local_thin)
+  # What the workers are asked to attach: nothing for vasko's own function
+  # with plain arguments, another package itself, and for anything that
+  # needs a search for globals, vasko and what the search finds.
+  task <- list(measure = "standard")
+  packages <- function(fun, args = list(), task = list()) {
+    chunk_template(fun, args, task, function(...) NULL)$packages
+  }
+  expect_identical(packages(function_reference(thin, "thin"), list(method = "k3m"), task), character(0))
+  expect_identical(packages(function_reference(stats::median, "median")), "stats")
+  expect_identical(packages(function_reference(thin, "thin"), list(method = factor("k3m"))), "vasko")
+  expect_identical(packages(function_reference(thin, "thin"), task = list(measure = function(r, i) list())),
+                   "vasko")
+  expect_true("vasko" %in% packages(local_thin))
+})
+
+test_that("process_images() shares the images out in chunks that keep their order", {
+  # Hand-worked: a first round of large chunks, then single images.
+  cases <- list(
+    list(count = 48, chunk_size = NULL, workers = 8, sizes = c(rep(5, 8), rep(1, 8))),
+    list(count = 48, chunk_size = NULL, workers = 4, sizes = c(rep(10, 4), rep(1, 8))),
+    list(count = 16, chunk_size = NULL, workers = 4, sizes = c(3, 3, 3, 3, 1, 1, 1, 1)),
+    list(count = 7, chunk_size = NULL, workers = 3, sizes = rep(1, 7)),
+    list(count = 5, chunk_size = NULL, workers = 8, sizes = rep(1, 5)),
+    list(count = 48, chunk_size = NULL, workers = 1, sizes = 48),
+    list(count = 4, chunk_size = NULL, workers = Inf, sizes = rep(1, 4)),
+    list(count = 12, chunk_size = 5L, workers = 4, sizes = c(5, 5, 2)),
+    list(count = 3, chunk_size = 5L, workers = 4, sizes = 3),
+    list(count = 0, chunk_size = NULL, workers = 4, sizes = numeric(0))
+  )
+  for (case in cases) {
+    expect_identical(chunk_sizes(case$count, case$chunk_size, case$workers), as.integer(case$sizes))
+  }
+  # Any count on any number of workers: every image once and in order, the
+  # sizes never growing and ending in a single image, and few chunks: one
+  # round per halving of what is left.
+  for (workers in c(2, 3, 4, 8, 15, 64)) {
+    for (count in c(1:40, 97, 1000, 12345)) {
+      todo <- sort(sample.int(3L * count, count))
+      queue <- chunk_queue(todo, NULL, workers)
+      sizes <- lengths(queue)
+      expect_identical(unlist(queue), todo)
+      expect_true(all(diff(sizes) <= 0) && sizes[[length(sizes)]] == 1L)
+      expect_lte(length(queue), min(count, workers * (2 + ceiling(log2(max(1, count / workers))))))
+      expect_gte(sum(sizes[seq_len(min(workers, length(sizes)))]), 0.7 * count - 2 * workers)
+    }
+  }
+})
+
+test_that("process_images() logs each chunk's launch, collection and work where VASKO_BATCH_LOG says", {
+  log <- tempfile(fileext = ".txt")
+  old <- Sys.getenv("VASKO_BATCH_LOG", NA)
+  Sys.setenv(VASKO_BATCH_LOG = log)
+  on.exit(if (is.na(old)) Sys.unsetenv("VASKO_BATCH_LOG") else Sys.setenv(VASKO_BATCH_LOG = old))
+  with_plan(future::sequential, process_images(batch_shapes(), chunk_size = 2))
+  events <- utils::read.table(log, col.names = c("time", "who", "event", "chunk"))
+  expect_identical(events$event[events$who == "main"],
+                   c("start", rep(c("launch", "launched", "resolved", "collected"), 2), "end"))
+  worker <- events[events$who != "main", ]
+  expect_identical(worker$event, c("begin", "image_1", "image_2", "end", "begin", "image_1", "end"))
+  expect_identical(worker$chunk, c(1L, 1L, 1L, 1L, 3L, 3L, 3L))
+  expect_true(all(diff(events$time[events$who == "main"]) >= 0))
+  # A log that cannot be written leaves the results as they are.
+  Sys.setenv(VASKO_BATCH_LOG = file.path(tempfile(), "no-folder", "log.txt"))
+  expect_warning(results <- with_plan(future::sequential, process_images(batch_shapes())),
+                 class = "vasko_warning_file")
+  expect_identical(without_summary(results), lapply(batch_shapes(), thin))
 })
