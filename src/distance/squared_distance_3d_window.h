@@ -1,0 +1,334 @@
+// The squared distances of volumes by a search over a small window, for
+// spacings in which every sum the envelope forms is exact (whole numbers,
+// halves, quarters ... of small size): there the envelope finds the exact
+// minimum of (spacing * (q - v))^2 + g(v) over the line, and so does the
+// plain search below, bit for bit.
+//
+// The search at q tries the steps d = 1, 2, ... to both sides and stops as
+// soon as (spacing * d)^2 is no lower than the least value found, since no
+// voxel farther away can give less. Most voxels of real shapes lie a few
+// steps from the background, so the search is short, and it runs on eight
+// neighbouring lines at once, in two SSE vectors of floats (exact for
+// these values below 2^24). A group of lines that needs more than
+// `reach_cap` steps, or holds a value that a float does not carry exactly,
+// goes to the envelope instead (squared_distance_3d_envelope.h).
+//
+// The row pass and the column pass run one slice at a time: the row pass
+// writes the slice's squared row distances as floats into a buffer laid out
+// as the slice itself, and the column pass reads its lines across that
+// buffer, eight rows at a time, and writes the result's slice once. The
+// slice pass copies blocks of 32 lines (four cache lines for every slice)
+// into a buffer of floats and writes the result in place.
+#ifndef VASKO_DISTANCE_SQUARED_DISTANCE_3D_WINDOW_H
+#define VASKO_DISTANCE_SQUARED_DISTANCE_3D_WINDOW_H
+
+#include "distance/squared_distance_3d_envelope.h"
+#include "image/image_shape.h"
+
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vasko {
+namespace volume_window {
+
+using volume_distance::along;
+using volume_distance::infinity;
+
+// Steps searched before a group of lines goes to the envelope.
+inline constexpr int reach_cap = 48;
+// Lines searched together: two vectors of four floats.
+inline constexpr int lanes = 8;
+// Lines copied at a time by the slice pass.
+inline constexpr int block_lanes = 32;
+inline constexpr float infinity_f = std::numeric_limits<float>::infinity();
+
+// The smallest k <= 8 with spacing * 2^k a whole number below 2^20, or -1.
+inline int dyadic_exponent(double spacing) {
+  for (int k = 0; k <= 8; ++k) {
+    const double scaled = std::ldexp(spacing, k);
+    if (scaled > 1048576.0) return -1;
+    if (scaled == std::floor(scaled)) return k;
+  }
+  return -1;
+}
+
+// Whether the search gives the envelope's bits on this shape and spacing:
+// every squared step, height, key and cross product of the envelope
+// (squared_distance_3d_envelope.h) is a multiple of 4^-k below 2^53 times
+// that, so exact in doubles, and the squared steps along the rows are exact
+// in floats.
+inline bool exact_search(const ImageShape& shape, const PixelSpacing& step) {
+  int k = 0;
+  for (const double s : {step.row, step.col, step.slice}) {
+    const int ks = dyadic_exponent(s);
+    if (ks < 0) return false;
+    k = std::max(k, ks);
+  }
+  const double longest = std::max({shape.rows, shape.cols, shape.slices, 1});
+  const double highest = along(step.row, shape.rows) + along(step.col, shape.cols) +
+                         along(step.slice, shape.slices);
+  if (4.0 * highest * longest * std::ldexp(1.0, 2 * k) > std::ldexp(1.0, 53)) return false;
+  for (int d = 0; d < shape.rows; ++d) {
+    const double square = along(step.row, d);
+    if (static_cast<double>(static_cast<float>(square)) != square) return false;
+  }
+  for (const double s : {step.col, step.slice}) {
+    for (int d = 0; d <= reach_cap + 1; ++d) {
+      const double square = along(s, d);
+      if (static_cast<double>(static_cast<float>(square)) != square) return false;
+    }
+  }
+  return true;
+}
+
+// The squared steps (spacing * d)^2 for d = 0 ... reach_cap + 1, as floats.
+inline std::vector<float> float_squares(double spacing) {
+  std::vector<float> squares(reach_cap + 2);
+  for (int d = 0; d <= reach_cap + 1; ++d) squares[d] = static_cast<float>(along(spacing, d));
+  return squares;
+}
+
+// The search at one position of eight lines: `at` points to their eight
+// values at that position, `stride` floats from one position to the next,
+// with +Inf for reach_cap positions before and after the line of `length`.
+// Writes the least values to lowest[0 ... 7]; false when they need more
+// than reach_cap steps.
+inline bool search(const float* at, std::ptrdiff_t stride, int length, const float* squares,
+                   float* lowest) {
+#if defined(__SSE2__)
+  __m128 low0 = _mm_loadu_ps(at);
+  __m128 low1 = _mm_loadu_ps(at + 4);
+  for (int d = 1;; ++d) {
+    const __m128 square = _mm_set1_ps(squares[d]);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(square, low0), _mm_cmplt_ps(square, low1))) == 0 ||
+        d >= length) {
+      break;
+    }
+    if (d > reach_cap) return false;
+    const float* before = at - d * stride;
+    const float* after = at + d * stride;
+    low0 = _mm_min_ps(low0, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before), _mm_loadu_ps(after)),
+                                       square));
+    low1 = _mm_min_ps(low1, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before + 4),
+                                                  _mm_loadu_ps(after + 4)),
+                                       square));
+  }
+  _mm_storeu_ps(lowest, low0);
+  _mm_storeu_ps(lowest + 4, low1);
+  return true;
+#else
+  for (int w = 0; w < lanes; ++w) lowest[w] = at[w];
+  for (int d = 1;; ++d) {
+    const float square = squares[d];
+    bool more = false;
+    for (int w = 0; w < lanes; ++w) more = more || square < lowest[w];
+    if (!more || d >= length) break;
+    if (d > reach_cap) return false;
+    for (int w = 0; w < lanes; ++w) {
+      lowest[w] = std::min(lowest[w], std::min(at[w - d * stride], at[w + d * stride]) + square);
+    }
+  }
+  return true;
+#endif
+}
+
+// count (<= 8) least values as doubles at `to`, rooted when `roots`.
+inline void store_lowest(const float* lowest, int count, bool roots, double* to) {
+#if defined(__SSE2__)
+  if (count == lanes) {
+    const __m128 low0 = _mm_loadu_ps(lowest);
+    const __m128 low1 = _mm_loadu_ps(lowest + 4);
+    __m128d v[4] = {_mm_cvtps_pd(low0), _mm_cvtps_pd(_mm_movehl_ps(low0, low0)),
+                    _mm_cvtps_pd(low1), _mm_cvtps_pd(_mm_movehl_ps(low1, low1))};
+    for (int i = 0; i < 4; ++i) {
+      if (roots) v[i] = _mm_sqrt_pd(v[i]);
+      _mm_storeu_pd(to + 2 * i, v[i]);
+    }
+    return;
+  }
+#endif
+  for (int w = 0; w < count; ++w) {
+    const double value = lowest[w];
+    to[w] = roots ? std::sqrt(value) : value;
+  }
+}
+
+// One line by the envelope: `length` values from g (distinct from out),
+// written to `to` at `stride`, rooted when `roots`.
+inline void envelope_line(const double* g, int length, const double* squares,
+                          volume_distance::Envelope& e, double* line, bool roots, double* to,
+                          std::ptrdiff_t stride) {
+  volume_distance::transform_line(g, length, squares, e, line);
+  for (int q = 0; q < length; ++q) {
+    to[q * stride] = roots ? std::sqrt(line[q]) : line[q];
+  }
+}
+
+// The squared distance to the nearest background voxel of one column
+// (`rows` voxels from `column`) as floats from `squares_f` (+Inf without
+// background), through `gap` (rows ints).
+template <typename Pixel>
+inline void row_line(const Pixel* column, int rows, const float* squares_f, int* gap, float* to) {
+  constexpr int none = volume_distance::no_gap;
+  int last = -1;
+  for (int r = 0; r < rows; ++r) {
+    if (column[r] == 0) last = r;
+    gap[r] = last < 0 ? none : r - last;
+  }
+  last = -1;
+  for (int r = rows - 1; r >= 0; --r) {
+    if (column[r] == 0) last = r;
+    const int after = last < 0 ? none : last - r;
+    const int nearest = std::min(gap[r], after);
+    to[r] = nearest == none ? infinity_f : squares_f[nearest];
+  }
+}
+
+}  // namespace volume_window
+
+// volume_distances() by the search where it is exact (exact_search()),
+// else by the envelope.
+template <typename Pixel>
+void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
+                                const PixelSpacing& step, double* out, bool square_roots) {
+  using namespace volume_window;
+  if (shape.size() == 0) return;
+  if (!exact_search(shape, step)) {
+    volume_distances_by_envelope(pixels, shape, step, out, square_roots);
+    return;
+  }
+  const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
+  const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
+  const bool slice_pass = slices > 1;
+  const int longest = std::max({rows, cols, slices});
+  volume_distance::Envelope e(longest);
+  std::vector<double> g(longest), line(longest);
+
+  // Rows and columns, one slice at a time. The slice buffer holds column c
+  // at (reach_cap + c) * held, rows padded to whole groups of eight lines
+  // (zeros, which end every search at once) and away from a multiple of
+  // 128 floats; the reach_cap columns either side are +Inf.
+  {
+    std::vector<float> row_squares(rows);
+    for (int d = 0; d < rows; ++d) row_squares[d] = static_cast<float>(along(step.row, d));
+    const std::vector<float> col_squares = float_squares(step.col);
+    std::vector<double> col_table(cols);
+    for (int d = 0; d < cols; ++d) col_table[d] = along(step.col, d);
+    const int groups = (rows + lanes - 1) / lanes;
+    std::ptrdiff_t held = static_cast<std::ptrdiff_t>(groups) * lanes;
+    if (held % 128 == 0) held += 16;
+    std::vector<float> buffer(static_cast<std::size_t>(held) * (cols + 2 * reach_cap), 0.0f);
+    std::fill(buffer.begin(), buffer.begin() + reach_cap * held, infinity_f);
+    std::fill(buffer.end() - reach_cap * held, buffer.end(), infinity_f);
+    float* column0 = buffer.data() + reach_cap * held;
+    std::vector<int> gap(rows);
+    std::vector<char> by_envelope(groups);
+    alignas(16) float lowest[lanes];
+    const bool roots = square_roots && !slice_pass;
+    for (int s = 0; s < slices; ++s) {
+      const Pixel* slice_pixels = pixels + s * plane;
+      double* slice_out = out + s * plane;
+      for (int c = 0; c < cols; ++c) {
+        row_line(slice_pixels + static_cast<R_xlen_t>(c) * rows, rows, row_squares.data(),
+                 gap.data(), column0 + c * held);
+      }
+      std::fill(by_envelope.begin(), by_envelope.end(), 0);
+      for (int c = 0; c < cols; ++c) {
+        const float* at = column0 + c * held;
+        double* to = slice_out + static_cast<R_xlen_t>(c) * rows;
+        for (int k = 0; k < groups; ++k) {
+          if (by_envelope[k]) continue;
+          if (!search(at + k * lanes, held, cols, col_squares.data(), lowest)) {
+            by_envelope[k] = 1;
+            continue;
+          }
+          store_lowest(lowest, std::min(lanes, rows - k * lanes), roots, to + k * lanes);
+        }
+      }
+      for (int k = 0; k < groups; ++k) {
+        if (!by_envelope[k]) continue;
+        for (int r = k * lanes; r < std::min(rows, (k + 1) * lanes); ++r) {
+          for (int c = 0; c < cols; ++c) g[c] = column0[c * held + r];
+          envelope_line(g.data(), cols, col_table.data(), e, line.data(), roots, slice_out + r,
+                        rows);
+        }
+      }
+    }
+  }
+  if (!slice_pass) return;
+
+  // Slices: blocks of block_lanes lines at consecutive offsets of a plane,
+  // slice q of line w at (reach_cap + q) * block_lanes + w in the buffer.
+  const std::vector<float> slice_squares = float_squares(step.slice);
+  std::vector<double> slice_table(slices);
+  for (int d = 0; d < slices; ++d) slice_table[d] = along(step.slice, d);
+  std::vector<float> buffer(static_cast<std::size_t>(block_lanes) * (slices + 2 * reach_cap),
+                            infinity_f);
+  float* slice0 = buffer.data() + reach_cap * block_lanes;
+  constexpr int block_groups = block_lanes / lanes;
+  alignas(16) float lowest[lanes];
+  for (R_xlen_t p0 = 0; p0 < plane; p0 += block_lanes) {
+    const int width = static_cast<int>(std::min<R_xlen_t>(block_lanes, plane - p0));
+    // 0: searched; 1: a value a float does not hold, by the envelope from
+    // `out`; 2: too far, by the envelope from the buffer.
+    char by_envelope[block_groups] = {0, 0, 0, 0};
+    for (int q = 0; q < slices; ++q) {
+      const double* from = out + p0 + q * plane;
+      float* to = slice0 + q * block_lanes;
+      int w = 0;
+#if defined(__SSE2__)
+      for (; w + 4 <= width; w += 4) {
+        const __m128d x0 = _mm_loadu_pd(from + w);
+        const __m128d x1 = _mm_loadu_pd(from + w + 2);
+        const __m128 f0 = _mm_cvtpd_ps(x0);
+        const __m128 f1 = _mm_cvtpd_ps(x1);
+        _mm_storeu_ps(to + w, _mm_movelh_ps(f0, f1));
+        const int inexact = _mm_movemask_pd(_mm_cmpneq_pd(_mm_cvtps_pd(f0), x0)) |
+                            _mm_movemask_pd(_mm_cmpneq_pd(_mm_cvtps_pd(f1), x1));
+        if (inexact != 0) by_envelope[w / lanes] = 1;
+      }
+#endif
+      for (; w < width; ++w) {
+        const float value = static_cast<float>(from[w]);
+        to[w] = value;
+        if (static_cast<double>(value) != from[w]) by_envelope[w / lanes] = 1;
+      }
+      for (int w = width; w < block_lanes; ++w) to[w] = 0.0f;
+    }
+    const int groups = (width + lanes - 1) / lanes;
+    for (int q = 0; q < slices; ++q) {
+      const float* at = slice0 + q * block_lanes;
+      double* to = out + p0 + q * plane;
+      for (int k = 0; k < groups; ++k) {
+        if (by_envelope[k]) continue;
+        if (!search(at + k * lanes, block_lanes, slices, slice_squares.data(), lowest)) {
+          by_envelope[k] = 2;
+          continue;
+        }
+        store_lowest(lowest, std::min(lanes, width - k * lanes), square_roots, to + k * lanes);
+      }
+    }
+    for (int k = 0; k < groups; ++k) {
+      if (!by_envelope[k]) continue;
+      for (int w = k * lanes; w < std::min(width, (k + 1) * lanes); ++w) {
+        for (int q = 0; q < slices; ++q) {
+          g[q] = by_envelope[k] == 1 ? out[p0 + w + q * plane] : slice0[q * block_lanes + w];
+        }
+        envelope_line(g.data(), slices, slice_table.data(), e, line.data(), square_roots,
+                      out + p0 + w, plane);
+      }
+    }
+  }
+}
+
+}  // namespace vasko
+
+#endif  // VASKO_DISTANCE_SQUARED_DISTANCE_3D_WINDOW_H
