@@ -9,9 +9,10 @@
 // voxel farther away can give less. Most voxels of real shapes lie a few
 // steps from the background, so the search is short, and it runs on eight
 // neighbouring lines at once, in two SSE vectors of floats (exact for
-// these values below 2^24). A group of lines that needs more than
-// `reach_cap` steps, or holds a value that a float does not carry exactly,
-// goes to the envelope instead (squared_distance_3d_envelope.h).
+// these values below 2^24 times the unit of the spacing). A group of lines
+// that needs more than `reach_cap` steps, holds a value that a float does
+// not carry exactly, or finds a least value above that, goes to the
+// envelope instead (squared_distance_3d_envelope.h).
 //
 // The row pass and the column pass run one slice at a time: the row pass
 // writes the slice's squared row distances as floats into a buffer laid out
@@ -64,8 +65,10 @@ inline int dyadic_exponent(double spacing) {
 // every squared step, height, key and cross product of the envelope
 // (squared_distance_3d_envelope.h) is a multiple of 4^-k below 2^53 times
 // that, so exact in doubles, and the squared steps along the rows are exact
-// in floats.
-inline bool exact_search(const ImageShape& shape, const PixelSpacing& step) {
+// in floats. Sets `limit` to 2^24 times 4^-k: every such multiple up to it
+// is a float, so a least value found below it is exact, since the sum that
+// gives it is, and every other sum rounds to no less.
+inline bool exact_search(const ImageShape& shape, const PixelSpacing& step, float& limit) {
   int k = 0;
   for (const double s : {step.row, step.col, step.slice}) {
     const int ks = dyadic_exponent(s);
@@ -76,6 +79,7 @@ inline bool exact_search(const ImageShape& shape, const PixelSpacing& step) {
   const double highest = along(step.row, shape.rows) + along(step.col, shape.cols) +
                          along(step.slice, shape.slices);
   if (4.0 * highest * longest * std::ldexp(1.0, 2 * k) > std::ldexp(1.0, 53)) return false;
+  limit = std::ldexp(1.0f, 24 - 2 * k);
   for (int d = 0; d < shape.rows; ++d) {
     const double square = along(step.row, d);
     if (static_cast<double>(static_cast<float>(square)) != square) return false;
@@ -100,9 +104,9 @@ inline std::vector<float> float_squares(double spacing) {
 // values at that position, `stride` floats from one position to the next,
 // with +Inf for reach_cap positions before and after the line of `length`.
 // Writes the least values to lowest[0 ... 7]; false when they need more
-// than reach_cap steps.
+// than reach_cap steps or one of them is neither below `limit` nor +Inf.
 inline bool search(const float* at, std::ptrdiff_t stride, int length, const float* squares,
-                   float* lowest) {
+                   float limit, float* lowest) {
 #if defined(__SSE2__)
   __m128 low0 = _mm_loadu_ps(at);
   __m128 low1 = _mm_loadu_ps(at + 4);
@@ -121,9 +125,13 @@ inline bool search(const float* at, std::ptrdiff_t stride, int length, const flo
                                                   _mm_loadu_ps(after + 4)),
                                        square));
   }
+  const __m128 below = _mm_set1_ps(limit);
+  const __m128 none = _mm_set1_ps(infinity_f);
+  const __m128 exact = _mm_and_ps(_mm_or_ps(_mm_cmplt_ps(low0, below), _mm_cmpeq_ps(low0, none)),
+                                  _mm_or_ps(_mm_cmplt_ps(low1, below), _mm_cmpeq_ps(low1, none)));
   _mm_storeu_ps(lowest, low0);
   _mm_storeu_ps(lowest + 4, low1);
-  return true;
+  return _mm_movemask_ps(exact) == 0xF;
 #else
   for (int w = 0; w < lanes; ++w) lowest[w] = at[w];
   for (int d = 1;; ++d) {
@@ -135,6 +143,9 @@ inline bool search(const float* at, std::ptrdiff_t stride, int length, const flo
     for (int w = 0; w < lanes; ++w) {
       lowest[w] = std::min(lowest[w], std::min(at[w - d * stride], at[w + d * stride]) + square);
     }
+  }
+  for (int w = 0; w < lanes; ++w) {
+    if (!(lowest[w] < limit || lowest[w] == infinity_f)) return false;
   }
   return true;
 #endif
@@ -201,7 +212,8 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
                                 const PixelSpacing& step, double* out, bool square_roots) {
   using namespace volume_window;
   if (shape.size() == 0) return;
-  if (!exact_search(shape, step)) {
+  float limit = 0.0f;
+  if (!exact_search(shape, step, limit)) {
     volume_distances_by_envelope(pixels, shape, step, out, square_roots);
     return;
   }
@@ -246,7 +258,7 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
         double* to = slice_out + static_cast<R_xlen_t>(c) * rows;
         for (int k = 0; k < groups; ++k) {
           if (by_envelope[k]) continue;
-          if (!search(at + k * lanes, held, cols, col_squares.data(), lowest)) {
+          if (!search(at + k * lanes, held, cols, col_squares.data(), limit, lowest)) {
             by_envelope[k] = 1;
             continue;
           }
@@ -278,7 +290,7 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
   for (R_xlen_t p0 = 0; p0 < plane; p0 += block_lanes) {
     const int width = static_cast<int>(std::min<R_xlen_t>(block_lanes, plane - p0));
     // 0: searched; 1: a value a float does not hold, by the envelope from
-    // `out`; 2: too far, by the envelope from the buffer.
+    // `out`; 2: too far or too high, by the envelope from the buffer.
     char by_envelope[block_groups] = {0, 0, 0, 0};
     for (int q = 0; q < slices; ++q) {
       const double* from = out + p0 + q * plane;
@@ -309,7 +321,7 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
       double* to = out + p0 + q * plane;
       for (int k = 0; k < groups; ++k) {
         if (by_envelope[k]) continue;
-        if (!search(at + k * lanes, block_lanes, slices, slice_squares.data(), lowest)) {
+        if (!search(at + k * lanes, block_lanes, slices, slice_squares.data(), limit, lowest)) {
           by_envelope[k] = 2;
           continue;
         }
