@@ -44,7 +44,7 @@ using volume_distance::along;
 using volume_distance::infinity;
 
 // Steps searched before a group of lines goes to the envelope.
-inline constexpr int reach_cap = 48;
+inline constexpr int reach_cap = 64;
 // Lines searched together: two vectors of four floats.
 inline constexpr int lanes = 8;
 // Lines copied at a time by the slice pass.
@@ -172,34 +172,57 @@ inline void store_lowest(const float* lowest, int count, bool roots, double* to)
   }
 }
 
-// One line by the envelope: `length` values from g (distinct from out),
-// written to `to` at `stride`, rooted when `roots`.
-inline void envelope_line(const double* g, int length, const double* squares,
-                          volume_distance::Envelope& e, double* line, bool roots, double* to,
-                          std::ptrdiff_t stride) {
-  volume_distance::transform_line(g, length, squares, e, line);
+// `count` (<= 8) neighbouring lines of `length` by the envelope: value(q, w)
+// gives line w's value at position q, written back through at(q) + w, the
+// lines gathered and written a position at a time, rooted when `roots`.
+// `g` and `line` hold lanes * length doubles.
+template <typename Value, typename At>
+inline void envelope_lines(int count, int length, Value value, At at, const double* squares,
+                           volume_distance::Envelope& e, double* g, double* line, bool roots) {
   for (int q = 0; q < length; ++q) {
-    to[q * stride] = roots ? std::sqrt(line[q]) : line[q];
+    for (int w = 0; w < count; ++w) g[w * length + q] = value(q, w);
+  }
+  for (int w = 0; w < count; ++w) {
+    volume_distance::transform_line(g + w * length, length, squares, e, line + w * length);
+  }
+  for (int q = 0; q < length; ++q) {
+    double* to = at(q);
+    for (int w = 0; w < count; ++w) {
+      const double v = line[w * length + q];
+      to[w] = roots ? std::sqrt(v) : v;
+    }
   }
 }
 
 // The squared distance to the nearest background voxel of one column
 // (`rows` voxels from `column`) as floats from `squares_f` (+Inf without
-// background), through `gap` (rows ints).
+// background), by runs: each run of foreground takes the nearer of the
+// background voxels at its ends.
 template <typename Pixel>
-inline void row_line(const Pixel* column, int rows, const float* squares_f, int* gap, float* to) {
-  constexpr int none = volume_distance::no_gap;
-  int last = -1;
-  for (int r = 0; r < rows; ++r) {
-    if (column[r] == 0) last = r;
-    gap[r] = last < 0 ? none : r - last;
-  }
-  last = -1;
-  for (int r = rows - 1; r >= 0; --r) {
-    if (column[r] == 0) last = r;
-    const int after = last < 0 ? none : last - r;
-    const int nearest = std::min(gap[r], after);
-    to[r] = nearest == none ? infinity_f : squares_f[nearest];
+inline void row_line(const Pixel* column, int rows, const float* squares_f, float* to) {
+  int before = -1;  // the last background voxel, -1 for none yet
+  int r = 0;
+  while (r < rows) {
+    if (column[r] == 0) {
+      to[r] = 0.0f;
+      before = r++;
+      continue;
+    }
+    int after = r;
+    while (after < rows && column[after] != 0) ++after;
+    if (after == rows) {
+      if (before < 0) {
+        std::fill(to + r, to + rows, infinity_f);
+      } else {
+        for (int q = r; q < rows; ++q) to[q] = squares_f[q - before];
+      }
+    } else if (before < 0) {
+      for (int q = r; q < after; ++q) to[q] = squares_f[after - q];
+    } else {
+      // On a tie the distance is the same from either side.
+      for (int q = r; q < after; ++q) to[q] = squares_f[std::min(q - before, after - q)];
+    }
+    r = after;
   }
 }
 
@@ -222,7 +245,8 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
   const bool slice_pass = slices > 1;
   const int longest = std::max({rows, cols, slices});
   volume_distance::Envelope e(longest);
-  std::vector<double> g(longest), line(longest);
+  std::vector<double> g(static_cast<std::size_t>(lanes) * longest);
+  std::vector<double> line(g.size());
 
   // Rows and columns, one slice at a time. The slice buffer holds column c
   // at (reach_cap + c) * held, rows padded to whole groups of eight lines
@@ -241,7 +265,6 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
     std::fill(buffer.begin(), buffer.begin() + reach_cap * held, infinity_f);
     std::fill(buffer.end() - reach_cap * held, buffer.end(), infinity_f);
     float* column0 = buffer.data() + reach_cap * held;
-    std::vector<int> gap(rows);
     std::vector<char> by_envelope(groups);
     alignas(16) float lowest[lanes];
     const bool roots = square_roots && !slice_pass;
@@ -250,7 +273,7 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
       double* slice_out = out + s * plane;
       for (int c = 0; c < cols; ++c) {
         row_line(slice_pixels + static_cast<R_xlen_t>(c) * rows, rows, row_squares.data(),
-                 gap.data(), column0 + c * held);
+                 column0 + c * held);
       }
       std::fill(by_envelope.begin(), by_envelope.end(), 0);
       for (int c = 0; c < cols; ++c) {
@@ -267,11 +290,12 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
       }
       for (int k = 0; k < groups; ++k) {
         if (!by_envelope[k]) continue;
-        for (int r = k * lanes; r < std::min(rows, (k + 1) * lanes); ++r) {
-          for (int c = 0; c < cols; ++c) g[c] = column0[c * held + r];
-          envelope_line(g.data(), cols, col_table.data(), e, line.data(), roots, slice_out + r,
-                        rows);
-        }
+        const int r0 = k * lanes;
+        envelope_lines(
+            std::min(lanes, rows - r0), cols,
+            [&](int c, int w) { return static_cast<double>(column0[c * held + r0 + w]); },
+            [&](int c) { return slice_out + static_cast<R_xlen_t>(c) * rows + r0; },
+            col_table.data(), e, g.data(), line.data(), roots);
       }
     }
   }
@@ -297,6 +321,12 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
       float* to = slice0 + q * block_lanes;
       int w = 0;
 #if defined(__SSE2__)
+      // The next block's lines, a plane apart, are fetched while this one
+      // is searched: the hardware does not follow such strides.
+      if (p0 + 2 * block_lanes <= plane) {
+        const char* next = reinterpret_cast<const char*>(from + block_lanes);
+        for (int b = 0; b < block_lanes * 8; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+      }
       for (; w + 4 <= width; w += 4) {
         const __m128d x0 = _mm_loadu_pd(from + w);
         const __m128d x1 = _mm_loadu_pd(from + w + 2);
@@ -330,13 +360,16 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
     }
     for (int k = 0; k < groups; ++k) {
       if (!by_envelope[k]) continue;
-      for (int w = k * lanes; w < std::min(width, (k + 1) * lanes); ++w) {
-        for (int q = 0; q < slices; ++q) {
-          g[q] = by_envelope[k] == 1 ? out[p0 + w + q * plane] : slice0[q * block_lanes + w];
-        }
-        envelope_line(g.data(), slices, slice_table.data(), e, line.data(), square_roots,
-                      out + p0 + w, plane);
-      }
+      const int w0 = k * lanes;
+      const bool from_out = by_envelope[k] == 1;
+      envelope_lines(
+          std::min(lanes, width - w0), slices,
+          [&](int q, int w) {
+            return from_out ? out[p0 + w0 + w + q * plane]
+                            : static_cast<double>(slice0[q * block_lanes + w0 + w]);
+          },
+          [&](int q) { return out + p0 + w0 + q * plane; }, slice_table.data(), e, g.data(),
+          line.data(), square_roots);
     }
   }
 }
