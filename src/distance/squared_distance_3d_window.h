@@ -44,7 +44,10 @@ using volume_distance::along;
 using volume_distance::infinity;
 
 // Steps searched before a group of lines goes to the envelope.
-inline constexpr int reach_cap = 64;
+inline constexpr int reach_cap = 128;
+// Positions of +Inf before and after each line in the buffers: the search
+// takes two steps at a time, up to reach_cap + 1.
+inline constexpr int padding = reach_cap + 1;
 // Lines searched together: two vectors of four floats.
 inline constexpr int lanes = 8;
 // Lines copied at a time by the slice pass.
@@ -85,7 +88,7 @@ inline bool exact_search(const ImageShape& shape, const PixelSpacing& step, floa
     if (static_cast<double>(static_cast<float>(square)) != square) return false;
   }
   for (const double s : {step.col, step.slice}) {
-    for (int d = 0; d <= reach_cap + 1; ++d) {
+    for (int d = 0; d <= reach_cap + 2; ++d) {
       const double square = along(s, d);
       if (static_cast<double>(static_cast<float>(square)) != square) return false;
     }
@@ -93,16 +96,18 @@ inline bool exact_search(const ImageShape& shape, const PixelSpacing& step, floa
   return true;
 }
 
-// The squared steps (spacing * d)^2 for d = 0 ... reach_cap + 1, as floats.
+// The squared steps (spacing * d)^2 for d = 0 ... reach_cap + 2, as floats.
 inline std::vector<float> float_squares(double spacing) {
-  std::vector<float> squares(reach_cap + 2);
-  for (int d = 0; d <= reach_cap + 1; ++d) squares[d] = static_cast<float>(along(spacing, d));
+  std::vector<float> squares(reach_cap + 3);
+  for (int d = 0; d <= reach_cap + 2; ++d) squares[d] = static_cast<float>(along(spacing, d));
   return squares;
 }
 
 // The search at one position of eight lines: `at` points to their eight
 // values at that position, `stride` floats from one position to the next,
-// with +Inf for reach_cap positions before and after the line of `length`.
+// with +Inf for `padding` positions before and after the line of `length`.
+// Two steps at a time: the second may be more than needed, which changes
+// nothing, since every value it adds belongs to the line or is +Inf.
 // Writes the least values to lowest[0 ... 7]; false when they need more
 // than reach_cap steps or one of them is neither below `limit` nor +Inf.
 inline bool search(const float* at, std::ptrdiff_t stride, int length, const float* squares,
@@ -110,20 +115,27 @@ inline bool search(const float* at, std::ptrdiff_t stride, int length, const flo
 #if defined(__SSE2__)
   __m128 low0 = _mm_loadu_ps(at);
   __m128 low1 = _mm_loadu_ps(at + 4);
-  for (int d = 1;; ++d) {
+  for (int d = 1;; d += 2) {
     const __m128 square = _mm_set1_ps(squares[d]);
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(square, low0), _mm_cmplt_ps(square, low1))) == 0 ||
         d >= length) {
       break;
     }
     if (d > reach_cap) return false;
+    const __m128 next = _mm_set1_ps(squares[d + 1]);
     const float* before = at - d * stride;
     const float* after = at + d * stride;
-    low0 = _mm_min_ps(low0, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before), _mm_loadu_ps(after)),
-                                       square));
-    low1 = _mm_min_ps(low1, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before + 4),
-                                                  _mm_loadu_ps(after + 4)),
-                                       square));
+    const float* farther_before = before - stride;
+    const float* farther_after = after + stride;
+    const __m128 near0 = _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before), _mm_loadu_ps(after)), square);
+    const __m128 near1 =
+        _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before + 4), _mm_loadu_ps(after + 4)), square);
+    const __m128 far0 = _mm_add_ps(
+        _mm_min_ps(_mm_loadu_ps(farther_before), _mm_loadu_ps(farther_after)), next);
+    const __m128 far1 = _mm_add_ps(
+        _mm_min_ps(_mm_loadu_ps(farther_before + 4), _mm_loadu_ps(farther_after + 4)), next);
+    low0 = _mm_min_ps(low0, _mm_min_ps(near0, far0));
+    low1 = _mm_min_ps(low1, _mm_min_ps(near1, far1));
   }
   const __m128 below = _mm_set1_ps(limit);
   const __m128 none = _mm_set1_ps(infinity_f);
@@ -249,9 +261,9 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
   std::vector<double> line(g.size());
 
   // Rows and columns, one slice at a time. The slice buffer holds column c
-  // at (reach_cap + c) * held, rows padded to whole groups of eight lines
+  // at (padding + c) * held, rows padded to whole groups of eight lines
   // (zeros, which end every search at once) and away from a multiple of
-  // 128 floats; the reach_cap columns either side are +Inf.
+  // 128 floats; the `padding` columns either side are +Inf.
   {
     std::vector<float> row_squares(rows);
     for (int d = 0; d < rows; ++d) row_squares[d] = static_cast<float>(along(step.row, d));
@@ -261,10 +273,10 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
     const int groups = (rows + lanes - 1) / lanes;
     std::ptrdiff_t held = static_cast<std::ptrdiff_t>(groups) * lanes;
     if (held % 128 == 0) held += 16;
-    std::vector<float> buffer(static_cast<std::size_t>(held) * (cols + 2 * reach_cap), 0.0f);
-    std::fill(buffer.begin(), buffer.begin() + reach_cap * held, infinity_f);
-    std::fill(buffer.end() - reach_cap * held, buffer.end(), infinity_f);
-    float* column0 = buffer.data() + reach_cap * held;
+    std::vector<float> buffer(static_cast<std::size_t>(held) * (cols + 2 * padding), 0.0f);
+    std::fill(buffer.begin(), buffer.begin() + padding * held, infinity_f);
+    std::fill(buffer.end() - padding * held, buffer.end(), infinity_f);
+    float* column0 = buffer.data() + padding * held;
     std::vector<char> by_envelope(groups);
     alignas(16) float lowest[lanes];
     const bool roots = square_roots && !slice_pass;
@@ -302,13 +314,13 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
   if (!slice_pass) return;
 
   // Slices: blocks of block_lanes lines at consecutive offsets of a plane,
-  // slice q of line w at (reach_cap + q) * block_lanes + w in the buffer.
+  // slice q of line w at (padding + q) * block_lanes + w in the buffer.
   const std::vector<float> slice_squares = float_squares(step.slice);
   std::vector<double> slice_table(slices);
   for (int d = 0; d < slices; ++d) slice_table[d] = along(step.slice, d);
-  std::vector<float> buffer(static_cast<std::size_t>(block_lanes) * (slices + 2 * reach_cap),
+  std::vector<float> buffer(static_cast<std::size_t>(block_lanes) * (slices + 2 * padding),
                             infinity_f);
-  float* slice0 = buffer.data() + reach_cap * block_lanes;
+  float* slice0 = buffer.data() + padding * block_lanes;
   constexpr int block_groups = block_lanes / lanes;
   alignas(16) float lowest[lanes];
   for (R_xlen_t p0 = 0; p0 < plane; p0 += block_lanes) {

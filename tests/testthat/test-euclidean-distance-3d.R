@@ -155,7 +155,7 @@ test_that("euclidean_distance_3d_cpp() by the search equals the envelope on rand
   for (case in seq_len(300)) {
     d <- c(sample(1:36, 1), sample(1:36, 1), sample(1:36, 1))
     # Long lines along two axes, beyond the search's reach.
-    if (case %% 5 == 0) d <- sample(c(sample(1:3, 1), sample(70:100, 2)))
+    if (case %% 5 == 0) d <- sample(c(sample(1:3, 1), sample(140:200, 2)))
     volume <- runs_volume(d)
     spacing <- spacings[[(case %% length(spacings)) + 1]]
     if (case %% 3 == 0) volume <- array(as.raw(volume), d)
@@ -180,10 +180,10 @@ test_that("euclidean_distance_3d_cpp() is exact where the search hands lines to 
     volume
   }
   cases <- list(
-    list(volume = far_along(c(5, 150, 3), 2), spacing = c(1, 1, 1)),
-    list(volume = far_along(c(3, 4, 150), 3), spacing = c(1, 1, 1)),
-    list(volume = far_along(c(9, 150, 2), 2), spacing = c(4, 1, 1)),
-    list(volume = far_along(c(3, 160, 3), 2), spacing = c(1, 0.5, 2)),
+    list(volume = far_along(c(5, 280, 3), 2), spacing = c(1, 1, 1)),
+    list(volume = far_along(c(3, 4, 280), 3), spacing = c(1, 1, 1)),
+    list(volume = far_along(c(9, 280, 2), 2), spacing = c(4, 1, 1)),
+    list(volume = far_along(c(3, 280, 3), 2), spacing = c(1, 0.5, 2)),
     list(volume = replace(array(1L, c(3, 6, 4)), c(1, 55), 0L), spacing = c(1, 1024, 1))
   )
   set.seed(3)
