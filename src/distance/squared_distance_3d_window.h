@@ -12,11 +12,14 @@
 // these values below 2^24 times the unit of the spacing). A group of lines
 // that needs more than `reach_cap` steps, holds a value that a float does
 // not carry exactly, or finds a least value above that, goes to the
-// envelope instead (squared_distance_3d_envelope.h).
+// envelope instead (squared_distance_3d_envelope.h), for the whole line.
+// On blobs whose distances reach 40 voxels the search still costs less
+// than the envelope, hence the wide reach.
 //
 // The row pass and the column pass run one slice at a time: the row pass
-// writes the slice's squared row distances as floats into a buffer laid out
-// as the slice itself, and the column pass reads its lines across that
+// writes the slice's squared row distances (by runs of foreground, each
+// voxel taking the nearer end) as floats into a buffer laid out as the
+// slice itself, and the column pass reads its lines across that
 // buffer, eight rows at a time, and writes the result's slice once. The
 // slice pass copies blocks of 32 lines (four cache lines for every slice)
 // into a buffer of floats and writes the result in place.
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -46,7 +50,7 @@ using volume_distance::infinity;
 // Steps searched before a group of lines goes to the envelope.
 inline constexpr int reach_cap = 128;
 // Positions of +Inf before and after each line in the buffers: the search
-// takes two steps at a time, up to reach_cap + 1.
+// takes two steps at a time, the second up to one beyond reach_cap.
 inline constexpr int padding = reach_cap + 1;
 // Lines searched together: two vectors of four floats.
 inline constexpr int lanes = 8;
@@ -327,7 +331,7 @@ void volume_distances_by_search(const Pixel* pixels, const ImageShape& shape,
     const int width = static_cast<int>(std::min<R_xlen_t>(block_lanes, plane - p0));
     // 0: searched; 1: a value a float does not hold, by the envelope from
     // `out`; 2: too far or too high, by the envelope from the buffer.
-    char by_envelope[block_groups] = {0, 0, 0, 0};
+    char by_envelope[block_groups] = {};
     for (int q = 0; q < slices; ++q) {
       const double* from = out + p0 + q * plane;
       float* to = slice0 + q * block_lanes;
