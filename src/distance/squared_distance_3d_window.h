@@ -49,9 +49,13 @@ using volume_distance::infinity;
 
 // Steps searched before a group of lines goes to the envelope.
 inline constexpr int reach_cap = 128;
-// Positions of +Inf before and after each line in the buffers: the search
-// takes two steps at a time, the second up to one beyond reach_cap.
-inline constexpr int padding = reach_cap + 1;
+// The search takes four steps between its checks: the last ones may be
+// more than needed, which changes nothing, since every value they add
+// belongs to the line or is +Inf.
+inline constexpr int steps_at_once = 4;
+// Positions of +Inf before and after each line in the buffers, as far as
+// the last step after a check at reach_cap.
+inline constexpr int padding = reach_cap + steps_at_once - 1;
 // Lines searched together: two vectors of four floats.
 inline constexpr int lanes = 8;
 // Lines copied at a time by the slice pass.
@@ -92,7 +96,7 @@ inline bool exact_search(const ImageShape& shape, const PixelSpacing& step, floa
     if (static_cast<double>(static_cast<float>(square)) != square) return false;
   }
   for (const double s : {step.col, step.slice}) {
-    for (int d = 0; d <= reach_cap + 2; ++d) {
+    for (int d = 0; d <= reach_cap + steps_at_once; ++d) {
       const double square = along(s, d);
       if (static_cast<double>(static_cast<float>(square)) != square) return false;
     }
@@ -100,18 +104,19 @@ inline bool exact_search(const ImageShape& shape, const PixelSpacing& step, floa
   return true;
 }
 
-// The squared steps (spacing * d)^2 for d = 0 ... reach_cap + 2, as floats.
+// The squared steps (spacing * d)^2 for d = 0 ... reach_cap + steps_at_once,
+// as floats.
 inline std::vector<float> float_squares(double spacing) {
-  std::vector<float> squares(reach_cap + 3);
-  for (int d = 0; d <= reach_cap + 2; ++d) squares[d] = static_cast<float>(along(spacing, d));
+  std::vector<float> squares(reach_cap + steps_at_once + 1);
+  for (int d = 0; d <= reach_cap + steps_at_once; ++d) {
+    squares[d] = static_cast<float>(along(spacing, d));
+  }
   return squares;
 }
 
 // The search at one position of eight lines: `at` points to their eight
 // values at that position, `stride` floats from one position to the next,
 // with +Inf for `padding` positions before and after the line of `length`.
-// Two steps at a time: the second may be more than needed, which changes
-// nothing, since every value it adds belongs to the line or is +Inf.
 // Writes the least values to lowest[0 ... 7]; false when they need more
 // than reach_cap steps or one of them is neither below `limit` nor +Inf.
 inline bool search(const float* at, std::ptrdiff_t stride, int length, const float* squares,
@@ -119,27 +124,28 @@ inline bool search(const float* at, std::ptrdiff_t stride, int length, const flo
 #if defined(__SSE2__)
   __m128 low0 = _mm_loadu_ps(at);
   __m128 low1 = _mm_loadu_ps(at + 4);
-  for (int d = 1;; d += 2) {
+  // One step to both sides, for the eight lines.
+  const auto take = [&](int d) {
+    const __m128 square = _mm_set1_ps(squares[d]);
+    const float* before = at - d * stride;
+    const float* after = at + d * stride;
+    low0 = _mm_min_ps(low0, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before), _mm_loadu_ps(after)),
+                                       square));
+    low1 = _mm_min_ps(low1, _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before + 4),
+                                                  _mm_loadu_ps(after + 4)),
+                                       square));
+  };
+  for (int d = 1;; d += steps_at_once) {
     const __m128 square = _mm_set1_ps(squares[d]);
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(square, low0), _mm_cmplt_ps(square, low1))) == 0 ||
         d >= length) {
       break;
     }
     if (d > reach_cap) return false;
-    const __m128 next = _mm_set1_ps(squares[d + 1]);
-    const float* before = at - d * stride;
-    const float* after = at + d * stride;
-    const float* farther_before = before - stride;
-    const float* farther_after = after + stride;
-    const __m128 near0 = _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before), _mm_loadu_ps(after)), square);
-    const __m128 near1 =
-        _mm_add_ps(_mm_min_ps(_mm_loadu_ps(before + 4), _mm_loadu_ps(after + 4)), square);
-    const __m128 far0 = _mm_add_ps(
-        _mm_min_ps(_mm_loadu_ps(farther_before), _mm_loadu_ps(farther_after)), next);
-    const __m128 far1 = _mm_add_ps(
-        _mm_min_ps(_mm_loadu_ps(farther_before + 4), _mm_loadu_ps(farther_after + 4)), next);
-    low0 = _mm_min_ps(low0, _mm_min_ps(near0, far0));
-    low1 = _mm_min_ps(low1, _mm_min_ps(near1, far1));
+    take(d);
+    take(d + 1);
+    take(d + 2);
+    take(d + 3);
   }
   const __m128 below = _mm_set1_ps(limit);
   const __m128 none = _mm_set1_ps(infinity_f);
