@@ -22,10 +22,16 @@ namespace vasko {
 // order) to the nearest background voxel under `step`, written to `out`:
 // squared, or their square roots with `square_roots`. +Inf without any
 // background voxel.
+// The search pays where it runs in SSE vectors; elsewhere the envelope is
+// as fast (the two give the same bits).
 template <typename Pixel>
 void volume_distances(const Pixel* pixels, const ImageShape& shape, const PixelSpacing& step,
                       double* out, bool square_roots) {
+#if defined(__SSE2__)
   volume_distances_by_search(pixels, shape, step, out, square_roots);
+#else
+  volume_distances_by_envelope(pixels, shape, step, out, square_roots);
+#endif
 }
 
 }  // namespace vasko
