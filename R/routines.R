@@ -202,6 +202,12 @@ euclidean_distance_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_euclidean_distance_3d_cpp`, image, spacing)
 }
 
+# Internal, for the tests and benchmarks: the same by one way on request,
+# "envelope" or "search".
+euclidean_distance_3d_path_cpp <- function(image, spacing, path) {
+  .Call(`_vasko_euclidean_distance_3d_path_cpp`, image, spacing, path)
+}
+
 # Internal: the nearest background voxel of every voxel of a volume (a
 # matrix is one slice) of integer, logical, raw or double voxels, spacing
 # row, col, slice: list(row, col, slice).

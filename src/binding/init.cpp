@@ -21,6 +21,7 @@ SEXP _vasko_distance_map_cpp(SEXP image, SEXP metric, SEXP spacing, SEXP zero_on
 SEXP _vasko_distance_transform_cpp(SEXP image, SEXP metric);
 SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_euclidean_distance_3d_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_euclidean_distance_3d_path_cpp(SEXP image, SEXP spacing, SEXP path);
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size);
 SEXP _vasko_fill_holes_3d_cpp(SEXP image, SEXP connectivity, SEXP max_size);
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter);
@@ -89,6 +90,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_distance_transform_cpp",        (DL_FUNC)&_vasko_distance_transform_cpp,        2},
     {"_vasko_euclidean_distance_cpp",        (DL_FUNC)&_vasko_euclidean_distance_cpp,        2},
     {"_vasko_euclidean_distance_3d_cpp",     (DL_FUNC)&_vasko_euclidean_distance_3d_cpp,     2},
+    {"_vasko_euclidean_distance_3d_path_cpp", (DL_FUNC)&_vasko_euclidean_distance_3d_path_cpp, 3},
     {"_vasko_fill_holes_cpp",                (DL_FUNC)&_vasko_fill_holes_cpp,                3},
     {"_vasko_fill_holes_3d_cpp",             (DL_FUNC)&_vasko_fill_holes_3d_cpp,             3},
     {"_vasko_guo_hall_cpp",                  (DL_FUNC)&_vasko_guo_hall_cpp,                  2},

@@ -24,6 +24,10 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP image, std::string metric);
 // Internal: the exact Euclidean distance transform of a matrix or a
 // three-dimensional array, spacing row, col, slice.
 Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
+// Internal, for the tests and benchmarks: the same by one way on request,
+// "envelope" (every line) or "search" (where exact, else the envelope).
+Rcpp::NumericVector euclidean_distance_3d_path_cpp(SEXP image, Rcpp::NumericVector spacing,
+                                                   std::string path);
 // Internal: R's door to the distance transform, the metric by name: the
 // status "ok" and the distance map, or with `zero_one_only` the status
 // "not_binary" when the image is not an integer or logical matrix of 0/1

@@ -120,6 +120,9 @@ SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing) {
 SEXP _vasko_euclidean_distance_3d_cpp(SEXP image, SEXP spacing) {
   return entry<euclidean_distance_3d_cpp>::call(image, spacing);
 }
+SEXP _vasko_euclidean_distance_3d_path_cpp(SEXP image, SEXP spacing, SEXP path) {
+  return entry<euclidean_distance_3d_path_cpp>::call(image, spacing, path);
+}
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size) {
   return entry<fill_holes_cpp>::call(image, connectivity, max_size);
 }

@@ -121,3 +121,84 @@ test_that("euclidean_distance_3d_cpp() equals scipy's distance_transform_edt vox
                      label = paste(case$d, collapse = "x"))
   }
 })
+
+# The search over the nearest voxels (where the spacing keeps every sum
+# exact) against the lower envelope of every line, the way the transform
+# went before it: the same bits on volumes that reach every branch.
+edt3d_by <- function(volume, spacing, path) {
+  vasko:::euclidean_distance_3d_path_cpp(volume, spacing, path)
+}
+
+# Background in runs along every axis, single background voxels, lines
+# without any background and stretches of noise.
+runs_volume <- function(d) {
+  volume <- array(1L, d)
+  for (k in seq_len(sample(0:4, 1))) {
+    at <- lapply(d, function(n) {
+      from <- sample(n, 1)
+      from:min(n, from + sample(0:(n %/% 2), 1))
+    })
+    volume[at[[1]], at[[2]], at[[3]]] <- 0L
+  }
+  volume[sample(length(volume), sample(0:3, 1))] <- 0L
+  if (stats::runif(1) < 0.3) {
+    noisy <- sample(length(volume), length(volume) %/% 4)
+    volume[noisy] <- as.integer(stats::runif(length(noisy)) < 0.6)
+  }
+  volume
+}
+
+test_that("euclidean_distance_3d_cpp() by the search equals the envelope on random volumes", {
+  set.seed(29)
+  spacings <- list(c(1, 1, 1), c(4, 1, 1), c(1, 4, 1), c(1, 1, 4), c(0.5, 2.5, 1.25),
+                   c(2, 3, 0.25), c(1, 1024, 1), c(0.3, 1.7, 0.9))
+  for (case in seq_len(300)) {
+    d <- c(sample(1:36, 1), sample(1:36, 1), sample(1:36, 1))
+    # Long lines along two axes, beyond the search's reach.
+    if (case %% 5 == 0) d <- sample(c(sample(1:3, 1), sample(140:200, 2)))
+    volume <- runs_volume(d)
+    spacing <- spacings[[(case %% length(spacings)) + 1]]
+    if (case %% 3 == 0) volume <- array(as.raw(volume), d)
+    envelope <- edt3d_by(volume, spacing, "envelope")
+    label <- sprintf("case %d, dims %s, spacing %s", case, paste(d, collapse = "x"),
+                     paste(spacing, collapse = ","))
+    expect_identical(edt3d_by(volume, spacing, "search"), envelope, label = label)
+    expect_identical(edt3d(volume, spacing), envelope, label = label)
+  }
+})
+
+test_that("euclidean_distance_3d_cpp() is exact where the search hands lines to the envelope", {
+  # Far from the background along columns or slices (beyond the search's
+  # reach), rows not a whole number of eight-line groups, and with a column
+  # step whose squared sums a float does not hold: each against a brute force.
+  far_along <- function(d, axis) {
+    volume <- array(1L, d)
+    at <- lapply(d, seq_len)
+    at[[axis]] <- c(1L, d[axis])
+    volume[at[[1]], at[[2]], at[[3]]] <- 0L
+    volume[2, 2, 2] <- 0L
+    volume
+  }
+  cases <- list(
+    list(volume = far_along(c(5, 280, 3), 2), spacing = c(1, 1, 1)),
+    list(volume = far_along(c(3, 4, 280), 3), spacing = c(1, 1, 1)),
+    list(volume = far_along(c(9, 280, 2), 2), spacing = c(4, 1, 1)),
+    list(volume = far_along(c(3, 280, 3), 2), spacing = c(1, 0.5, 2)),
+    list(volume = replace(array(1L, c(3, 6, 4)), c(1, 55), 0L), spacing = c(1, 1024, 1))
+  )
+  set.seed(3)
+  noisy <- array(as.integer(stats::runif(7 * 11 * 5) < 0.85), c(7, 11, 5))
+  cases[[length(cases) + 1]] <- list(volume = noisy, spacing = c(1, 1024, 1))
+  for (i in seq_along(cases)) {
+    volume <- cases[[i]]$volume
+    spacing <- cases[[i]]$spacing
+    expected <- brute_edt3d(volume, spacing)
+    expect_identical(edt3d_by(volume, spacing, "search"), expected, label = paste("case", i))
+    expect_identical(edt3d_by(volume, spacing, "envelope"), expected, label = paste("case", i))
+  }
+})
+
+test_that("euclidean_distance_3d_path_cpp() refuses an unknown path", {
+  expect_error(edt3d_by(array(1L, c(2, 2, 2)), c(1, 1, 1), "fast"),
+               "The path must be \"envelope\" or \"search\".", fixed = TRUE)
+})

@@ -64,6 +64,7 @@ routine_arguments <- list(
 # are strings or they take none, and only package code calls them.
 unprobed_routines <- c(
   chamfer_distance_3d = "internal door to the volume chamfer distances by metric name; probed in test-chamfer-distance-3d.R",
+  euclidean_distance_3d_path = "internal door to one way of the volume EDT by name, for the tests; probed in test-euclidean-distance-3d.R",
   label_components_3d = "internal: takes volumes, which the probe's image positions do not; probed in test-label-components-3d.R",
   fill_holes_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
   remove_small_objects_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
