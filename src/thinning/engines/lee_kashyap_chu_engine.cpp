@@ -70,72 +70,124 @@ Sweep sweep_of(const LkcVolume& v) {
   return {v.R, v.P, 1, lines_per_plane, 0};
 }
 
-// Padded column word k holds columns c = 64 k - 1, ..., 64 k + 62.
+// Eight values of the contiguous axis as eight bytes (one byte each, 0 or
+// 1 when the image is binary), with every value ORed into `seen`.
+inline std::uint64_t eight_bytes(const std::uint8_t* in, std::uint64_t& seen) {
+  const std::uint64_t x = load64(in);
+  seen |= x;
+  return x;
+}
+
+inline std::uint64_t eight_bytes(const int* in, std::uint64_t& seen) {
+  std::uint64_t x = 0;
+  for (int j = 0; j < 8; j += 2) {
+    // Two values per load: the low byte of each goes to byte j and j + 1.
+    std::uint64_t two;
+    std::memcpy(&two, in + j, 8);
+    seen |= two;
+    x |= ((two & 0xFFu) | ((two >> 24) & 0xFF00u)) << (8 * j);
+  }
+  return x;
+}
+
+// The image held only 0 and 1.
+inline bool zero_one(std::uint64_t seen, const std::uint8_t*) {
+  return (seen & ~UINT64_C(0x0101010101010101)) == 0;
+}
+inline bool zero_one(std::uint64_t seen, const int*) {
+  return (seen & ~UINT64_C(0x0000000100000001)) == 0;
+}
+
+// Byte m of a padded row holds padded columns 8 m, ..., 8 m + 7, that is
+// columns c = 8 m - 1, ..., 8 m + 6 of the image. A byte is made from eight
+// runs of R's array side by side (the eight columns at eight consecutive
+// voxels of the contiguous axis), eight bytes a step, and the columns
+// outside the image read from a run of zeros. Blocks of outer lines keep
+// the runs read from each column long and the rows written in the cache.
 template <typename T>
 bool pack_input(const LkcVolume& v, const T* image, BitVolume& b) {
   const Sweep s = sweep_of(v);
-  std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
-  unsigned int seen = 0;
   const R_xlen_t first_line = lines_offset(v);
-  for (int o = 0; o < s.outer_n; ++o) {
-    for (R_xlen_t k = 0; 64 * k <= v.C; ++k) {
-      const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
-      const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
-      std::fill(words.begin(), words.end(), 0);
-      R_xlen_t c = c_lo;
-      // Eight columns at a time: eight runs of R's array read side by side
-      // into one byte of each word.
-      for (; c + 8 <= c_hi; c += 8) {
-        const int bit = static_cast<int>(c + 1 - 64 * k);
-        const T* in = image + c * v.step_c + o * s.outer_step;
-        const R_xlen_t step = v.step_c;
-        for (int i = 0; i < s.inner_n; ++i) {
-          unsigned int x[8];
-          for (int j = 0; j < 8; ++j) x[j] = static_cast<unsigned int>(in[i + j * step]);
-          const unsigned int any = x[0] | x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7];
-          seen |= any;
-          const unsigned int byte = (x[0] & 1u) | (x[1] & 1u) << 1 | (x[2] & 1u) << 2 |
-                                    (x[3] & 1u) << 3 | (x[4] & 1u) << 4 | (x[5] & 1u) << 5 |
-                                    (x[6] & 1u) << 6 | (x[7] & 1u) << 7;
-          words[i] |= static_cast<std::uint64_t>(byte) << bit;
-        }
+  const R_xlen_t inner_bytes = s.inner_line * b.row_bytes;
+  const int groups = v.C / 8 + 1;
+  const std::vector<T> zeros(static_cast<std::size_t>(s.inner_n) + 8, T(0));
+  constexpr int block = 16;
+  std::uint64_t seen = 0;
+  const int tail = s.inner_n % 8;
+  for (int o0 = 0; o0 < s.outer_n; o0 += block) {
+    const int o1 = std::min(s.outer_n, o0 + block);
+    for (int m = 0; m < groups; ++m) {
+      const T* column[8];
+      for (int j = 0; j < 8; ++j) {
+        const R_xlen_t c = 8 * static_cast<R_xlen_t>(m) - 1 + j;
+        column[j] = (c >= 0 && c < v.C) ? image + c * v.step_c : nullptr;
       }
-      for (; c < c_hi; ++c) {
-        const int bit = static_cast<int>(c + 1 - 64 * k);
-        const T* in = image + c * v.step_c + o * s.outer_step;
-        for (int i = 0; i < s.inner_n; ++i) {
-          const unsigned int x = static_cast<unsigned int>(in[i]);
-          seen |= x;
-          words[i] |= static_cast<std::uint64_t>(x & 1u) << bit;
+      for (int o = o0; o < o1; ++o) {
+        const T* in[8];
+        for (int j = 0; j < 8; ++j) {
+          in[j] = column[j] != nullptr ? column[j] + o * s.outer_step : zeros.data();
         }
-      }
-      if (seen > 1u) return false;
-      for (int i = 0; i < s.inner_n; ++i) {
-        const R_xlen_t line = first_line + o * s.outer_line + i * s.inner_line;
-        std::memcpy(b.line(line) + 8 * k, &words[i], 8);
+        std::uint8_t* out = b.line(first_line + o * s.outer_line) + m;
+        int i = 0;
+        for (; i + 8 <= s.inner_n; i += 8, out += 8 * inner_bytes) {
+          std::uint64_t bits = 0;
+          for (int j = 0; j < 8; ++j) bits |= eight_bytes(in[j] + i, seen) << j;
+          for (int k = 0; k < 8; ++k) out[k * inner_bytes] = static_cast<std::uint8_t>(bits >> (8 * k));
+        }
+        if (tail != 0) {
+          // The last values through a buffer of eight, zeros after them.
+          std::uint64_t bits = 0;
+          for (int j = 0; j < 8; ++j) {
+            T last[8] = {};
+            for (int k = 0; k < tail; ++k) last[k] = in[j][i + k];
+            bits |= eight_bytes(last, seen) << j;
+          }
+          for (int k = 0; k < tail; ++k) out[k * inner_bytes] = static_cast<std::uint8_t>(bits >> (8 * k));
+        }
       }
     }
+    if (!zero_one(seen, image)) return false;
   }
   return true;
 }
 
+// Eight bytes of 0/1 as eight values of the result.
+inline void put_eight(std::uint64_t x, std::uint8_t* to) { std::memcpy(to, &x, 8); }
+
+inline void put_eight(std::uint64_t x, int* to) {
+  for (int k = 0; k < 8; ++k) to[k] = static_cast<int>((x >> (8 * k)) & 1u);
+}
+
+// The way back, in pack_input()'s order: eight rows' byte m gathered, then
+// written out as eight runs of R's array, one per column.
 template <typename T>
 void write_result(const LkcVolume& v, const BitVolume& b, T* data) {
   const Sweep s = sweep_of(v);
-  std::vector<std::uint64_t> words(static_cast<std::size_t>(s.inner_n));
   const R_xlen_t first_line = lines_offset(v);
-  for (int o = 0; o < s.outer_n; ++o) {
-    for (R_xlen_t k = 0; 64 * k <= v.C; ++k) {
-      const R_xlen_t c_lo = std::max<R_xlen_t>(0, 64 * k - 1);
-      const R_xlen_t c_hi = std::min<R_xlen_t>(v.C, 64 * k + 63);
-      for (int i = 0; i < s.inner_n; ++i) {
-        const R_xlen_t line = first_line + o * s.outer_line + i * s.inner_line;
-        words[i] = load64(b.bits.data() + line * b.row_bytes + 8 * k);
-      }
-      for (R_xlen_t c = c_lo; c < c_hi; ++c) {
-        const int bit = static_cast<int>(c + 1 - 64 * k);
-        T* to = data + c * v.step_c + o * s.outer_step;
-        for (int i = 0; i < s.inner_n; ++i) to[i] = static_cast<T>((words[i] >> bit) & 1u);
+  const R_xlen_t inner_bytes = s.inner_line * b.row_bytes;
+  const int groups = v.C / 8 + 1;
+  constexpr int block = 16;
+  const int tail = s.inner_n % 8;
+  for (int o0 = 0; o0 < s.outer_n; o0 += block) {
+    const int o1 = std::min(s.outer_n, o0 + block);
+    for (int m = 0; m < groups; ++m) {
+      // Columns 8 m - 1 + j, for the j inside the image.
+      const int j0 = m == 0 ? 1 : 0;
+      const int j1 = static_cast<int>(std::min<R_xlen_t>(8, v.C + 1 - 8 * static_cast<R_xlen_t>(m)));
+      const R_xlen_t column = (8 * static_cast<R_xlen_t>(m) - 1) * v.step_c;
+      for (int o = o0; o < o1; ++o) {
+        const std::uint8_t* from = b.bits.data() + (first_line + o * s.outer_line) * b.row_bytes + m;
+        T* to = data + o * s.outer_step;
+        int i = 0;
+        for (; i + 8 <= s.inner_n; i += 8, from += 8 * inner_bytes) {
+          std::uint64_t bits = 0;
+          for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(from[k * inner_bytes]) << (8 * k);
+          for (int j = j0; j < j1; ++j) put_eight((bits >> j) & UINT64_C(0x0101010101010101), to + (column + j * v.step_c + i));
+        }
+        for (int k = 0; k < tail; ++k) {
+          const unsigned int byte = from[k * inner_bytes];
+          for (int j = j0; j < j1; ++j) to[column + j * v.step_c + i + k] = static_cast<T>((byte >> j) & 1u);
+        }
       }
     }
   }
