@@ -7,7 +7,7 @@
 // after a direction's scan, a voxel whose 3 x 3 x 3 neighbourhood has not
 // changed since is not a candidate of that direction, and its row need not
 // be scanned until a voxel of the 3 x 3 rows around it is deleted. Each
-// row keeps the number of the last pass that deleted in it.
+// direction keeps the set of rows near a deletion since its last scan.
 #include "thinning/engines/lee_kashyap_chu_engine.h"
 
 #include "thinning/engines/lee_kashyap_chu_tables.h"
@@ -245,6 +245,21 @@ struct Candidate {
   std::uint32_t c;
 };
 
+// A set of padded rows (lines), a bit each, so that a scan steps over 64
+// rows that need no look at a time.
+struct LineSet {
+  std::vector<std::uint64_t> words;
+
+  explicit LineSet(R_xlen_t lines) : words(static_cast<std::size_t>(lines / 64 + 2), 0) {}
+  void add(R_xlen_t l) { words[l >> 6] |= std::uint64_t(1) << (l & 63); }
+  // Lines l - 1, l and l + 1.
+  void add_three(R_xlen_t l) {
+    const R_xlen_t first = l - 1;
+    const int bit = static_cast<int>(first & 63);
+    words[first >> 6] |= std::uint64_t(7) << bit;
+    if (bit > 61) words[(first >> 6) + 1] |= std::uint64_t(7) >> (64 - bit);
+  }
+};
 
 void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
                                bool keep_border) {
@@ -254,76 +269,96 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
   const LkcRange range = lkc_range(v, keep_border);
   const R_xlen_t row_bytes = b.row_bytes, plane_bytes = b.plane_bytes;
   const R_xlen_t rows_per_plane = v.R + 2;
+  const R_xlen_t lines = (v.P + 2) * rows_per_plane;
   // The borders in lkc_borders()'s order: the neighbour in another row (its
   // byte offset), or in the same row one column before or after.
   const R_xlen_t other_row[6] = {-row_bytes, row_bytes, 0, 0, plane_bytes, -plane_bytes};
   const int along_row[6] = {0, 0, 1, -1, 0, 0};
   // Padded columns that may be deleted, as words of the row.
   const R_xlen_t c_first = range.c0 + 1, c_end = range.c1 + 1;
-  // Padded rows: the last pass that deleted in each (-1: none).
-  std::vector<int> stamp(static_cast<std::size_t>((v.P + 2) * rows_per_plane), -1);
-  int last_scan[6] = {-1, -1, -1, -1, -1, -1};
-  int pass = 0;
+  const R_xlen_t k_first = c_first / 64, k_last = (c_end - 1) / 64;
+  // The rows that may hold a candidate: inside the range and not yet found
+  // empty (a row only loses voxels).
+  LineSet live(lines);
+  if (c_end > c_first) {
+    for (int p = range.p0; p < range.p1; ++p) {
+      for (int r = range.r0; r < range.r1; ++r) {
+        const R_xlen_t line = (p + 1) * rows_per_plane + (r + 1);
+        const std::uint8_t* here = b.line(line);
+        std::uint64_t any = 0;
+        for (R_xlen_t k = k_first; k <= k_last; ++k) any |= load64(here + 8 * k);
+        if (any != 0) live.add(line);
+      }
+    }
+  }
+  // Per direction, the rows to scan: near a deletion since its last scan.
+  std::vector<LineSet> dirty(static_cast<std::size_t>(count), live);
+  std::vector<std::uint64_t> todo(live.words.size());
   std::vector<Candidate> candidates;
   for (int round = 0; round < max_iter; ++round) {
     int unchanged = 0;
-    for (int d = 0; d < count; ++d, ++pass) {
-      const int since = last_scan[d];
-      last_scan[d] = pass;
+    for (int d = 0; d < count; ++d) {
+      todo.swap(dirty[d].words);
+      std::fill(dirty[d].words.begin(), dirty[d].words.end(), 0);
       candidates.clear();
-      if (c_end > c_first) {
-        for (int p = range.p0; p < range.p1; ++p) {
-          for (int r = range.r0; r < range.r1; ++r) {
-            const R_xlen_t line = (p + 1) * rows_per_plane + (r + 1);
-            const int* s = stamp.data() + line;
-            int newest = -1;
-            for (int dp = -1; dp <= 1; ++dp) {
-              const int* t = s + dp * rows_per_plane;
-              newest = std::max(newest, std::max(t[-1], std::max(t[0], t[1])));
+      for (std::size_t w = 0; w < todo.size(); ++w) {
+        std::uint64_t rows = todo[w] & live.words[w];
+        while (rows != 0) {
+          const R_xlen_t line = 64 * static_cast<R_xlen_t>(w) + __builtin_ctzll(rows);
+          rows &= rows - 1u;
+          std::uint8_t* here = b.line(line);
+          const std::uint8_t* beside = here + other_row[d];
+          std::uint64_t any = 0;
+          for (R_xlen_t k = k_first; k <= k_last; ++k) {
+            const std::uint64_t word = load64(here + 8 * k);
+            any |= word;
+            std::uint64_t next_to;
+            if (along_row[d] == 0) {
+              next_to = load64(beside + 8 * k);
+            } else if (along_row[d] > 0) {
+              next_to = (word >> 1) | (load64(here + 8 * k + 8) << 63);
+            } else {
+              next_to = (word << 1) | (k > 0 ? load64(here + 8 * k - 8) >> 63 : 0);
             }
-            if (newest < since) continue;
-            std::uint8_t* here = b.line(line);
-            const std::uint8_t* beside = here + other_row[d];
-            for (R_xlen_t k = c_first / 64; k <= (c_end - 1) / 64; ++k) {
-              const std::uint64_t word = load64(here + 8 * k);
-              std::uint64_t next_to;
-              if (along_row[d] == 0) {
-                next_to = load64(beside + 8 * k);
-              } else if (along_row[d] > 0) {
-                next_to = (word >> 1) | (load64(here + 8 * k + 8) << 63);
-              } else {
-                next_to = (word << 1) | (k > 0 ? load64(here + 8 * k - 8) >> 63 : 0);
+            std::uint64_t found = word & ~next_to;
+            const R_xlen_t base = 64 * k;
+            if (base < c_first) found &= ~std::uint64_t(0) << (c_first - base);
+            if (c_end - base < 64) found &= (std::uint64_t(1) << (c_end - base)) - 1u;
+            while (found != 0) {
+              const R_xlen_t c = base + __builtin_ctzll(found);
+              found &= found - 1u;
+              const std::uint32_t mask = mask_at(here, c, row_bytes, plane_bytes);
+              const std::uint32_t neighbours = mask & ~lkc::kCentre;
+              // An end point: exactly one foreground neighbour.
+              if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
+                  !lkc::one_piece(neighbours)) {
+                continue;
               }
-              std::uint64_t found = word & ~next_to;
-              const R_xlen_t base = 64 * k;
-              if (base < c_first) found &= ~std::uint64_t(0) << (c_first - base);
-              if (c_end - base < 64) found &= (std::uint64_t(1) << (c_end - base)) - 1u;
-              while (found != 0) {
-                const R_xlen_t c = base + __builtin_ctzll(found);
-                found &= found - 1u;
-                const std::uint32_t mask = mask_at(here, c, row_bytes, plane_bytes);
-                const std::uint32_t neighbours = mask & ~lkc::kCentre;
-                // An end point: exactly one foreground neighbour.
-                if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
-                    !lkc::one_piece(neighbours)) {
-                  continue;
-                }
-                candidates.push_back(
-                    {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(c)});
-              }
+              candidates.push_back(
+                  {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(c)});
             }
           }
+          if (any == 0) live.words[w] &= ~(std::uint64_t(1) << (line & 63));
         }
       }
       bool changed = false;
+      // Candidates come row by row: a row's neighbours are marked once.
+      std::uint32_t marked = 0;
       for (const Candidate& at : candidates) {
         std::uint8_t* here = b.line(at.line);
         const std::uint32_t neighbours =
             mask_at(here, at.c, row_bytes, plane_bytes) & ~lkc::kCentre;
         if (neighbours != 0 && lkc::one_piece(neighbours)) {
           here[at.c >> 3] &= static_cast<std::uint8_t>(~(1u << (at.c & 7)));
-          stamp[static_cast<std::size_t>(at.line)] = pass;
           changed = true;
+          if (at.line != marked) {
+            marked = at.line;
+            for (int e = 0; e < count; ++e) {
+              dirty[e].add_three(at.line - rows_per_plane);
+              dirty[e].add_three(at.line);
+              dirty[e].add_three(at.line + rows_per_plane);
+            }
+          }
         }
       }
       if (!changed) ++unchanged;
