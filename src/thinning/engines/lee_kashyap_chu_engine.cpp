@@ -240,9 +240,29 @@ inline std::uint32_t mask_at(const std::uint8_t* row, R_xlen_t c, R_xlen_t row_b
          three_bits(high + row_bytes, c) << 24;
 }
 
+// The three rows around `line` in each of the three planes around it.
+inline void prefetch_rows(const BitVolume& b, R_xlen_t line) {
+  const std::uint8_t* here = b.bits.data() + (line - 1) * b.row_bytes;
+  for (int dp = -1; dp <= 1; ++dp) {
+    const std::uint8_t* first = here + dp * b.plane_bytes;
+    for (R_xlen_t at = 0; at < 3 * b.row_bytes; at += 64) __builtin_prefetch(first + at);
+    __builtin_prefetch(first + 3 * b.row_bytes - 1);
+  }
+}
+
+// The bytes of voxel c's neighbourhood.
+inline void prefetch_around(const BitVolume& b, R_xlen_t line, R_xlen_t c) {
+  const std::uint8_t* here = b.bits.data() + line * b.row_bytes + ((c - 1) >> 3);
+  for (int dp = -1; dp <= 1; ++dp) {
+    for (int dr = -1; dr <= 1; ++dr) __builtin_prefetch(here + dp * b.plane_bytes + dr * b.row_bytes);
+  }
+}
+
 struct Candidate {
   std::uint32_t line;
   std::uint32_t c;
+  // The neighbourhood it passed the tests in.
+  std::uint32_t mask;
 };
 
 // A set of padded rows (lines), a bit each, so that a scan steps over 64
@@ -294,72 +314,108 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
   // Per direction, the rows to scan: near a deletion since its last scan.
   std::vector<LineSet> dirty(static_cast<std::size_t>(count), live);
   std::vector<std::uint64_t> todo(live.words.size());
-  std::vector<Candidate> candidates;
-  for (int round = 0; round < max_iter; ++round) {
-    int unchanged = 0;
-    for (int d = 0; d < count; ++d) {
-      todo.swap(dirty[d].words);
-      std::fill(dirty[d].words.begin(), dirty[d].words.end(), 0);
-      candidates.clear();
-      for (std::size_t w = 0; w < todo.size(); ++w) {
-        std::uint64_t rows = todo[w] & live.words[w];
-        while (rows != 0) {
-          const R_xlen_t line = 64 * static_cast<R_xlen_t>(w) + __builtin_ctzll(rows);
-          rows &= rows - 1u;
-          std::uint8_t* here = b.line(line);
-          const std::uint8_t* beside = here + other_row[d];
-          std::uint64_t any = 0;
-          for (R_xlen_t k = k_first; k <= k_last; ++k) {
-            const std::uint64_t word = load64(here + 8 * k);
-            any |= word;
-            std::uint64_t next_to;
-            if (along_row[d] == 0) {
-              next_to = load64(beside + 8 * k);
-            } else if (along_row[d] > 0) {
-              next_to = (word >> 1) | (load64(here + 8 * k + 8) << 63);
-            } else {
-              next_to = (word << 1) | (k > 0 ? load64(here + 8 * k - 8) >> 63 : 0);
-            }
-            std::uint64_t found = word & ~next_to;
-            const R_xlen_t base = 64 * k;
-            if (base < c_first) found &= ~std::uint64_t(0) << (c_first - base);
-            if (c_end - base < 64) found &= (std::uint64_t(1) << (c_end - base)) - 1u;
-            while (found != 0) {
-              const R_xlen_t c = base + __builtin_ctzll(found);
-              found &= found - 1u;
-              const std::uint32_t mask = mask_at(here, c, row_bytes, plane_bytes);
-              const std::uint32_t neighbours = mask & ~lkc::kCentre;
-              // An end point: exactly one foreground neighbour.
-              if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
-                  !lkc::one_piece(neighbours)) {
-                continue;
-              }
-              candidates.push_back(
-                  {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(c)});
-            }
+  // A direction's pass goes plane by plane: the candidates of plane p are
+  // collected before those of plane p - 1 are re-checked. That is the order
+  // of collecting all, then re-checking all: re-checking plane p - 1 deletes
+  // only there, which the collection in planes p and below never sees again
+  // and the collection in plane p + 1 never looks at; and re-checking plane
+  // p - 1 reads plane p before anything in it is deleted. A plane's bits are
+  // then still in the cache when they are re-checked.
+  std::vector<Candidate> collected, checking;
+  bool changed = false;
+  int d = 0;
+  auto collect = [&](int p) {
+    collected.clear();
+    const R_xlen_t lo = (p + 1) * rows_per_plane, hi = lo + rows_per_plane;
+    for (R_xlen_t w = lo >> 6; w <= (hi - 1) >> 6; ++w) {
+      std::uint64_t rows = todo[static_cast<std::size_t>(w)] & live.words[static_cast<std::size_t>(w)];
+      if (64 * w < lo) rows &= ~std::uint64_t(0) << (lo - 64 * w);
+      if (hi - 64 * w < 64) rows &= (std::uint64_t(1) << (hi - 64 * w)) - 1u;
+      while (rows != 0) {
+        const R_xlen_t line = 64 * w + __builtin_ctzll(rows);
+        rows &= rows - 1u;
+        // A large volume's bits do not stay in the cache from pass to
+        // pass: ask for the rows of the row after next.
+        const std::uint64_t later = rows & (rows - 1u);
+        if (later != 0) prefetch_rows(b, 64 * w + __builtin_ctzll(later));
+        std::uint8_t* here = b.line(line);
+        const std::uint8_t* beside = here + other_row[d];
+        std::uint64_t any = 0;
+        for (R_xlen_t k = k_first; k <= k_last; ++k) {
+          const std::uint64_t word = load64(here + 8 * k);
+          any |= word;
+          std::uint64_t next_to;
+          if (along_row[d] == 0) {
+            next_to = load64(beside + 8 * k);
+          } else if (along_row[d] > 0) {
+            next_to = (word >> 1) | (load64(here + 8 * k + 8) << 63);
+          } else {
+            next_to = (word << 1) | (k > 0 ? load64(here + 8 * k - 8) >> 63 : 0);
           }
-          if (any == 0) live.words[w] &= ~(std::uint64_t(1) << (line & 63));
+          std::uint64_t found = word & ~next_to;
+          const R_xlen_t base = 64 * k;
+          if (base < c_first) found &= ~std::uint64_t(0) << (c_first - base);
+          if (c_end - base < 64) found &= (std::uint64_t(1) << (c_end - base)) - 1u;
+          while (found != 0) {
+            const R_xlen_t c = base + __builtin_ctzll(found);
+            found &= found - 1u;
+            const std::uint32_t mask = mask_at(here, c, row_bytes, plane_bytes);
+            const std::uint32_t neighbours = mask & ~lkc::kCentre;
+            // An end point: exactly one foreground neighbour.
+            if ((neighbours & (neighbours - 1u)) == 0 || !euler.invariant(mask) ||
+                !lkc::one_piece(neighbours)) {
+              continue;
+            }
+            collected.push_back(
+                {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(c), mask});
+          }
+        }
+        if (any == 0) live.words[static_cast<std::size_t>(w)] &= ~(std::uint64_t(1) << (line & 63));
+      }
+    }
+  };
+  auto recheck = [&]() {
+    // Candidates come row by row: a row's neighbours are marked once.
+    std::uint32_t marked = 0;
+    const std::size_t ahead = 8;
+    for (std::size_t i = 0; i < checking.size(); ++i) {
+      const Candidate& at = checking[i];
+      if (i + ahead < checking.size()) {
+        const Candidate& next = checking[i + ahead];
+        prefetch_around(b, next.line, next.c);
+      }
+      std::uint8_t* here = b.line(at.line);
+      const std::uint32_t mask = mask_at(here, at.c, row_bytes, plane_bytes);
+      const std::uint32_t neighbours = mask & ~lkc::kCentre;
+      // An unchanged neighbourhood is still one piece.
+      if (mask == at.mask || (neighbours != 0 && lkc::one_piece(neighbours))) {
+        here[at.c >> 3] &= static_cast<std::uint8_t>(~(1u << (at.c & 7)));
+        changed = true;
+        if (at.line != marked) {
+          marked = at.line;
+          for (int e = 0; e < count; ++e) {
+            dirty[e].add_three(at.line - rows_per_plane);
+            dirty[e].add_three(at.line);
+            dirty[e].add_three(at.line + rows_per_plane);
+          }
         }
       }
-      bool changed = false;
-      // Candidates come row by row: a row's neighbours are marked once.
-      std::uint32_t marked = 0;
-      for (const Candidate& at : candidates) {
-        std::uint8_t* here = b.line(at.line);
-        const std::uint32_t neighbours =
-            mask_at(here, at.c, row_bytes, plane_bytes) & ~lkc::kCentre;
-        if (neighbours != 0 && lkc::one_piece(neighbours)) {
-          here[at.c >> 3] &= static_cast<std::uint8_t>(~(1u << (at.c & 7)));
-          changed = true;
-          if (at.line != marked) {
-            marked = at.line;
-            for (int e = 0; e < count; ++e) {
-              dirty[e].add_three(at.line - rows_per_plane);
-              dirty[e].add_three(at.line);
-              dirty[e].add_three(at.line + rows_per_plane);
-            }
-          }
+    }
+  };
+  for (int round = 0; round < max_iter; ++round) {
+    int unchanged = 0;
+    for (d = 0; d < count; ++d) {
+      todo.swap(dirty[d].words);
+      std::fill(dirty[d].words.begin(), dirty[d].words.end(), 0);
+      changed = false;
+      checking.clear();
+      if (c_end > c_first) {
+        for (int p = range.p0; p < range.p1; ++p) {
+          collect(p);
+          recheck();
+          checking.swap(collected);
         }
+        recheck();
       }
       if (!changed) ++unchanged;
     }
