@@ -300,14 +300,21 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
   // The rows that may hold a candidate: inside the range and not yet found
   // empty (a row only loses voxels).
   LineSet live(lines);
+  // Rows of up to 32 words also keep which of their words may still hold
+  // voxels, so that a scan skips the empty stretches of a row.
+  const bool by_word = k_last < 32;
+  std::vector<std::uint32_t> occupied(by_word ? static_cast<std::size_t>(lines) : 0);
   if (c_end > c_first) {
     for (int p = range.p0; p < range.p1; ++p) {
       for (int r = range.r0; r < range.r1; ++r) {
         const R_xlen_t line = (p + 1) * rows_per_plane + (r + 1);
         const std::uint8_t* here = b.line(line);
-        std::uint64_t any = 0;
-        for (R_xlen_t k = k_first; k <= k_last; ++k) any |= load64(here + 8 * k);
-        if (any != 0) live.add(line);
+        std::uint32_t words = 0;
+        for (R_xlen_t k = k_first; k <= k_last; ++k) {
+          if (load64(here + 8 * k) != 0) words |= std::uint32_t(1) << (k & 31);
+        }
+        if (words != 0) live.add(line);
+        if (by_word) occupied[static_cast<std::size_t>(line)] = words;
       }
     }
   }
@@ -341,8 +348,19 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
         std::uint8_t* here = b.line(line);
         const std::uint8_t* beside = here + other_row[d];
         std::uint64_t any = 0;
+        std::uint32_t words = by_word ? occupied[static_cast<std::size_t>(line)] : 0;
         for (R_xlen_t k = k_first; k <= k_last; ++k) {
+          if (by_word) {
+            // The next word that may hold voxels.
+            if (words == 0) break;
+            k = __builtin_ctz(words);
+            words &= words - 1u;
+          }
           const std::uint64_t word = load64(here + 8 * k);
+          if (by_word && word == 0) {
+            occupied[static_cast<std::size_t>(line)] &= ~(std::uint32_t(1) << k);
+            continue;
+          }
           any |= word;
           std::uint64_t next_to;
           if (along_row[d] == 0) {
