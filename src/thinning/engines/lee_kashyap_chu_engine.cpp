@@ -321,18 +321,13 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
   // Per direction, the rows to scan: near a deletion since its last scan.
   std::vector<LineSet> dirty(static_cast<std::size_t>(count), live);
   std::vector<std::uint64_t> todo(live.words.size());
-  // A direction's pass goes plane by plane: the candidates of plane p are
-  // collected before those of plane p - 1 are re-checked. That is the order
-  // of collecting all, then re-checking all: re-checking plane p - 1 deletes
-  // only there, which the collection in planes p and below never sees again
-  // and the collection in plane p + 1 never looks at; and re-checking plane
-  // p - 1 reads plane p before anything in it is deleted. A plane's bits are
-  // then still in the cache when they are re-checked.
-  std::vector<Candidate> collected, checking;
+  // A direction's pass collects its candidates plane by plane, then
+  // re-checks them all. (Re-checking plane p - 1 right after collecting
+  // plane p would give the same deletions, but measured slower.)
+  std::vector<Candidate> collected;
   bool changed = false;
   int d = 0;
   auto collect = [&](int p) {
-    collected.clear();
     const R_xlen_t lo = (p + 1) * rows_per_plane, hi = lo + rows_per_plane;
     for (R_xlen_t w = lo >> 6; w <= (hi - 1) >> 6; ++w) {
       std::uint64_t rows = todo[static_cast<std::size_t>(w)] & live.words[static_cast<std::size_t>(w)];
@@ -396,10 +391,10 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
     // Candidates come row by row: a row's neighbours are marked once.
     std::uint32_t marked = 0;
     const std::size_t ahead = 8;
-    for (std::size_t i = 0; i < checking.size(); ++i) {
-      const Candidate& at = checking[i];
-      if (i + ahead < checking.size()) {
-        const Candidate& next = checking[i + ahead];
+    for (std::size_t i = 0; i < collected.size(); ++i) {
+      const Candidate& at = collected[i];
+      if (i + ahead < collected.size()) {
+        const Candidate& next = collected[i + ahead];
         prefetch_around(b, next.line, next.c);
       }
       std::uint8_t* here = b.line(at.line);
@@ -426,13 +421,9 @@ void lee_kashyap_chu_fast_work(const LkcVolume& v, BitVolume& b, int max_iter,
       todo.swap(dirty[d].words);
       std::fill(dirty[d].words.begin(), dirty[d].words.end(), 0);
       changed = false;
-      checking.clear();
       if (c_end > c_first) {
-        for (int p = range.p0; p < range.p1; ++p) {
-          collect(p);
-          recheck();
-          checking.swap(collected);
-        }
+        collected.clear();
+        for (int p = range.p0; p < range.p1; ++p) collect(p);
         recheck();
       }
       if (!changed) ++unchanged;
