@@ -53,10 +53,9 @@ BitVolume bit_frame(const LkcVolume& v) {
   return b;
 }
 
-// The copies between R's array and the bits go a word of 64 columns at a
-// time, with the axis that is contiguous in R's array (rows) innermost:
-// one word per line is gathered in `words` while R's values are read in
-// order, then stored (or loaded, then written in order).
+// The copies between R's array and the bits go a byte of eight columns at
+// a time, with the axis that is contiguous in R's array (rows) innermost:
+// the inner axis runs along R's array, the outer one across it.
 struct Sweep {
   int inner_n, outer_n;
   R_xlen_t inner_line, outer_line;  // line steps
