@@ -286,3 +286,35 @@ test_that("both paths thin a raw volume into a raw volume with the integer path'
     }
   }
 })
+
+test_that("the fast path reads and writes integer, logical and raw volumes of any extent", {
+  # Extents around the eight voxels read at a time along the rows, the 16
+  # columns of a block, the words of 64 slices and rows of more than 32
+  # words; max_iter = 0 gives the input back, a full thinning the literal
+  # path's voxels.
+  set.seed(43)
+  extents <- list(c(7, 17, 9), c(8, 16, 63), c(9, 33, 64), c(23, 5, 65), c(16, 40, 130),
+                  c(1, 19, 71), c(70, 3, 1), c(13, 90, 1), c(64, 1, 8), c(4, 5, 2100),
+                  c(3, 2100, 1))
+  for (dims in extents) {
+    volume <- random_volume(dims, runif(1, 0.3, 0.9))
+    if (dims[3] == 1) volume <- matrix(volume, dims[1])
+    inputs <- list(integer = volume, logical = volume == 1L, raw = array(as.raw(volume), dim(volume)))
+    expected <- lkc_path(volume, "literal")
+    for (kind in names(inputs)) {
+      label <- paste(kind, paste(dims, collapse = " x "))
+      same <- lkc_path(inputs[[kind]], "fast", max_iter = 0)
+      expect_identical(as.integer(same), as.vector(volume), label = label)
+      expect_identical(dim(same), dim(volume), label = label)
+      expect_identical(as.integer(lkc_path(inputs[[kind]], "fast")), as.vector(expected), label = label)
+    }
+    # One value other than 0 and 1 anywhere is found.
+    at <- sample(length(volume), 1)
+    bad <- list(integer = replace(volume, at, 2L), logical = replace(volume == 1L, at, NA),
+                raw = replace(inputs$raw, at, as.raw(2)), negative = replace(volume, at, -1L))
+    for (kind in names(bad)) {
+      expect_identical(vasko:::thin_image_cpp(bad[[kind]], "lee_kashyap_chu", 1L, "background", TRUE)$status,
+                       "not_binary", label = paste(kind, paste(dims, collapse = " x ")))
+    }
+  }
+})

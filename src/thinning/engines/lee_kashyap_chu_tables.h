@@ -10,6 +10,7 @@
 #ifndef VASKO_THINNING_ENGINES_LEE_KASHYAP_CHU_TABLES_H
 #define VASKO_THINNING_ENGINES_LEE_KASHYAP_CHU_TABLES_H
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,7 @@ constexpr std::uint32_t kColLast = kColFirst << 2;
 constexpr std::uint32_t kRowFirst = 0x7u | (0x7u << 9) | (0x7u << 18);
 constexpr std::uint32_t kRowLast = kRowFirst << 6;
 
-inline std::uint32_t dilate(std::uint32_t x) {
+constexpr std::uint32_t dilate(std::uint32_t x) {
   // Bits shifted past the mask must not come back down with a later step.
   x |= ((x << 1) & ~kColFirst & kAll) | ((x >> 1) & ~kColLast);
   x |= ((x << 3) & ~kRowFirst & kAll) | ((x >> 3) & ~kRowLast);
@@ -36,15 +37,24 @@ inline std::uint32_t dilate(std::uint32_t x) {
 constexpr std::uint32_t kFaces = (1u << 4) | (1u << 10) | (1u << 12) | (1u << 14) |
                                  (1u << 16) | (1u << 22);
 
+// The dilation of each single voxel of the neighbourhood.
+constexpr std::array<std::uint32_t, 27> single_dilations() {
+  std::array<std::uint32_t, 27> out{};
+  for (int k = 0; k < 27; ++k) out[static_cast<std::size_t>(k)] = dilate(std::uint32_t(1) << k);
+  return out;
+}
+inline constexpr std::array<std::uint32_t, 27> kNear = single_dilations();
+
 // `neighbours` (the centre bit clear, not empty) is one 26-connected piece.
 // The growth starts from a face neighbour when there is one: its dilation
-// covers a 3 x 3 x 2 slab, all of the neighbours on a smooth surface.
+// covers a 3 x 3 x 2 slab, all of the neighbours on a smooth surface. The
+// first step of the growth, from one voxel, is a lookup.
 inline bool one_piece(std::uint32_t neighbours) {
   const std::uint32_t faces = neighbours & kFaces;
   const std::uint32_t from = faces != 0 ? faces : neighbours;
   std::uint32_t seen = from & (~from + 1u);
-  for (;;) {
-    const std::uint32_t next = dilate(seen) & neighbours;
+  for (std::uint32_t next = kNear[static_cast<std::size_t>(__builtin_ctz(seen))] & neighbours;;
+       next = dilate(seen) & neighbours) {
     if (next == neighbours) return true;
     if (next == seen) return false;
     seen = next;
