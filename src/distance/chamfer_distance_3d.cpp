@@ -121,7 +121,9 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP input, std::string metric) {
   const int rows = shape.rows;
   const int cols = shape.cols;
   const int slices = shape.slices;
-  Rcpp::NumericVector result = vasko::fresh_vector<REALSXP>(shape.size());
+  // A volume's result is large enough for its page faults to cost more than
+  // the passes, and huge pages are not always the cheaper kind.
+  Rcpp::NumericVector result = vasko::fresh_populated_vector<REALSXP>(shape.size());
   result.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return result;
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;

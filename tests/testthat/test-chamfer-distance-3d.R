@@ -33,6 +33,46 @@ test_that("chamfer_distance_3d_cpp equals a brute force on small random volumes"
   }
 })
 
+# The transform slice by slice, joined along the slices in R: each slice's
+# 2-D transform, then the forward and backward passes over the slices.
+slice_joined_chamfer_3d <- function(image, metric) {
+  d <- dim(image)
+  out <- array(0, d)
+  for (s in seq_len(d[3])) {
+    out[, , s] <- vasko:::distance_transform_cpp(matrix(as.integer(image[, , s] != 0), d[1]),
+                                                 if (metric == "cityblock") 1L else 2L)
+  }
+  step <- function(x) {
+    if (metric == "cityblock") return(x + 1)
+    up <- rbind(x[-1, , drop = FALSE], Inf)
+    down <- rbind(Inf, x[-nrow(x), , drop = FALSE])
+    x <- pmin(x, up, down)
+    left <- cbind(x[, -1, drop = FALSE], Inf)
+    right <- cbind(Inf, x[, -ncol(x), drop = FALSE])
+    pmin(x, left, right) + 1
+  }
+  for (s in seq_len(d[3])[-1]) out[, , s] <- pmin(out[, , s], step(out[, , s - 1]))
+  for (s in rev(seq_len(d[3] - 1))) out[, , s] <- pmin(out[, , s], step(out[, , s + 1]))
+  out
+}
+
+test_that("chamfer_distance_3d_cpp equals slice-by-slice joins on volumes with results of megabytes", {
+  # Results above 4 MB have their pages faulted in first, in chunks of 16 MB.
+  set.seed(29)
+  for (case in list(list(dims = c(130L, 70L, 60L), p = 0.5), list(dims = c(97L, 61L, 101L), p = 0.03),
+                    list(dims = c(64L, 257L, 33L), p = 0.995), list(dims = c(300L, 300L, 31L), p = 0.2))) {
+    image <- random_volume(case$dims, case$p)
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
+                       info = paste(metric, paste(case$dims, collapse = "x"), case$p))
+    }
+  }
+  # A raw volume reads as the integer one.
+  image <- random_volume(c(90L, 80L, 75L), 0.9)
+  expect_identical(chamfer_3d(array(as.raw(image), dim(image)), "chessboard"),
+                   chamfer_3d(image, "chessboard"))
+})
+
 test_that("chamfer_distance_3d_cpp handles whole, empty and single-background volumes", {
   dims <- c(5L, 4L, 7L)
   one_background <- array(1L, dims)
