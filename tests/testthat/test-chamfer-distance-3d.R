@@ -24,7 +24,9 @@ test_that("chamfer_distance_3d_cpp equals a brute force on small random volumes"
   set.seed(20270102)
   for (case in 1:60) {
     dims <- sample(1:9, 3, replace = TRUE)
-    p <- sample(c(0.5, 0.9, 0.98), 1)
+    # Sparse foreground too: slices with foreground in few groups of rows
+    # are joined group by group, the others whole.
+    p <- sample(c(0.02, 0.1, 0.5, 0.9, 0.98), 1)
     image <- random_volume(dims, p)
     for (metric in c("cityblock", "chessboard")) {
       expect_identical(chamfer_3d(image, metric), brute_chamfer_3d(image, metric),
@@ -51,8 +53,9 @@ slice_joined_chamfer_3d <- function(image, metric) {
     right <- cbind(Inf, x[, -ncol(x), drop = FALSE])
     pmin(x, left, right) + 1
   }
-  for (s in seq_len(d[3])[-1]) out[, , s] <- pmin(out[, , s], step(out[, , s - 1]))
-  for (s in rev(seq_len(d[3] - 1))) out[, , s] <- pmin(out[, , s], step(out[, , s + 1]))
+  plane <- function(s) matrix(out[, , s], d[1], d[2])
+  for (s in seq_len(d[3])[-1]) out[, , s] <- pmin(plane(s), step(plane(s - 1)))
+  for (s in rev(seq_len(d[3] - 1))) out[, , s] <- pmin(plane(s), step(plane(s + 1)))
   out
 }
 
@@ -65,6 +68,33 @@ test_that("chamfer_distance_3d_cpp equals slice-by-slice joins on volumes with r
     for (metric in c("cityblock", "chessboard")) {
       expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
                        info = paste(metric, paste(case$dims, collapse = "x"), case$p))
+    }
+  }
+  # Many random volumes, sparse ones and ones whose slices alternate
+  # between sparse and dense, against the same joins.
+  for (case in 1:40) {
+    dims <- c(sample(c(1:20, 63L, 64L, 65L), 1), sample(1:40, 1), sample(2:25, 1))
+    p <- sample(list(0.01, 0.04, 0.15, 0.6, c(0.02, 0.7)), 1)[[1]]
+    image <- array(as.integer(runif(prod(dims)) < rep(rep_len(p, dims[3]), each = prod(dims[1:2]))),
+                   dims)
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
+                       info = paste(metric, paste(dims, collapse = "x"), paste(p, collapse = "/")))
+    }
+  }
+  # Sparse volumes of a few solid boxes, where the distances run across
+  # slices that have foreground in few groups of rows.
+  for (case in 1:30) {
+    dims <- c(sample(c(9:40, 64L, 65L), 1), sample(5:40, 1), sample(3:20, 1))
+    image <- array(0L, dims)
+    for (box in seq_len(sample(1:4, 1))) {
+      lower <- vapply(dims, function(n) sample.int(n, 1), integer(1))
+      upper <- pmin(dims, lower + sample(0:7, 3, replace = TRUE))
+      image[lower[1]:upper[1], lower[2]:upper[2], lower[3]:upper[3]] <- 1L
+    }
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
+                       info = paste(metric, "boxes", paste(dims, collapse = "x")))
     }
   }
   # A raw volume reads as the integer one.
