@@ -2,6 +2,7 @@
 # usage: OMP_NUM_THREADS=1 /usr/bin/python3 bench/volume_chamfer.py DIR
 #        Rscript bench/volume_chamfer.R DIR   (vasko installed in .libPaths())
 #        Rscript bench/volume_chamfer.R DIR memory METRIC   (peak memory, blobs 512^3)
+#        Rscript bench/volume_chamfer.R FILE fresh N METRIC CALLS   (bench/volume_chamfer.sh)
 # Median of three runs, one thread, ms; the result is a fresh double array.
 args <- commandArgs(trailingOnly = TRUE)
 dir <- if (length(args)) args[1] else file.path(tempdir(), "volumes")
@@ -9,6 +10,21 @@ library(vasko)
 status_mb <- function(field) {
   line <- grep(paste0("^", field), readLines("/proc/self/status"), value = TRUE)
   as.numeric(gsub("[^0-9]", "", line)) / 1024
+}
+if (length(args) >= 5 && args[2] == "fresh") {
+  # The first call of a fresh process, then the later ones, on a uint8 file
+  # in R's order (/tmp/vasko-workflow/*.u8): ms, tab-separated.
+  n <- as.integer(args[3])
+  image <- array(readBin(args[1], "raw", n^3), c(n, n, n))
+  times <- vapply(seq_len(as.integer(args[5])), function(i) {
+    invisible(gc())
+    t <- proc.time()[["elapsed"]]
+    d <- vasko:::chamfer_distance_3d_cpp(image, args[4])
+    1000 * (proc.time()[["elapsed"]] - t)
+  }, numeric(1))
+  cat(round(times), sep = "\t")
+  cat("\n")
+  quit(save = "no")
 }
 if (length(args) >= 3 && args[2] == "memory") {
   # In a fresh process: resident memory before the call against the peak after.

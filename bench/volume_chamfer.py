@@ -3,10 +3,25 @@
 # Writes DIR/{blobs,tubes}_{256,512}.raw (uint8, C order (s, c, r), which R
 # reads as an array of dim c(n, n, n)) and DIR/scipy.tsv with the median of
 # three runs of distance_transform_cdt in ms.
+#        OMP_NUM_THREADS=1 /usr/bin/python3 bench/volume_chamfer.py FILE fresh N METRIC CALLS
+# (bench/volume_chamfer.sh: the first call of a fresh process, then the
+# later ones, tab-separated ms).
 import os, sys, time
 import numpy as np
 import scipy.ndimage as nd
 from skimage.data import binary_blobs
+
+if len(sys.argv) > 2 and sys.argv[2] == "fresh":
+    n = int(sys.argv[3])
+    v = np.fromfile(sys.argv[1], dtype=np.uint8).reshape((n, n, n))
+    times = []
+    for _ in range(int(sys.argv[5])):
+        t = time.perf_counter()
+        d = nd.distance_transform_cdt(v, metric=sys.argv[4])
+        times.append(1000 * (time.perf_counter() - t))
+        del d
+    print("\t".join("%.0f" % x for x in times))
+    sys.exit(0)
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)

@@ -15,6 +15,11 @@
 // in the result itself: every distance is an integer far below 2^53, and
 // +Inf (a slice or run of slices without background) stays +Inf.
 //
+// A background voxel is 0 in every pass, so a join only needs the voxels
+// near foreground. The forward pass notes which groups of eight rows of a
+// column hold foreground; a slice where few do (a sparse network of
+// tubes) is joined over those groups alone, the others whole.
+//
 // Only voxels inside the volume count: positions beyond the border are
 // neither background nor foreground.
 //
@@ -27,6 +32,8 @@
 #include "image/voxel_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -106,6 +113,65 @@ void join_chessboard(const double* from, double* to, int rows, int cols,
   }
 }
 
+// The joins work on groups of up to eight voxels of a column. A group of
+// background voxels is 0 in every pass and needs no join: on a sparse
+// volume that is nearly all of them.
+constexpr int group_rows = 8;
+
+// Whether any voxel of rows [r, r + count) of a column is foreground.
+inline bool any_foreground(const int* column, int r, int count) {
+  if (count == group_rows) {
+    std::uint64_t words[group_rows / 2];
+    std::memcpy(words, column + r, sizeof(words));
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
+  }
+  int any = 0;
+  for (int k = 0; k < count; ++k) any |= column[r + k];
+  return any != 0;
+}
+
+// to = min(to, from + 1) on one group.
+inline void join_cityblock_group(const double* from, double* to, int count) {
+  int k = 0;
+  for (; k + pair_width <= count; k += pair_width) {
+    min(Pair::load(to + k), plus_one(Pair::load(from + k))).store(to + k);
+  }
+  for (; k < count; ++k) to[k] = least(to[k], from[k] + 1.0);
+}
+
+// to = min(to, min3x3(from) + 1) on rows [r, r + count) of column c, with
+// min3x3 the least of the 3 x 3 in-slice neighbourhood.
+inline void join_chessboard_group(const double* from, double* to, int rows, int cols, int c,
+                                  int r, int count) {
+  const R_xlen_t n = rows;
+  const double* columns[3] = {from + (c > 0 ? c - 1 : c) * n, from + c * n,
+                              from + (c + 1 < cols ? c + 1 : c) * n};
+  double* target = to + c * n;
+  const auto one = [&](int at) {
+    const int above = at > 0 ? at - 1 : at;
+    const int below = at + 1 < rows ? at + 1 : at;
+    double least_of = columns[0][at];
+    for (const double* column : columns) {
+      least_of = least(least_of, least(least(column[above], column[at]), column[below]));
+    }
+    target[at] = least(target[at], least_of + 1.0);
+  };
+  int at = r;
+  const int end = r + count;
+  if (at == 0 && at < end) one(at++);
+  // Rows 1 ... rows - 2 have both neighbours in the column.
+  const int inner_end = std::min(end, rows - 1);
+  for (; at + pair_width <= inner_end; at += pair_width) {
+    Pair least_of = Pair::load(columns[0] + at);
+    for (const double* column : columns) {
+      least_of = min(least_of, min(min(Pair::load(column + at - 1), Pair::load(column + at)),
+                                   Pair::load(column + at + 1)));
+    }
+    min(Pair::load(target + at), plus_one(least_of)).store(target + at);
+  }
+  for (; at < end; ++at) one(at);
+}
+
 }  // namespace
 
 Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP input, std::string metric) {
@@ -121,7 +187,9 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP input, std::string metric) {
   const int rows = shape.rows;
   const int cols = shape.cols;
   const int slices = shape.slices;
-  Rcpp::NumericVector result = vasko::fresh_vector<REALSXP>(shape.size());
+  // A volume's result is large enough for its page faults to cost more than
+  // the passes, and huge pages are not always the cheaper kind.
+  Rcpp::NumericVector result = vasko::fresh_populated_vector<REALSXP>(shape.size());
   result.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return result;
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
@@ -135,18 +203,64 @@ Rcpp::NumericVector chamfer_distance_3d_cpp(SEXP input, std::string metric) {
     return widened.data();
   };
   double* out = result.begin();
+  const int groups = (rows + group_rows - 1) / group_rows;
+  // Whether each group holds foreground, one byte a group (an eighth of a
+  // byte a voxel): found from the voxels on the forward pass, used again on
+  // the backward one.
+  std::vector<unsigned char> busy(slices > 1 ? static_cast<std::size_t>(groups) * cols * slices : 0);
   std::vector<double> rows_least(chessboard && slices > 1 ? plane : 0);
+  // How many groups of each slice hold foreground.
+  std::vector<R_xlen_t> busy_count(slices > 1 ? slices : 0);
+  const R_xlen_t slice_groups = static_cast<R_xlen_t>(groups) * cols;
   const auto join = [&](R_xlen_t from, R_xlen_t to) {
-    if (chessboard) {
-      join_chessboard(out + from * plane, out + to * plane, rows, cols, rows_least);
-    } else {
-      join_cityblock(out + from * plane, out + to * plane, plane);
+    const double* from_slice = out + from * plane;
+    double* to_slice = out + to * plane;
+    // A slice with foreground in many groups is joined whole: the passes
+    // over whole slices run faster than group by group.
+    if (busy_count[to] * 4 > slice_groups) {
+      if (chessboard) {
+        join_chessboard(from_slice, to_slice, rows, cols, rows_least);
+      } else {
+        join_cityblock(from_slice, to_slice, plane);
+      }
+      return;
+    }
+    const unsigned char* flags = busy.data() + to * slice_groups;
+    for (int c = 0; c < cols; ++c) {
+      const unsigned char* column_flags = flags + static_cast<R_xlen_t>(c) * groups;
+      for (int g = 0; g < groups; ++g) {
+        if (!column_flags[g]) continue;
+        // A run of groups with foreground is joined as one span.
+        int last = g + 1;
+        while (last < groups && column_flags[last]) ++last;
+        const int r = g * group_rows;
+        const int count = std::min(last * group_rows, rows) - r;
+        g = last;
+        if (chessboard) {
+          join_chessboard_group(from_slice, to_slice, rows, cols, c, r, count);
+        } else {
+          const R_xlen_t at = static_cast<R_xlen_t>(c) * rows + r;
+          join_cityblock_group(from_slice + at, to_slice + at, count);
+        }
+      }
     }
   };
   // The forward join follows each slice's own transform while both slices
   // are still in the cache.
   for (R_xlen_t s = 0; s < slices; ++s) {
-    row.transform(slice_voxels(s), rows, cols, vasko::PixelSpacing(), false, out + s * plane);
+    const int* pixels = slice_voxels(s);
+    row.transform(pixels, rows, cols, vasko::PixelSpacing(), false, out + s * plane);
+    if (slices == 1) break;
+    unsigned char* flags = busy.data() + s * groups * static_cast<R_xlen_t>(cols);
+    for (int c = 0; c < cols; ++c) {
+      const int* column = pixels + static_cast<R_xlen_t>(c) * rows;
+      for (int g = 0; g < groups; ++g) {
+        const int r = g * group_rows;
+        const bool any = any_foreground(column, r, std::min(group_rows, rows - r));
+        flags[static_cast<R_xlen_t>(c) * groups + g] = any;
+        busy_count[s] += any;
+      }
+    }
     if (s > 0) join(s - 1, s);
   }
   for (R_xlen_t s = static_cast<R_xlen_t>(slices) - 2; s >= 0; --s) join(s + 1, s);

@@ -35,6 +35,16 @@ Rcpp::Vector<RTYPE> fresh_vector(R_xlen_t n) {
   return vector;
 }
 
+// A fresh vector for a result as large as a volume's, its memory already
+// faulted in, with huge pages while they come quickly: see
+// populate_with_quick_pages().
+template <int RTYPE>
+Rcpp::Vector<RTYPE> fresh_populated_vector(R_xlen_t n) {
+  Rcpp::Vector<RTYPE> vector(Rf_allocVector(RTYPE, n));
+  populate_with_quick_pages(vector.begin(), static_cast<std::size_t>(n) * sizeof(*vector.begin()));
+  return vector;
+}
+
 }  // namespace vasko
 
 #endif  // VASKO_IMAGE_FRESH_MATRIX_H

@@ -11,6 +11,7 @@
 #ifndef VASKO_IMAGE_HUGE_PAGES_H
 #define VASKO_IMAGE_HUGE_PAGES_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,6 +37,50 @@ inline void advise_huge_pages(void* start, std::size_t bytes) {
   // Advice is only a hint: a kernel without huge pages refuses it, and the
   // block then stays as it was.
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
+// For a block so large that its first writes can dominate a call (a
+// volume's result): faults it all in here, with huge pages while they come
+// quickly. Under a hypervisor that takes back freed guest memory, huge pages
+// first touched after a while cost the host's own faults as well: about
+// 2.3 s a GB here, against 0.4 s with 4 KB pages and 0.05 s with huge pages
+// freed moments before, and which kind the kernel hands out is only seen
+// by using them. So the block is faulted in chunks, timed, and once the
+// huge pages have on the whole come slower than small pages would have,
+// the rest of the block goes without the advice. The caller then writes
+// every element, as for advise_huge_pages().
+inline void populate_with_quick_pages(void* start, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  if (bytes < huge_page_advice_threshold) return;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const std::uintptr_t page = static_cast<std::uintptr_t>(page_size);
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + bytes) / page * page;
+  if (last <= first) return;
+  bool advised = madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+  // Small pages take about 1.5 us each (0.4 s a GB) to fault in.
+  constexpr double small_page_seconds_per_byte = 0.4 / (1 << 30);
+  constexpr std::uintptr_t chunk = std::uintptr_t(16) << 20;
+  const auto began = std::chrono::steady_clock::now();
+  for (std::uintptr_t at = first; at < last; at += chunk) {
+    const std::uintptr_t end = at + chunk < last ? at + chunk : last;
+    // A first write to each page (of a zero byte: the caller overwrites
+    // it); where a huge page backs the range, the kernel faults in the
+    // whole of it at the first.
+    for (std::uintptr_t p = at; p < end; p += page) *reinterpret_cast<volatile unsigned char*>(p) = 0;
+    if (!advised || end == last) continue;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    if (took.count() > small_page_seconds_per_byte * static_cast<double>(end - first)) {
+      madvise(reinterpret_cast<void*>(end), last - end, MADV_NOHUGEPAGE);
+      advised = false;
+    }
+  }
 #else
   (void)start;
   (void)bytes;

@@ -24,13 +24,83 @@ test_that("chamfer_distance_3d_cpp equals a brute force on small random volumes"
   set.seed(20270102)
   for (case in 1:60) {
     dims <- sample(1:9, 3, replace = TRUE)
-    p <- sample(c(0.5, 0.9, 0.98), 1)
+    # Sparse foreground too: slices with foreground in few groups of rows
+    # are joined group by group, the others whole.
+    p <- sample(c(0.02, 0.1, 0.5, 0.9, 0.98), 1)
     image <- random_volume(dims, p)
     for (metric in c("cityblock", "chessboard")) {
       expect_identical(chamfer_3d(image, metric), brute_chamfer_3d(image, metric),
                        info = paste(metric, paste(dims, collapse = "x"), p))
     }
   }
+})
+
+# The transform slice by slice, joined along the slices in R: each slice's
+# 2-D transform, then the forward and backward passes over the slices.
+slice_joined_chamfer_3d <- function(image, metric) {
+  d <- dim(image)
+  out <- array(0, d)
+  for (s in seq_len(d[3])) {
+    out[, , s] <- vasko:::distance_transform_cpp(matrix(as.integer(image[, , s] != 0), d[1]),
+                                                 if (metric == "cityblock") 1L else 2L)
+  }
+  step <- function(x) {
+    if (metric == "cityblock") return(x + 1)
+    up <- rbind(x[-1, , drop = FALSE], Inf)
+    down <- rbind(Inf, x[-nrow(x), , drop = FALSE])
+    x <- pmin(x, up, down)
+    left <- cbind(x[, -1, drop = FALSE], Inf)
+    right <- cbind(Inf, x[, -ncol(x), drop = FALSE])
+    pmin(x, left, right) + 1
+  }
+  plane <- function(s) matrix(out[, , s], d[1], d[2])
+  for (s in seq_len(d[3])[-1]) out[, , s] <- pmin(plane(s), step(plane(s - 1)))
+  for (s in rev(seq_len(d[3] - 1))) out[, , s] <- pmin(plane(s), step(plane(s + 1)))
+  out
+}
+
+test_that("chamfer_distance_3d_cpp equals slice-by-slice joins on volumes with results of megabytes", {
+  # Results above 4 MB have their pages faulted in first, in chunks of 16 MB.
+  set.seed(29)
+  for (case in list(list(dims = c(130L, 70L, 60L), p = 0.5), list(dims = c(97L, 61L, 101L), p = 0.03),
+                    list(dims = c(64L, 257L, 33L), p = 0.995), list(dims = c(300L, 300L, 31L), p = 0.2))) {
+    image <- random_volume(case$dims, case$p)
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
+                       info = paste(metric, paste(case$dims, collapse = "x"), case$p))
+    }
+  }
+  # Many random volumes, sparse ones and ones whose slices alternate
+  # between sparse and dense, against the same joins.
+  for (case in 1:40) {
+    dims <- c(sample(c(1:20, 63L, 64L, 65L), 1), sample(1:40, 1), sample(2:25, 1))
+    p <- sample(list(0.01, 0.04, 0.15, 0.6, c(0.02, 0.7)), 1)[[1]]
+    image <- array(as.integer(runif(prod(dims)) < rep(rep_len(p, dims[3]), each = prod(dims[1:2]))),
+                   dims)
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
+                       info = paste(metric, paste(dims, collapse = "x"), paste(p, collapse = "/")))
+    }
+  }
+  # Sparse volumes of a few solid boxes, where the distances run across
+  # slices that have foreground in few groups of rows.
+  for (case in 1:30) {
+    dims <- c(sample(c(9:40, 64L, 65L), 1), sample(5:40, 1), sample(3:20, 1))
+    image <- array(0L, dims)
+    for (box in seq_len(sample(1:4, 1))) {
+      lower <- vapply(dims, function(n) sample.int(n, 1), integer(1))
+      upper <- pmin(dims, lower + sample(0:7, 3, replace = TRUE))
+      image[lower[1]:upper[1], lower[2]:upper[2], lower[3]:upper[3]] <- 1L
+    }
+    for (metric in c("cityblock", "chessboard")) {
+      expect_identical(chamfer_3d(image, metric), slice_joined_chamfer_3d(image, metric),
+                       info = paste(metric, "boxes", paste(dims, collapse = "x")))
+    }
+  }
+  # A raw volume reads as the integer one.
+  image <- random_volume(c(90L, 80L, 75L), 0.9)
+  expect_identical(chamfer_3d(array(as.raw(image), dim(image)), "chessboard"),
+                   chamfer_3d(image, "chessboard"))
 })
 
 test_that("chamfer_distance_3d_cpp handles whole, empty and single-background volumes", {
