@@ -158,8 +158,8 @@ test_that("volume clean-up refuses connectivities of the other kind with classed
 
 test_that("the compiled volume clean-up refuses bad shapes, types and connectivities", {
   ns <- asNamespace("vasko")
-  routines <- list(function(v, k = 26L) ns$fill_holes_3d_cpp(v, k, Inf),
-                   function(v, k = 26L) ns$remove_small_objects_3d_cpp(v, 1, k))
+  routines <- list(function(v, k = 26L) ns$fill_holes_3d_cpp(v, k, Inf, 0L),
+                   function(v, k = 26L) ns$remove_small_objects_3d_cpp(v, 1, k, 0L))
   for (f in routines) {
     expect_error(f(1:8), "The image must be a matrix or a three-dimensional array.", fixed = TRUE)
     expect_error(f(array(1L, c(2, 2, 2, 2))), "three-dimensional", fixed = TRUE)
