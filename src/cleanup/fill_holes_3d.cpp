@@ -57,8 +57,12 @@ SEXP fill_holes_3d_cpp(SEXP input, int connectivity, double max_size, int check_
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "fill_holes_3d_cpp");
   const bool raw = TYPEOF(image) == RAWSXP;
+  // A raw result is advised to use huge pages: at 512^3 its first writes
+  // then take about half the time. Integer results are four times larger,
+  // and on a busy machine a fresh process waited up to a second for the
+  // kernel to find huge pages for them, so they are left as they are.
   Rcpp::RObject filled = raw ? Rcpp::RObject(vasko::fresh_vector<RAWSXP>(shape.size()))
-                             : Rcpp::RObject(vasko::fresh_vector<INTSXP>(shape.size()));
+                         : Rcpp::RObject(Rf_allocVector(INTSXP, shape.size()));
   filled.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return filled;
   const bool check = check_values != 0 && image == input;

@@ -7,7 +7,6 @@
 
 #include "binding/routines.h"
 #include "image/connectivities.h"
-#include "image/fresh_matrix.h"
 #include "image/image_shape.h"
 #include "image/voxel_reader.h"
 
@@ -58,7 +57,7 @@ Rcpp::IntegerVector label_components_3d_cpp(SEXP input, int connectivity, int ba
   vasko::check_connectivity(connectivity, 3);
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "label_components_3d_cpp");
-  Rcpp::IntegerVector labels = vasko::fresh_vector<INTSXP>(shape.size());
+  Rcpp::IntegerVector labels(Rf_allocVector(INTSXP, shape.size()));
   labels.attr("dim") = Rf_getAttrib(image, R_DimSymbol);
   if (shape.size() == 0) return labels;
   vasko::with_voxels(image, [&](auto voxels) {

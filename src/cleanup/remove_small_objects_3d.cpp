@@ -49,8 +49,12 @@ SEXP remove_small_objects_3d_cpp(SEXP input, double min_size, int connectivity, 
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "remove_small_objects_3d_cpp");
   const bool raw = TYPEOF(image) == RAWSXP;
+  // A raw result is advised to use huge pages: at 512^3 its first writes
+  // then take about half the time. Integer results are four times larger,
+  // and on a busy machine a fresh process waited up to a second for the
+  // kernel to find huge pages for them, so they are left as they are.
   Rcpp::RObject kept = raw ? Rcpp::RObject(vasko::fresh_vector<RAWSXP>(shape.size()))
-                           : Rcpp::RObject(vasko::fresh_vector<INTSXP>(shape.size()));
+                         : Rcpp::RObject(Rf_allocVector(INTSXP, shape.size()));
   kept.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return kept;
   const bool check = check_values != 0 && image == input;
