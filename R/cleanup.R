@@ -166,6 +166,12 @@ voxels_checked_in_place <- function(image) {
 #' a volume has no cavities: fill the holes of its matrix, `volume[, , 1]`,
 #' for those of the image.
 #'
+#' A raw volume (1 byte a voxel) gives a raw result. Beyond the volume and
+#' the result, the filling keeps a few bytes per line of voxels: the
+#' record of which runs of background join is kept in the result until it
+#' is written (in an integer result always; in a raw one unless the
+#' background breaks into more than one run per four voxels, as in noise).
+#'
 #' @inheritParams label_components
 #' @param connectivity The connectivity of the objects: for images 8 (the
 #'   default) or 4; for volumes 26 (the default), 18 or 6.
@@ -228,6 +234,8 @@ fill_holes <- function(image, connectivity = if (is_volume(image)) 26 else 8, ma
 #' In a volume (see [as_volume()]) objects are 26-connected by default, or
 #' 18- or 6-connected, and `min_size` counts voxels: the result is
 #' scikit-image's `remove_small_objects()` with `connectivity` 3, 2 or 1.
+#' A raw volume gives a raw result; the memory beyond the volume and the
+#' result is that of [fill_holes()] (a few bytes per line of voxels).
 #'
 #' @inheritParams label_components
 #' @param min_size The smallest number of pixels (voxels) an object keeps:

@@ -24,7 +24,7 @@ namespace {
 template <typename T, typename Out>
 bool fill_volume(const T* image, Out* out, const vasko::ImageShape& shape, int connectivity,
                  double max_size, bool check) {
-  vasko::VolumeRuns<Out> runs(shape, out);
+  vasko::WindowedVolumeRuns<Out> runs(shape, out);
   if (!runs.template build<true, true>(image, connectivity == 6 ? 26 : 6, check)) return false;
   runs.flatten();
   const int rows = shape.rows;

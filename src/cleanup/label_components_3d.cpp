@@ -17,34 +17,18 @@ namespace {
 template <bool kBackground, typename T>
 void label_volume(const T* image, int* labels, const vasko::ImageShape& shape,
                   int connectivity) {
-  vasko::VolumeRuns<int> runs(shape, labels);
-  runs.template build<kBackground, false>(image, connectivity, false);
-  // Roots come first in their trees, so in increasing order a run's parent
-  // already holds the label of its root: the labels replace the parents in
-  // place.
-  int* label = runs.parents.data();
-  const int runs_count = runs.parents.size();
+  vasko::VolumeRuns runs(shape);
+  runs.build<kBackground>(image, connectivity);
+  // Roots come first in their trees, so after flattening each run points at
+  // its root, and in increasing order a root is numbered before the runs
+  // that point at it: the labels can replace the parents in place.
+  runs.forest.flatten();
+  std::vector<int>& label = runs.forest.parent;
   int count = 0;
-  for (int i = 0; i < runs_count; ++i) {
-    const int up = label[i];
-    label[i] = up < 0 ? ++count : label[up];
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    label[i] = label[i] == static_cast<int>(i) ? ++count : label[label[i]];
   }
-  std::vector<int> row_values(shape.rows / 2 + 1);
-  runs.template write_back<kBackground>(image, labels, [&](int* line, std::uint64_t*, const std::vector<int>& first,
-                                                  const std::vector<int>& last, int number) {
-    const int* value = runs.parents.data();
-    // The line's labels are read before the line is written over them.
-    int r = 0;
-    for (std::size_t i = 0; i < first.size(); ++i) {
-      const int v = value[number + static_cast<int>(i)];
-      row_values[i] = v;
-    }
-    for (std::size_t i = 0; i < first.size(); ++i) {
-      for (; r < first[i]; ++r) line[r] = 0;
-      for (; r <= last[i]; ++r) line[r] = row_values[i];
-    }
-    for (; r < shape.rows; ++r) line[r] = 0;
-  });
+  runs.write(labels, label, 0);
 }
 
 }  // namespace

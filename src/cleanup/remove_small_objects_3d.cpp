@@ -17,7 +17,7 @@ namespace {
 template <typename T, typename Out>
 bool keep_large(const T* image, Out* out, const vasko::ImageShape& shape, int connectivity,
                 double min_size, bool check) {
-  vasko::VolumeRuns<Out> runs(shape, out);
+  vasko::WindowedVolumeRuns<Out> runs(shape, out);
   if (!runs.template build<false, false>(image, connectivity, check)) return false;
   runs.flatten();
   const int rows = shape.rows;
