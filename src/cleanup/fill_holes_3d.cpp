@@ -13,7 +13,6 @@
 
 #include "binding/routines.h"
 #include "image/connectivities.h"
-#include "image/fresh_matrix.h"
 #include "image/image_shape.h"
 #include "image/voxel_reader.h"
 
@@ -57,12 +56,11 @@ SEXP fill_holes_3d_cpp(SEXP input, int connectivity, double max_size, int check_
   const vasko::ImageShape shape = vasko::image_shape(image);
   vasko::check_run_forest_size(shape.size(), "fill_holes_3d_cpp");
   const bool raw = TYPEOF(image) == RAWSXP;
-  // A raw result is advised to use huge pages: at 512^3 its first writes
-  // then take about half the time. Integer results are four times larger,
-  // and on a busy machine a fresh process waited up to a second for the
-  // kernel to find huge pages for them, so they are left as they are.
-  Rcpp::RObject filled = raw ? Rcpp::RObject(vasko::fresh_vector<RAWSXP>(shape.size()))
-                         : Rcpp::RObject(Rf_allocVector(INTSXP, shape.size()));
+  // The result is not advised to use huge pages (image/huge_pages.h): at
+  // 512^3 and 1024^3 the first call in a fresh process on a busy machine
+  // then waited for the kernel to find them, up to 2.7 times as long as
+  // with ordinary pages.
+  Rcpp::RObject filled(Rf_allocVector(raw ? RAWSXP : INTSXP, shape.size()));
   filled.attr("dim") = Rf_duplicate(Rf_getAttrib(image, R_DimSymbol));
   if (shape.size() == 0) return filled;
   const bool check = check_values != 0 && image == input;
