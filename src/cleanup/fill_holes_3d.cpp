@@ -28,15 +28,30 @@ bool fill_volume(const T* image, Out* out, const vasko::ImageShape& shape, int c
   runs.flatten();
   const int rows = shape.rows;
   const int words = rows / 64 + (rows % 64 != 0);
-  runs.template write_back<true>(image, out, [&](Out* line, std::uint64_t* bits, const std::vector<int>& first,
-                                        const std::vector<int>& last, int number) {
+  runs.template write_back<true>(image, out, [&](Out* line, const T* voxels, std::uint64_t* bits,
+                                                 const std::vector<int>& first,
+                                                 const std::vector<int>& last, int number) {
     const int* parent = runs.parents.data();
-    for (int w = 0; w < words; ++w) bits[w] = ~bits[w];
+    bool filled = false;
     for (std::size_t i = 0; i < first.size(); ++i) {
       const int k = number + static_cast<int>(i);
       const int root = parent[k] < 0 ? k : parent[k];
       // Node 0 is the outside; sizes stay below INT_MAX as the volume does.
-      if (root != 0 && -parent[root] <= max_size) vasko::set_bits(bits, first[i], last[i]);
+      if (root != 0 && -parent[root] <= max_size) {
+        if (!filled) {
+          for (int w = 0; w < words; ++w) bits[w] = ~bits[w];
+          filled = true;
+        }
+        vasko::set_bits(bits, first[i], last[i]);
+      }
+    }
+    // A line with no cavity is its voxels as 0/1.
+    if (!filled && voxels != nullptr) {
+      vasko::write_members(line, voxels, rows);
+      return;
+    }
+    if (!filled) {
+      for (int w = 0; w < words; ++w) bits[w] = ~bits[w];
     }
     vasko::write_bits(line, bits, rows);
   });

@@ -20,15 +20,24 @@ bool keep_large(const T* image, Out* out, const vasko::ImageShape& shape, int co
   if (!runs.template build<false, false>(image, connectivity, check)) return false;
   runs.flatten();
   const int rows = shape.rows;
-  runs.template write_back<false>(image, out, [&](Out* line, std::uint64_t* bits,
+  runs.template write_back<false>(image, out, [&](Out* line, const T* voxels, std::uint64_t* bits,
                                                   const std::vector<int>& first,
                                                   const std::vector<int>& last, int number) {
     const int* parent = runs.parents.data();
+    bool removed = false;
     for (std::size_t i = 0; i < first.size(); ++i) {
       const int k = number + static_cast<int>(i);
       const int root = parent[k] < 0 ? k : parent[k];
       // Sizes stay below INT_MAX: the volume has fewer voxels.
-      if (-parent[root] < min_size) vasko::clear_bits(bits, first[i], last[i]);
+      if (-parent[root] < min_size) {
+        vasko::clear_bits(bits, first[i], last[i]);
+        removed = true;
+      }
+    }
+    // A line that keeps every object is its voxels as 0/1.
+    if (!removed && voxels != nullptr) {
+      vasko::write_members(line, voxels, rows);
+      return;
     }
     vasko::write_bits(line, bits, rows);
   });

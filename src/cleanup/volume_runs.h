@@ -406,6 +406,38 @@ class VolumeRuns {
   int lines_;
 };
 
+// A line of 0/1 straight from its voxels: 1 where a voxel is not 0.
+template <typename Out, typename T>
+inline void write_members(Out* line, const T* voxels, int rows) {
+  for (int j = 0; j < rows; ++j) line[j] = voxels[j] != 0;
+}
+
+inline void write_members(Rbyte* line, const Rbyte* voxels, int rows) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi8(1);
+  for (; j + 16 <= rows; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voxels + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), one));
+  }
+#endif
+  for (; j < rows; ++j) line[j] = voxels[j] != 0;
+}
+
+inline void write_members(int* line, const int* voxels, int rows) {
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi32(1);
+  for (; j + 4 <= rows; j += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voxels + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), _mm_andnot_si128(_mm_cmpeq_epi32(v, zero), one));
+  }
+#endif
+  for (; j < rows; ++j) line[j] = voxels[j] != 0;
+}
+
 // The forest's parents, kept in the result (of type Out) until the result's
 // last lines would overwrite them.
 template <typename Out>
@@ -566,10 +598,11 @@ class WindowedVolumeRuns {
   }
 
   // The second pass, from the last line back to the first: the runs of
-  // each line are found again and line(out_line, bits, first, last,
-  // number) writes it, `bits` being its member bits and `number` that of
-  // its first run. Every run's node must be read before its line is
-  // written.
+  // each line are found again and line(out_line, voxels, bits, first,
+  // last, number) writes it, `bits` being its member bits, `number` that
+  // of its first run and `voxels` the line's voxels where it was read
+  // (null for a line of one class). Every run's node must be read before
+  // its line is written.
   template <bool kBackground, typename T, typename WriteLine>
   void write_back(const T* image, Out* out, WriteLine&& line) {
     const int rows = rows_;
@@ -598,7 +631,7 @@ class WindowedVolumeRuns {
         }
       }
       end -= static_cast<int>(first.size());
-      line(out + l * rows, bits.data(), first, last, end);
+      line(out + l * rows, kind == kOther ? image + l * rows : nullptr, bits.data(), first, last, end);
     }
   }
 
