@@ -124,6 +124,14 @@ volume_voxels <- function(image, arg = "image") {
   image
 }
 
+# Whether a volume's voxels go to a compiled routine that checks them on its
+# first pass (giving NULL unless they are 0/1 or 0/255 without NA, the
+# volumes volume_voxels() passes on as they are), which spares a pass of
+# its own over the volume.
+voxels_checked_in_place <- function(image) {
+  is_volume(image) && (is.integer(image) || is.logical(image) || is.raw(image))
+}
+
 #' Fill the holes of a binary image
 #'
 #' A hole is a connected group of background pixels that does not touch the
@@ -158,6 +166,12 @@ volume_voxels <- function(image, arg = "image") {
 #' a volume has no cavities: fill the holes of its matrix, `volume[, , 1]`,
 #' for those of the image.
 #'
+#' A raw volume (1 byte a voxel) gives a raw result. Beyond the volume and
+#' the result, the filling keeps a few bytes per line of voxels: the
+#' record of which runs of background join is kept in the result until it
+#' is written (in an integer result always; in a raw one unless the
+#' background breaks into more than one run per four voxels, as in noise).
+#'
 #' @inheritParams label_components
 #' @param connectivity The connectivity of the objects: for images 8 (the
 #'   default) or 4; for volumes 26 (the default), 18 or 6.
@@ -186,12 +200,17 @@ fill_holes <- function(image, connectivity = if (is_volume(image)) 26 else 8, ma
     # The default reads the volume's class, which the checks take off.
     force(connectivity)
     spacing <- image_spacing(image)
-    image <- volume_voxels(image)
+    checked <- voxels_checked_in_place(image)
+    if (!checked) image <- volume_voxels(image)
     connectivity <- as_connectivity(connectivity, dimensions = 3L)
     max_size <- check_pixel_count(max_size, "max_size")
     check_labelling_size(image)
-    return(volume_result(fill_holes_3d_cpp(image, connectivity, max_size), image, spacing,
-                         binary = TRUE))
+    filled <- fill_holes_3d_cpp(image, connectivity, max_size, checked)
+    if (is.null(filled)) {
+      image <- volume_voxels(image)
+      filled <- fill_holes_3d_cpp(image, connectivity, max_size, FALSE)
+    }
+    return(volume_result(filled, image, spacing, binary = TRUE))
   }
   image <- check_image(image)
   connectivity <- as_connectivity(connectivity)
@@ -215,6 +234,8 @@ fill_holes <- function(image, connectivity = if (is_volume(image)) 26 else 8, ma
 #' In a volume (see [as_volume()]) objects are 26-connected by default, or
 #' 18- or 6-connected, and `min_size` counts voxels: the result is
 #' scikit-image's `remove_small_objects()` with `connectivity` 3, 2 or 1.
+#' A raw volume gives a raw result; the memory beyond the volume and the
+#' result is that of [fill_holes()] (a few bytes per line of voxels).
 #'
 #' @inheritParams label_components
 #' @param min_size The smallest number of pixels (voxels) an object keeps:
@@ -236,11 +257,16 @@ remove_small_objects <- function(image, min_size = 64, connectivity = if (is_vol
     force(connectivity)
     spacing <- image_spacing(image)
     min_size <- check_pixel_count(min_size, "min_size")
-    image <- volume_voxels(image)
+    checked <- voxels_checked_in_place(image)
+    if (!checked) image <- volume_voxels(image)
     connectivity <- as_connectivity(connectivity, dimensions = 3L)
     check_labelling_size(image)
-    return(volume_result(remove_small_objects_3d_cpp(image, min_size, connectivity), image, spacing,
-                         binary = TRUE))
+    kept <- remove_small_objects_3d_cpp(image, min_size, connectivity, checked)
+    if (is.null(kept)) {
+      image <- volume_voxels(image)
+      kept <- remove_small_objects_3d_cpp(image, min_size, connectivity, FALSE)
+    }
+    return(volume_result(kept, image, spacing, binary = TRUE))
   }
   image <- check_image(image)
   min_size <- check_pixel_count(min_size, "min_size")

@@ -90,16 +90,16 @@ fill_holes_cpp <- function(image, connectivity, max_size) {
   .Call(`_vasko_fill_holes_cpp`, image, connectivity, max_size)
 }
 
-fill_holes_3d_cpp <- function(image, connectivity, max_size) {
-  .Call(`_vasko_fill_holes_3d_cpp`, image, connectivity, max_size)
+fill_holes_3d_cpp <- function(image, connectivity, max_size, check_values) {
+  .Call(`_vasko_fill_holes_3d_cpp`, image, connectivity, max_size, check_values)
 }
 
 remove_small_objects_cpp <- function(image, min_size, connectivity) {
   .Call(`_vasko_remove_small_objects_cpp`, image, min_size, connectivity)
 }
 
-remove_small_objects_3d_cpp <- function(image, min_size, connectivity) {
-  .Call(`_vasko_remove_small_objects_3d_cpp`, image, min_size, connectivity)
+remove_small_objects_3d_cpp <- function(image, min_size, connectivity, check_values) {
+  .Call(`_vasko_remove_small_objects_3d_cpp`, image, min_size, connectivity, check_values)
 }
 
 local_threshold_cpp <- function(grey, window_rows, window_cols, method, k, r, offset) {

@@ -60,6 +60,12 @@ then 6-connected (for 26 and 18) or 26-connected (for 6). The result is
 voxels. Every voxel of a volume of one slice lies on its border, so such
 a volume has no cavities: fill the holes of its matrix, \code{volume[, , 1]},
 for those of the image.
+
+A raw volume (1 byte a voxel) gives a raw result. Beyond the volume and
+the result, the filling keeps a few bytes per line of voxels: the
+record of which runs of background join is kept in the result until it
+is written (in an integer result always; in a raw one unless the
+background breaks into more than one run per four voxels, as in noise).
 }
 
 \examples{

@@ -41,6 +41,8 @@ this package.
 In a volume (see \code{\link[=as_volume]{as_volume()}}) objects are 26-connected by default, or
 18- or 6-connected, and \code{min_size} counts voxels: the result is
 scikit-image's \code{remove_small_objects()} with \code{connectivity} 3, 2 or 1.
+A raw volume gives a raw result; the memory beyond the volume and the
+result is that of \code{\link[=fill_holes]{fill_holes()}} (a few bytes per line of voxels).
 }
 
 \examples{

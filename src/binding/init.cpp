@@ -23,7 +23,7 @@ SEXP _vasko_euclidean_distance_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_euclidean_distance_3d_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_euclidean_distance_3d_path_cpp(SEXP image, SEXP spacing, SEXP path);
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size);
-SEXP _vasko_fill_holes_3d_cpp(SEXP image, SEXP connectivity, SEXP max_size);
+SEXP _vasko_fill_holes_3d_cpp(SEXP image, SEXP connectivity, SEXP max_size, SEXP check_values);
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_hilditch_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_holt_cpp(SEXP image, SEXP max_iter);
@@ -55,7 +55,7 @@ SEXP _vasko_prune_skeleton_cpp(SEXP image, SEXP min_length, SEXP max_iter,
 SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_iter,
                                        SEXP drop_components, SEXP spacing);
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity);
-SEXP _vasko_remove_small_objects_3d_cpp(SEXP image, SEXP min_size, SEXP connectivity);
+SEXP _vasko_remove_small_objects_3d_cpp(SEXP image, SEXP min_size, SEXP connectivity, SEXP check_values);
 SEXP _vasko_skeleton_class_projection_cpp(SEXP image);
 SEXP _vasko_skeleton_classes_3d_cpp(SEXP image);
 SEXP _vasko_skeleton_classes_cpp(SEXP image);
@@ -92,7 +92,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_euclidean_distance_3d_cpp",     (DL_FUNC)&_vasko_euclidean_distance_3d_cpp,     2},
     {"_vasko_euclidean_distance_3d_path_cpp", (DL_FUNC)&_vasko_euclidean_distance_3d_path_cpp, 3},
     {"_vasko_fill_holes_cpp",                (DL_FUNC)&_vasko_fill_holes_cpp,                3},
-    {"_vasko_fill_holes_3d_cpp",             (DL_FUNC)&_vasko_fill_holes_3d_cpp,             3},
+    {"_vasko_fill_holes_3d_cpp",             (DL_FUNC)&_vasko_fill_holes_3d_cpp,             4},
     {"_vasko_guo_hall_cpp",                  (DL_FUNC)&_vasko_guo_hall_cpp,                  2},
     {"_vasko_hilditch_cpp",                  (DL_FUNC)&_vasko_hilditch_cpp,                  2},
     {"_vasko_holt_cpp",                      (DL_FUNC)&_vasko_holt_cpp,                      2},
@@ -119,7 +119,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_prune_skeleton_cpp",            (DL_FUNC)&_vasko_prune_skeleton_cpp,            4},
     {"_vasko_prune_skeleton_spacing_cpp",    (DL_FUNC)&_vasko_prune_skeleton_spacing_cpp,    5},
     {"_vasko_remove_small_objects_cpp",      (DL_FUNC)&_vasko_remove_small_objects_cpp,      3},
-    {"_vasko_remove_small_objects_3d_cpp",   (DL_FUNC)&_vasko_remove_small_objects_3d_cpp,   3},
+    {"_vasko_remove_small_objects_3d_cpp",   (DL_FUNC)&_vasko_remove_small_objects_3d_cpp,   4},
     {"_vasko_skeleton_class_projection_cpp", (DL_FUNC)&_vasko_skeleton_class_projection_cpp, 1},
     {"_vasko_skeleton_classes_3d_cpp",       (DL_FUNC)&_vasko_skeleton_classes_3d_cpp,       1},
     {"_vasko_skeleton_classes_cpp",          (DL_FUNC)&_vasko_skeleton_classes_cpp,          1},

@@ -96,8 +96,8 @@ ImageMatrix label_components_cpp(ImageMatrix image, int connectivity, int backgr
 Rcpp::IntegerVector label_components_3d_cpp(SEXP image, int connectivity, int background);
 // Internal: cavities filled and small objects removed in a volume (or a
 // matrix), integer, logical or raw; the result raw for raw input.
-SEXP fill_holes_3d_cpp(SEXP image, int connectivity, double max_size);
-SEXP remove_small_objects_3d_cpp(SEXP image, double min_size, int connectivity);
+SEXP fill_holes_3d_cpp(SEXP image, int connectivity, double max_size, int check_values);
+SEXP remove_small_objects_3d_cpp(SEXP image, double min_size, int connectivity, int check_values);
 ImageMatrix fill_holes_cpp(ImageMatrix image, int connectivity, double max_size);
 ImageMatrix remove_small_objects_cpp(ImageMatrix image, double min_size, int connectivity);
 DistanceMatrix local_threshold_cpp(DistanceMatrix grey, int window_rows, int window_cols,

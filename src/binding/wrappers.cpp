@@ -126,8 +126,8 @@ SEXP _vasko_euclidean_distance_3d_path_cpp(SEXP image, SEXP spacing, SEXP path) 
 SEXP _vasko_fill_holes_cpp(SEXP image, SEXP connectivity, SEXP max_size) {
   return entry<fill_holes_cpp>::call(image, connectivity, max_size);
 }
-SEXP _vasko_fill_holes_3d_cpp(SEXP image, SEXP connectivity, SEXP max_size) {
-  return entry<fill_holes_3d_cpp>::call(image, connectivity, max_size);
+SEXP _vasko_fill_holes_3d_cpp(SEXP image, SEXP connectivity, SEXP max_size, SEXP check_values) {
+  return entry<fill_holes_3d_cpp>::call(image, connectivity, max_size, check_values);
 }
 SEXP _vasko_guo_hall_cpp(SEXP image, SEXP max_iter) {
   return entry<guo_hall_cpp>::call(image, max_iter);
@@ -214,8 +214,8 @@ SEXP _vasko_prune_skeleton_spacing_cpp(SEXP image, SEXP min_length, SEXP max_ite
 SEXP _vasko_remove_small_objects_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
   return entry<remove_small_objects_cpp>::call(image, min_size, connectivity);
 }
-SEXP _vasko_remove_small_objects_3d_cpp(SEXP image, SEXP min_size, SEXP connectivity) {
-  return entry<remove_small_objects_3d_cpp>::call(image, min_size, connectivity);
+SEXP _vasko_remove_small_objects_3d_cpp(SEXP image, SEXP min_size, SEXP connectivity, SEXP check_values) {
+  return entry<remove_small_objects_3d_cpp>::call(image, min_size, connectivity, check_values);
 }
 SEXP _vasko_skeleton_class_projection_cpp(SEXP image) {
   return entry<skeleton_class_projection_cpp>::call(image);

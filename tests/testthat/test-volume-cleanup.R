@@ -158,8 +158,8 @@ test_that("volume clean-up refuses connectivities of the other kind with classed
 
 test_that("the compiled volume clean-up refuses bad shapes, types and connectivities", {
   ns <- asNamespace("vasko")
-  routines <- list(function(v, k = 26L) ns$fill_holes_3d_cpp(v, k, Inf),
-                   function(v, k = 26L) ns$remove_small_objects_3d_cpp(v, 1, k))
+  routines <- list(function(v, k = 26L) ns$fill_holes_3d_cpp(v, k, Inf, 0L),
+                   function(v, k = 26L) ns$remove_small_objects_3d_cpp(v, 1, k, 0L))
   for (f in routines) {
     expect_error(f(1:8), "The image must be a matrix or a three-dimensional array.", fixed = TRUE)
     expect_error(f(array(1L, c(2, 2, 2, 2))), "three-dimensional", fixed = TRUE)
@@ -170,4 +170,104 @@ test_that("the compiled volume clean-up refuses bad shapes, types and connectivi
     expect_identical(f(v), f(array(as.integer(!is.na(v) & v >= 1 | is.na(v)), dim(v))))
     expect_identical(dim(f(array(0L, c(0, 4, 2)))), c(0L, 4L, 2L))
   }
+})
+
+# Components by brute force, independent of the runs: every member voxel
+# takes the smallest index among itself and its neighbours until nothing
+# changes, so a component ends up holding the index of its first voxel.
+brute_components <- function(member, connectivity) {
+  d <- dim(member)
+  steps <- as.matrix(expand.grid(-1:1, -1:1, -1:1))
+  reach <- c("6" = 1, "18" = 2, "26" = 3)[[as.character(connectivity)]]
+  steps <- steps[rowSums(abs(steps)) %in% seq_len(reach), , drop = FALSE]
+  index <- array(ifelse(member, seq_along(member), Inf), d)
+  repeat {
+    padded <- array(Inf, d + 2)
+    padded[2:(d[1] + 1), 2:(d[2] + 1), 2:(d[3] + 1)] <- index
+    smallest <- index
+    for (i in seq_len(nrow(steps))) {
+      o <- steps[i, ] + 2
+      smallest <- pmin(smallest, padded[o[1]:(o[1] + d[1] - 1), o[2]:(o[2] + d[2] - 1),
+                                        o[3]:(o[3] + d[3] - 1), drop = FALSE])
+    }
+    smallest[!member] <- Inf
+    if (identical(smallest, index)) break
+    index <- smallest
+  }
+  index
+}
+
+brute_cleanup <- function(volume, connectivity, size) {
+  d <- dim(volume)
+  fg <- array(volume != 0, d)
+  objects <- brute_components(fg, connectivity)
+  labels <- array(ifelse(fg, match(objects, sort(unique(objects[fg]))), 0L), d)
+  sizes <- table(objects[fg])
+  kept <- fg & as.vector(sizes[as.character(objects)]) >= size
+  holes <- brute_components(!fg, if (connectivity == 6) 26 else 6)
+  on_border <- slice.index(holes, 1) %in% c(1, d[1]) | slice.index(holes, 2) %in% c(1, d[2]) |
+    slice.index(holes, 3) %in% c(1, d[3])
+  open <- unique(holes[!fg & on_border])
+  hole_sizes <- table(holes[!fg])
+  filled <- fg | !(holes %in% open) & as.vector(hole_sizes[as.character(holes)]) <= size
+  list(labels = labels, kept = as.integer(kept), filled = as.integer(filled))
+}
+
+test_that("volume clean-up equals a brute force on random volumes of every storage", {
+  set.seed(53)
+  rows <- c(1, 2, 3, 7, 16, 63, 64, 65, 130)
+  for (i in 1:80) {
+    r <- sample(rows, 1)
+    d <- c(r, sample(1:max(2, 900 %/% (r * 8)), 1), sample(1:8, 1))
+    # Noise as dense as a checkerboard puts more runs than a raw result
+    # holds: the forest then needs a vector of its own.
+    volume <- if (i %% 4 == 0) array(as.integer((slice.index(array(0, d), 1) + slice.index(array(0, d), 2) +
+                                                   slice.index(array(0, d), 3)) %% 2 == 0), d)
+              else random_voxels(d, stats::runif(1))
+    k <- sample(c(6L, 18L, 26L), 1)
+    size <- sample(c(0, 1, 2, 5, 30, Inf), 1)
+    expected <- brute_cleanup(volume, k, size)
+    label <- paste(paste(d, collapse = "x"), k, size)
+    for (storage in c("integer", "raw", "logical")) {
+      v <- switch(storage, integer = volume, raw = array(as.raw(volume), d), logical = volume == 1L)
+      v <- as_volume(v)
+      expect_identical(as.vector(label_components(v, k)), as.vector(expected$labels), label = label)
+      expect_identical(as.integer(fill_holes(v, k, max_size = size)), as.vector(expected$filled),
+                       label = paste(label, storage))
+      expect_identical(as.integer(remove_small_objects(v, size, k)), as.vector(expected$kept),
+                       label = paste(label, storage))
+    }
+  }
+})
+
+test_that("volume clean-up checks the voxels as it reads them and names what is wrong", {
+  ns <- asNamespace("vasko")
+  volume <- array(0L, c(6, 5, 4))
+  volume[2:5, 2:4, 2:3] <- 1L
+  volume[3, 3, 2] <- 0L
+  filled <- fill_holes(as_volume(volume))
+  kept <- remove_small_objects(as_volume(volume), 3)
+  # 0/255 masks are binary; other values and NA are not, in any storage.
+  for (mask in list(volume * 255L, array(as.raw(volume * 255L), dim(volume)))) {
+    expect_identical(as.integer(fill_holes(as_volume(mask))), as.integer(filled))
+    expect_identical(as.integer(remove_small_objects(as_volume(mask), 3)), as.integer(kept))
+  }
+  bad <- list(two = volume * 2L, mixed = volume + (volume > 0 & slice.index(volume, 1) == 2) * 254L,
+              missing = replace(volume, 7, NA), negative = -volume,
+              raw = array(as.raw(volume * 7L), dim(volume)), na_logical = replace(volume == 1L, 9, NA))
+  for (name in names(bad)) {
+    v <- as_volume(bad[[name]])
+    expect_error(fill_holes(v), "`image`", class = "vasko_error_image", label = name)
+    expect_error(remove_small_objects(v, 3), "`image`", class = "vasko_error_image", label = name)
+    expect_null(ns$fill_holes_3d_cpp(v, 26L, Inf, 1L), label = name)
+    expect_null(ns$remove_small_objects_3d_cpp(v, 3, 26L, 1L), label = name)
+    # Unchecked, every non-zero voxel is foreground, NA included.
+    member <- as.integer(is.na(bad[[name]]) | bad[[name]] != 0)
+    expect_identical(as.integer(ns$fill_holes_3d_cpp(v, 26L, Inf, 0L)),
+                     as.integer(fill_holes(as_volume(array(member, dim(volume))))), label = name)
+  }
+  # A bad value in the last slice is found too.
+  late <- volume
+  late[6, 5, 4] <- 3L
+  expect_null(ns$remove_small_objects_3d_cpp(late, 1, 26L, 1L))
 })
