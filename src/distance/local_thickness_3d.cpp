@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "binding/routines.h"
+#include "distance/local_thickness_3d_bricks.h"
 #include "distance/local_thickness_unpainted.h"
 #include "distance/squared_distance_3d.h"
 #include "image/huge_pages.h"
@@ -35,6 +36,9 @@ namespace {
 
 using vasko::volume_distance::along;
 using vasko::volume_distance::infinity;
+using vasko::thickness_3d::BallLines;
+using vasko::thickness_3d::BrickMap;
+using vasko::thickness_3d::Geometry;
 constexpr unsigned char no_step = 255;
 
 // Ids 0, 1, ... for the distinct squared radii, by open addressing on
@@ -200,104 +204,34 @@ class Ball {
   std::vector<int> half_;
 };
 
+// The reference painting, kept for the tests: every line of every listed
+// ball through the map of unpainted voxels along the frame's line axis,
+// but those inside the same line of the nearest larger neighbour's ball.
+// A neighbour tried, (dr, dc, ds) away, `offset` in storage; `index` is
+// the step's place in a ball's farthest(); `along` the step in the
+// frame's axes.
+struct Step {
+  int dr, dc, ds;
+  R_xlen_t offset;
+  int index;
+  int along[3];
+};
+
 template <typename Index, typename Pixel>
-void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
-                  const vasko::PixelSpacing& step, double* g) {
+void paint_lines(std::vector<std::uint64_t>& listed, RadiusIds& ids,
+                 const std::vector<R_xlen_t>& count, const std::vector<R_xlen_t>& begin,
+                 const std::vector<int>& order, const Frame& frame, const std::vector<Step>& steps,
+                 const vasko::ImageShape& shape, double* g, const Pixel* pixels) {
   const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
-  const R_xlen_t size = shape.size();
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
-  const Frame frame(step);
   const int extent[3] = {rows, cols, slices};
   const R_xlen_t stride[3] = {1, rows, plane};
-  // Extents and storage strides of the frame's axes.
   const int n0 = extent[frame.axis[0]], n1 = extent[frame.axis[1]], n2 = extent[frame.axis[2]];
   const R_xlen_t st0 = stride[frame.axis[0]], st1 = stride[frame.axis[1]],
                  st2 = stride[frame.axis[2]];
-  Ball ball(frame);
-  RadiusIds ids;
-  std::vector<std::vector<double>> far;
-  std::vector<R_xlen_t> count;
-  std::vector<std::uint64_t> listed(static_cast<std::size_t>((size + 63) / 64), 0);
-  const double unit_row = along(step.row, 1), unit_col = along(step.col, 1),
-               unit_slice = along(step.slice, 1);
-
-  // The neighbours tried, up to `reach` voxels away along each axis,
-  // nearest first; `index` is the step's place in a ball's farthest(), in
-  // the frame's axes.
-  constexpr int reach = 2;
-  struct Step {
-    int dr, dc, ds;
-    R_xlen_t offset;
-    int index;
-    int along[3];  // in the frame's axes
-  };
-  std::vector<Step> steps;
-  for (int ds = -reach; ds <= reach; ++ds) {
-    for (int dc = -reach; dc <= reach; ++dc) {
-      for (int dr = -reach; dr <= reach; ++dr) {
-        if (dr == 0 && dc == 0 && ds == 0) continue;
-        const int side = reach + 1;
-        const int d[3] = {dr, dc, ds};
-        Step n{dr, dc, ds, dr + dc * static_cast<R_xlen_t>(rows) + ds * plane, 0, {0, 0, 0}};
-        for (int i = 0; i < 3; ++i) n.along[i] = d[frame.axis[i]];
-        n.index = std::abs(n.along[0]) + side * (std::abs(n.along[1]) + side * std::abs(n.along[2]));
-        steps.push_back(n);
-      }
-    }
-  }
-  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
-    return std::max({std::abs(a.dr), std::abs(a.dc), std::abs(a.ds)}) <
-           std::max({std::abs(b.dr), std::abs(b.dc), std::abs(b.ds)});
-  });
-
-  // The centres: voxels whose ball holds more than the voxel and lies in
-  // no neighbour's ball.
-  for (int s = 0; s < slices; ++s) {
-    Rcpp::checkUserInterrupt();
-    for (int c = 0; c < cols; ++c) {
-      const R_xlen_t line = c * static_cast<R_xlen_t>(rows) + s * plane;
-      for (int r = 0; r < rows; ++r) {
-        const R_xlen_t k = line + r;
-        const double squared = g[k];
-        if (squared == 0) continue;
-        if (!(unit_row < squared) && !(unit_col < squared) && !(unit_slice < squared)) continue;
-        const int id = ids.id(squared);
-        if (id == static_cast<int>(far.size())) {
-          ball.shape(squared);
-          far.push_back(ball.farthest(reach));
-          count.push_back(0);
-        }
-        const double* f = far[id].data();
-        bool covered = false;
-        for (const Step& n : steps) {
-          const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
-          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
-          if (g[k + n.offset] > f[n.index]) {
-            covered = true;
-            break;
-          }
-        }
-        if (covered) continue;
-        listed[k >> 6] |= std::uint64_t(1) << (k & 63);
-        ++count[id];
-      }
-    }
-  }
-
-  // Counting sort of the centres, largest squared radius first.
+  const R_xlen_t size = shape.size();
   const std::vector<double>& radii = ids.values();
-  std::vector<int> order(radii.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return radii[a] > radii[b]; });
-  std::vector<R_xlen_t> begin(radii.size() + 1, 0);
-  {
-    R_xlen_t at = 0;
-    for (int id : order) {
-      begin[id] = at;
-      at += count[id];
-    }
-    begin[radii.size()] = at;
-  }
+  Ball ball(frame);
   // With each centre, its nearest neighbour of largest squared radius
   // when that exceeds its own: that neighbour's ball is painted before
   // this one, so a line of this ball inside that ball's same line needs
@@ -421,9 +355,147 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   });
 }
 
+template <typename Index, typename Pixel>
+void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
+                  const vasko::PixelSpacing& step, double* g, bool by_lines) {
+  const int rows = shape.rows, cols = shape.cols, slices = shape.slices;
+  const R_xlen_t size = shape.size();
+  const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
+  const Frame frame(step);
+  const int extent[3] = {rows, cols, slices};
+  const R_xlen_t stride[3] = {1, rows, plane};
+  // Extents and storage strides of the frame's axes.
+  const int n0 = extent[frame.axis[0]], n1 = extent[frame.axis[1]], n2 = extent[frame.axis[2]];
+  const R_xlen_t st0 = stride[frame.axis[0]], st1 = stride[frame.axis[1]],
+                 st2 = stride[frame.axis[2]];
+  Ball ball(frame);
+  RadiusIds ids;
+  std::vector<std::vector<double>> far;
+  std::vector<R_xlen_t> count;
+  std::vector<std::uint64_t> listed(static_cast<std::size_t>((size + 63) / 64), 0);
+  const double unit_row = along(step.row, 1), unit_col = along(step.col, 1),
+               unit_slice = along(step.slice, 1);
+
+  // The neighbours tried, up to `reach` voxels away along each axis,
+  // nearest first; `index` is the step's place in a ball's farthest(), in
+  // the frame's axes.
+  constexpr int reach = 2;
+  std::vector<Step> steps;
+  for (int ds = -reach; ds <= reach; ++ds) {
+    for (int dc = -reach; dc <= reach; ++dc) {
+      for (int dr = -reach; dr <= reach; ++dr) {
+        if (dr == 0 && dc == 0 && ds == 0) continue;
+        const int side = reach + 1;
+        const int d[3] = {dr, dc, ds};
+        Step n{dr, dc, ds, dr + dc * static_cast<R_xlen_t>(rows) + ds * plane, 0, {0, 0, 0}};
+        for (int i = 0; i < 3; ++i) n.along[i] = d[frame.axis[i]];
+        n.index = std::abs(n.along[0]) + side * (std::abs(n.along[1]) + side * std::abs(n.along[2]));
+        steps.push_back(n);
+      }
+    }
+  }
+  std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+    return std::max({std::abs(a.dr), std::abs(a.dc), std::abs(a.ds)}) <
+           std::max({std::abs(b.dr), std::abs(b.dc), std::abs(b.ds)});
+  });
+
+  // The centres: voxels whose ball holds more than the voxel and lies in
+  // no neighbour's ball.
+  for (int s = 0; s < slices; ++s) {
+    Rcpp::checkUserInterrupt();
+    for (int c = 0; c < cols; ++c) {
+      const R_xlen_t line = c * static_cast<R_xlen_t>(rows) + s * plane;
+      for (int r = 0; r < rows; ++r) {
+        const R_xlen_t k = line + r;
+        const double squared = g[k];
+        if (squared == 0) continue;
+        if (!(unit_row < squared) && !(unit_col < squared) && !(unit_slice < squared)) continue;
+        const int id = ids.id(squared);
+        if (id == static_cast<int>(far.size())) {
+          ball.shape(squared);
+          far.push_back(ball.farthest(reach));
+          count.push_back(0);
+        }
+        const double* f = far[id].data();
+        bool covered = false;
+        for (const Step& n : steps) {
+          const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
+          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
+          if (g[k + n.offset] > f[n.index]) {
+            covered = true;
+            break;
+          }
+        }
+        if (covered) continue;
+        listed[k >> 6] |= std::uint64_t(1) << (k & 63);
+        ++count[id];
+      }
+    }
+  }
+
+  // Counting sort of the centres, largest squared radius first.
+  const std::vector<double>& radii = ids.values();
+  std::vector<int> order(radii.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return radii[a] > radii[b]; });
+  std::vector<R_xlen_t> begin(radii.size() + 1, 0);
+  {
+    R_xlen_t at = 0;
+    for (int id : order) {
+      begin[id] = at;
+      at += count[id];
+    }
+    begin[radii.size()] = at;
+  }
+  if (by_lines) {
+    paint_lines<Index>(listed, ids, count, begin, order, frame, steps, shape, g, pixels);
+    return;
+  }
+  const std::size_t listed_count = static_cast<std::size_t>(begin[radii.size()]);
+  std::vector<Index> centres(listed_count);
+  {
+    std::vector<R_xlen_t> next(begin.begin(), begin.end() - 1);
+    for (std::size_t w = 0; w < listed.size(); ++w) {
+      for (std::uint64_t bits = listed[w]; bits != 0; bits &= bits - 1) {
+        const R_xlen_t k = static_cast<R_xlen_t>(w << 6) + vasko::lowest_bit(bits);
+        centres[static_cast<std::size_t>(next[ids.id(g[k])]++)] = static_cast<Index>(k);
+      }
+    }
+  }
+  std::vector<std::uint64_t>().swap(listed);
+  BrickMap unpainted(pixels, rows, cols, slices);
+  const Geometry geometry(step, rows, cols, slices);
+  BallLines lines;
+  std::size_t work = 0;
+  for (int id : order) {
+    if (unpainted.done()) break;
+    const R_xlen_t first = begin[id];
+    const R_xlen_t end = first + count[id];
+    if (first == end) continue;
+    const double squared = radii[id];
+    const double thickness = 2.0 * std::sqrt(squared);
+    lines.shape(geometry, squared, rows, cols, slices);
+    for (R_xlen_t i = first; i < end; ++i) {
+      const R_xlen_t k = static_cast<R_xlen_t>(centres[static_cast<std::size_t>(i)]);
+      const int s = static_cast<int>(k / plane);
+      const R_xlen_t in_plane = k - s * plane;
+      const int c = static_cast<int>(in_plane / rows);
+      const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+      work += static_cast<std::size_t>(
+          unpainted.paint(geometry, lines, r, c, s, [&](R_xlen_t m) { g[m] = thickness; }));
+      if (work > (std::size_t(1) << 20)) {
+        work = 0;
+        Rcpp::checkUserInterrupt();
+      }
+    }
+  }
+  // What is left is covered by no ball larger than its own.
+  unpainted.for_each([&](R_xlen_t k) { g[k] = 2.0 * std::sqrt(g[k]); });
+}
+
 template <typename Pixel>
 void thickness_of_volume(const Pixel* pixels, const vasko::ImageShape& shape,
-                         const vasko::PixelSpacing& step, double* g) {
+                         const vasko::PixelSpacing& step, double* g, bool by_lines) {
   const R_xlen_t size = shape.size();
   vasko::volume_distances(pixels, shape, step, g, false);
   // Without background every ball is unbounded.
@@ -432,15 +504,13 @@ void thickness_of_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     return;
   }
   if (size <= static_cast<R_xlen_t>(std::numeric_limits<std::uint32_t>::max())) {
-    paint_volume<std::uint32_t>(pixels, shape, step, g);
+    paint_volume<std::uint32_t>(pixels, shape, step, g, by_lines);
   } else {
-    paint_volume<R_xlen_t>(pixels, shape, step, g);
+    paint_volume<R_xlen_t>(pixels, shape, step, g, by_lines);
   }
 }
 
-}  // namespace
-
-Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+Rcpp::NumericVector thickness_3d(SEXP image, Rcpp::NumericVector spacing, bool by_lines) {
   const int type = TYPEOF(image);
   if (type != INTSXP && type != LGLSXP && type != RAWSXP) {
     Rcpp::stop("The image must be an integer, logical or raw array.");
@@ -468,9 +538,21 @@ Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spaci
   if (size == 0) return result;
   vasko::advise_huge_pages(result.begin(), static_cast<std::size_t>(size) * sizeof(double));
   if (type == RAWSXP) {
-    thickness_of_volume(RAW(image), shape, step, result.begin());
+    thickness_of_volume(RAW(image), shape, step, result.begin(), by_lines);
   } else {
-    thickness_of_volume(INTEGER(image), shape, step, result.begin());
+    thickness_of_volume(INTEGER(image), shape, step, result.begin(), by_lines);
   }
   return result;
+}
+
+}  // namespace
+
+Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+  return thickness_3d(image, spacing, false);
+}
+
+// The same answer with every ball painted line by line: the reference
+// the tests compare the bricks with.
+Rcpp::NumericVector local_thickness_3d_lines_cpp(SEXP image, Rcpp::NumericVector spacing) {
+  return thickness_3d(image, spacing, true);
 }
