@@ -463,7 +463,7 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
     }
   }
   std::vector<std::uint64_t>().swap(listed);
-  BrickMap unpainted(pixels, rows, cols, slices);
+  BrickMap unpainted(pixels, rows, cols, slices, step);
   const Geometry geometry(step, rows, cols, slices);
   BallLines lines;
   std::size_t work = 0;

@@ -1,8 +1,7 @@
 // The voxels local thickness has still to paint in a volume, kept in
-// bricks of 4 x 4 x 4 voxels (one 64-bit word each, bit i0 + 4 i1 + 16 i2
-// for the voxel (i0, i1, i2) of the brick in row, column and slice order)
-// and, above them, one bit per brick in words of 4 x 4 x 4 bricks (blocks
-// of 16 voxels a side).
+// bricks of 64 voxels (one 64-bit word each, the voxels in storage order:
+// 4 x 4 x 4 of cubic voxels, flatter where the spacing is uneven) and,
+// above them, one bit per brick in words of 4 x 4 x 4 bricks (blocks).
 //
 // A ball reads the words of the blocks it meets and then only the bricks
 // that still hold a voxel to paint: a brick wholly inside the ball is
@@ -38,14 +37,15 @@ class Geometry {
   Geometry(const PixelSpacing& step, int rows, int cols, int slices)
       : row_(table(step.row, rows)), col_(table(step.col, cols)), slice_(table(step.slice, slices)) {}
 
-  // The step (dr, dc, ds), each >= 0 and at most its extent plus 16.
+  // The step (dr, dc, ds), each >= 0 and at most its extent plus 256 (a
+  // block's extent).
   double at(int dr, int dc, int ds) const { return (row_[dr] + col_[dc]) + slice_[ds]; }
   // The squared step of d voxels along axis a (0 rows, 1 columns, 2 slices).
   double along(int a, int d) const { return (a == 0 ? row_ : a == 1 ? col_ : slice_)[d]; }
 
  private:
   static std::vector<double> table(double spacing, int n) {
-    std::vector<double> t(static_cast<std::size_t>(n) + 17);
+    std::vector<double> t(static_cast<std::size_t>(n) + 257);
     for (std::size_t d = 0; d < t.size(); ++d) {
       t[d] = volume_distance::along(spacing, static_cast<int>(d));
     }
@@ -104,28 +104,65 @@ class BallLines {
   std::vector<int> half_;
 };
 
+// The brick's extents (in voxels, powers of two whose product is 64) that
+// make it closest to a cube in units of the spacing: 4 x 4 x 4 for cubic
+// voxels, 1 x 8 x 8 for voxels four times as long along the rows. Returns
+// the log2 of each extent.
+inline void brick_shape(const PixelSpacing& step, int shift[3]) {
+  const double spacing[3] = {step.row, step.col, step.slice};
+  double best = 0;
+  bool found = false;
+  for (int e0 = 0; e0 <= 6; ++e0) {
+    for (int e1 = 0; e0 + e1 <= 6; ++e1) {
+      const int e[3] = {e0, e1, 6 - e0 - e1};
+      double low = 0, high = 0;
+      for (int a = 0; a < 3; ++a) {
+        const double side = spacing[a] * static_cast<double>(1 << e[a]);
+        low = a == 0 ? side : std::min(low, side);
+        high = a == 0 ? side : std::max(high, side);
+      }
+      const double spread = high / low;
+      // Ties go to the even split, then to the first found.
+      const bool even = e[0] == 2 && e[1] == 2;
+      if (!found || spread < best || (spread == best && even)) {
+        best = spread;
+        found = true;
+        for (int i = 0; i < 3; ++i) shift[i] = e[i];
+      }
+    }
+  }
+}
+
 class BrickMap {
  public:
   template <typename Pixel>
-  BrickMap(const Pixel* pixels, int rows, int cols, int slices)
-      : rows_(rows), cols_(cols), slices_(slices), b0_((rows + 3) / 4), b1_((cols + 3) / 4),
-        b2_((slices + 3) / 4), s0_((b0_ + 3) / 4), s1_((b1_ + 3) / 4), s2_((b2_ + 3) / 4),
-        plane_(static_cast<R_xlen_t>(rows) * cols) {
-    bricks_.assign(static_cast<std::size_t>(b0_) * b1_ * b2_, 0);
-    blocks_.assign(static_cast<std::size_t>(s0_) * s1_ * s2_, 0);
+  BrickMap(const Pixel* pixels, int rows, int cols, int slices, const PixelSpacing& step)
+      : plane_(static_cast<R_xlen_t>(rows) * cols) {
+    extent_[0] = rows;
+    extent_[1] = cols;
+    extent_[2] = slices;
+    brick_shape(step, shift_);
+    for (int a = 0; a < 3; ++a) {
+      width_[a] = 1 << shift_[a];
+      bricks_along_[a] = ((extent_[a] - 1) >> shift_[a]) + 1;
+      blocks_along_[a] = ((bricks_along_[a] - 1) >> 2) + 1;
+    }
+    bricks_.assign(static_cast<std::size_t>(bricks_along_[0]) * bricks_along_[1] * bricks_along_[2], 0);
+    blocks_.assign(static_cast<std::size_t>(blocks_along_[0]) * blocks_along_[1] * blocks_along_[2], 0);
+    const int m0 = width_[0] - 1, m1 = width_[1] - 1, m2 = width_[2] - 1;
     for (int s = 0; s < slices; ++s) {
       for (int c = 0; c < cols; ++c) {
         const Pixel* line = pixels + c * static_cast<R_xlen_t>(rows) + s * plane_;
-        std::uint64_t* row_of_bricks = &bricks_[brick_index(0, c >> 2, s >> 2)];
-        const int shift = 4 * (c & 3) + 16 * (s & 3);
+        std::uint64_t* row_of_bricks = &bricks_[brick_index(0, c >> shift_[1], s >> shift_[2])];
+        const int shift = width_[0] * ((c & m1) + width_[1] * (s & m2));
         for (int r = 0; r < rows; ++r) {
-          row_of_bricks[r >> 2] |= std::uint64_t(line[r] != 0) << (shift + (r & 3));
+          row_of_bricks[r >> shift_[0]] |= std::uint64_t(line[r] != 0) << (shift + (r & m0));
         }
       }
     }
-    for (int b2 = 0; b2 < b2_; ++b2) {
-      for (int b1 = 0; b1 < b1_; ++b1) {
-        for (int b0 = 0; b0 < b0_; ++b0) {
+    for (int b2 = 0; b2 < bricks_along_[2]; ++b2) {
+      for (int b1 = 0; b1 < bricks_along_[1]; ++b1) {
+        for (int b0 = 0; b0 < bricks_along_[0]; ++b0) {
           const std::uint64_t word = bricks_[brick_index(b0, b1, b2)];
           if (word == 0) continue;
           left_ += popcount(word);
@@ -134,14 +171,14 @@ class BrickMap {
         }
       }
     }
-    const int blocks[3] = {s0_, s1_, s2_};
     for (int a = 0; a < 3; ++a) {
-      near_[a].resize(4 * static_cast<std::size_t>(blocks[a]));
-      far_[a].resize(4 * static_cast<std::size_t>(blocks[a]));
-      near_block_[a].resize(static_cast<std::size_t>(blocks[a]));
+      near_[a].resize(4 * static_cast<std::size_t>(blocks_along_[a]));
+      far_[a].resize(4 * static_cast<std::size_t>(blocks_along_[a]));
+      near_block_[a].resize(static_cast<std::size_t>(blocks_along_[a]));
     }
     for (int bit = 0; bit < 64; ++bit) {
-      offset_[bit] = (bit & 3) + rows * static_cast<R_xlen_t>((bit >> 2) & 3) + plane_ * (bit >> 4);
+      const int i0 = bit & m0, i1 = (bit >> shift_[0]) & m1, i2 = bit >> (shift_[0] + shift_[1]);
+      offset_[bit] = i0 + rows * static_cast<R_xlen_t>(i1) + plane_ * i2;
     }
   }
 
@@ -151,9 +188,9 @@ class BrickMap {
   // Calls visit(k) for the offset k of every voxel still to paint.
   template <typename Visit>
   void for_each(Visit&& visit) const {
-    for (int b2 = 0; b2 < b2_; ++b2) {
-      for (int b1 = 0; b1 < b1_; ++b1) {
-        for (int b0 = 0; b0 < b0_; ++b0) {
+    for (int b2 = 0; b2 < bricks_along_[2]; ++b2) {
+      for (int b1 = 0; b1 < bricks_along_[1]; ++b1) {
+        for (int b0 = 0; b0 < bricks_along_[0]; ++b0) {
           std::uint64_t word = bricks_[brick_index(b0, b1, b2)];
           if (word == 0) continue;
           const R_xlen_t base = brick_offset(b0, b1, b2);
@@ -171,20 +208,20 @@ class BrickMap {
     if (ball.reach(0) < 0) return 0;
     const double squared = ball.squared();
     const int at[3] = {r, c, s};
-    const int extent[3] = {rows_, cols_, slices_};
     int first[3], last[3];
     // Per axis, the squared nearest and farthest steps from the centre to
     // each brick of the blocks in reach, and the nearest to each block.
     for (int a = 0; a < 3; ++a) {
-      first[a] = std::max(0, at[a] - ball.reach(a)) >> 4;
-      last[a] = std::min(extent[a] - 1, at[a] + ball.reach(a)) >> 4;
+      const int block_shift = shift_[a] + 2;
+      first[a] = std::max(0, at[a] - ball.reach(a)) >> block_shift;
+      last[a] = std::min(extent_[a] - 1, at[a] + ball.reach(a)) >> block_shift;
       double* near = near_[a].data();
       double* far = far_[a].data();
       double* near_block = near_block_[a].data();
+      const int x = at[a], w = width_[a];
       for (int t = 0; t <= last[a] - first[a]; ++t) {
         for (int j = 0; j < 4; ++j) {
-          const int low = 16 * (first[a] + t) + 4 * j, high = low + 3;
-          const int x = at[a];
+          const int low = (4 * (first[a] + t) + j) * w, high = low + w - 1;
           near[4 * t + j] = geometry.along(a, x < low ? low - x : (x > high ? x - high : 0));
           far[4 * t + j] = geometry.along(a, std::max(std::abs(low - x), std::abs(high - x)));
         }
@@ -218,7 +255,8 @@ class BrickMap {
             std::uint64_t hit = word;
             // A brick the ball's surface cuts: its voxels line by line.
             if (!((far0[j0] + far1[j1]) + far2[j2] < squared)) {
-              hit = inside(hit, ball, r, c, s, b0, b1, b2);
+              hit = width_[0] >= 4 ? inside(hit, ball, r, c, s, b0, b1, b2)
+                                   : inside(hit, geometry, squared, r, c, s, b0, b1, b2);
               if (hit == 0) continue;
             }
             word &= ~hit;
@@ -235,39 +273,63 @@ class BrickMap {
 
  private:
   // The voxels of `word`, brick (b0, b1, b2), inside the ball around
-  // (r, c, s): the lines of the brick that hold any, each through the
-  // ball's half length there.
-  static std::uint64_t inside(std::uint64_t word, const BallLines& ball, int r, int c, int s, int b0,
-                              int b1, int b2) {
-    // Bit 4 j set where line j of the brick holds a voxel.
-    std::uint64_t lines = word | (word >> 1);
-    lines = (lines | (lines >> 2)) & 0x1111111111111111ULL;
+  // (r, c, s): the brick's lines along the rows that hold any, each
+  // through the ball's half length there.
+  std::uint64_t inside(std::uint64_t word, const BallLines& ball, int r, int c, int s, int b0, int b1,
+                       int b2) const {
+    const int w0 = width_[0];
+    const std::uint64_t one_line = w0 == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << w0) - 1;
+    const int low = b0 * w0, c0 = b1 * width_[1], s0 = b2 * width_[2];
     std::uint64_t m = 0;
-    const int low = 4 * b0;
-    for (; lines != 0; lines &= lines - 1) {
-      const int shift = lowest_bit(lines);
-      const int j = shift >> 2;
-      const int h = ball.half(std::abs(4 * b1 + (j & 3) - c), std::abs(4 * b2 + (j >> 2) - s));
+    for (std::uint64_t rest = word; rest != 0;) {
+      const int j = lowest_bit(rest) >> shift_[0];
+      const int shift = j * w0;
+      rest &= ~(one_line << shift);
+      const int h = ball.half(std::abs(c0 + (j & (width_[1] - 1)) - c),
+                              std::abs(s0 + (j >> shift_[1]) - s));
       if (h < 0) continue;
       const int top = std::max(r - h, low) - low;
-      const int bottom = std::min(r + h, low + 3) - low;
+      const int bottom = std::min(r + h, low + w0 - 1) - low;
       if (top > bottom) continue;
-      m |= ((std::uint64_t(2) << bottom) - (std::uint64_t(1) << top)) << shift;
+      const std::uint64_t run = bottom == 63 ? ~std::uint64_t(0) << top
+                                             : (std::uint64_t(2) << bottom) - (std::uint64_t(1) << top);
+      m |= run << shift;
     }
     return word & m;
   }
 
+  // The same voxel by voxel, for bricks whose lines along the rows are
+  // too short to pay.
+  std::uint64_t inside(std::uint64_t word, const Geometry& geometry, double squared, int r, int c,
+                       int s, int b0, int b1, int b2) const {
+    const int r0 = b0 << shift_[0], c0 = b1 << shift_[1], s0 = b2 << shift_[2];
+    const int m0 = width_[0] - 1, m1 = width_[1] - 1;
+    std::uint64_t m = 0;
+    for (std::uint64_t rest = word; rest != 0; rest &= rest - 1) {
+      const int bit = lowest_bit(rest);
+      const int dr = std::abs(r0 + (bit & m0) - r);
+      const int dc = std::abs(c0 + ((bit >> shift_[0]) & m1) - c);
+      const int ds = std::abs(s0 + (bit >> (shift_[0] + shift_[1])) - s);
+      if (geometry.at(dr, dc, ds) < squared) m |= std::uint64_t(1) << bit;
+    }
+    return m;
+  }
+
   std::size_t brick_index(int b0, int b1, int b2) const {
     return static_cast<std::size_t>(b0) +
-           static_cast<std::size_t>(b0_) * (static_cast<std::size_t>(b1) + static_cast<std::size_t>(b1_) * b2);
+           static_cast<std::size_t>(bricks_along_[0]) *
+               (static_cast<std::size_t>(b1) + static_cast<std::size_t>(bricks_along_[1]) * b2);
   }
   std::size_t block_index(int t0, int t1, int t2) const {
     return static_cast<std::size_t>(t0) +
-           static_cast<std::size_t>(s0_) * (static_cast<std::size_t>(t1) + static_cast<std::size_t>(s1_) * t2);
+           static_cast<std::size_t>(blocks_along_[0]) *
+               (static_cast<std::size_t>(t1) + static_cast<std::size_t>(blocks_along_[1]) * t2);
   }
   static int sub_brick(int b0, int b1, int b2) { return (b0 & 3) + 4 * (b1 & 3) + 16 * (b2 & 3); }
   R_xlen_t brick_offset(int b0, int b1, int b2) const {
-    return 4 * static_cast<R_xlen_t>(b0) + rows_ * (4 * static_cast<R_xlen_t>(b1)) + plane_ * (4 * static_cast<R_xlen_t>(b2));
+    return (static_cast<R_xlen_t>(b0) << shift_[0]) +
+           extent_[0] * (static_cast<R_xlen_t>(b1) << shift_[1]) +
+           plane_ * (static_cast<R_xlen_t>(b2) << shift_[2]);
   }
   static int popcount(std::uint64_t word) {
 #if defined(__GNUC__)
@@ -279,9 +341,13 @@ class BrickMap {
 #endif
   }
 
-  int rows_, cols_, slices_;
-  int b0_, b1_, b2_;
-  int s0_, s1_, s2_;
+  int extent_[3];
+  // Per axis: log2 of the brick's extent, the extent, and the numbers of
+  // bricks and of blocks (4 bricks) along it.
+  int shift_[3];
+  int width_[3];
+  int bricks_along_[3];
+  int blocks_along_[3];
   R_xlen_t plane_;
   std::vector<std::uint64_t> bricks_;
   std::vector<std::uint64_t> blocks_;
