@@ -40,6 +40,8 @@ using vasko::thickness_3d::BallLines;
 using vasko::thickness_3d::BrickMap;
 using vasko::thickness_3d::Geometry;
 constexpr unsigned char no_step = 255;
+// Slices painted at a time (about).
+constexpr int slab_slices = 32;
 
 // Ids 0, 1, ... for the distinct squared radii, by open addressing on
 // their bits.
@@ -400,30 +402,61 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   });
 
   // The centres: voxels whose ball holds more than the voxel and lies in
-  // no neighbour's ball.
+  // no neighbour's ball. The step that last found a covering ball is tried
+  // first (the distances' slope changes slowly), and voxels `reach` or more
+  // inside the volume skip the bounds checks.
+  std::size_t last_cover = 0;
+  double last_squared = -1;
+  int last_id = -1;
   for (int s = 0; s < slices; ++s) {
     Rcpp::checkUserInterrupt();
+    const bool inner_slice = s >= reach && s < slices - reach;
     for (int c = 0; c < cols; ++c) {
       const R_xlen_t line = c * static_cast<R_xlen_t>(rows) + s * plane;
+      const bool inner_line = inner_slice && c >= reach && c < cols - reach;
       for (int r = 0; r < rows; ++r) {
         const R_xlen_t k = line + r;
         const double squared = g[k];
         if (squared == 0) continue;
         if (!(unit_row < squared) && !(unit_col < squared) && !(unit_slice < squared)) continue;
-        const int id = ids.id(squared);
-        if (id == static_cast<int>(far.size())) {
-          ball.shape(squared);
-          far.push_back(ball.farthest(reach));
-          count.push_back(0);
+        if (squared != last_squared) {
+          last_squared = squared;
+          last_id = ids.id(squared);
+          if (last_id == static_cast<int>(far.size())) {
+            ball.shape(squared);
+            far.push_back(ball.farthest(reach));
+            count.push_back(0);
+          }
         }
+        const int id = last_id;
         const double* f = far[id].data();
-        bool covered = false;
-        for (const Step& n : steps) {
+        const bool inner = inner_line && r >= reach && r < rows - reach;
+        const auto in_volume = [&](const Step& n) {
           const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
-          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
-          if (g[k + n.offset] > f[n.index]) {
-            covered = true;
-            break;
+          return r2 >= 0 && r2 < rows && c2 >= 0 && c2 < cols && s2 >= 0 && s2 < slices;
+        };
+        {
+          const Step& n = steps[last_cover];
+          if ((inner || in_volume(n)) && g[k + n.offset] > f[n.index]) continue;
+        }
+        bool covered = false;
+        if (inner) {
+          for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (g[k + steps[i].offset] > f[steps[i].index]) {
+              covered = true;
+              last_cover = i;
+              break;
+            }
+          }
+        } else {
+          for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& n = steps[i];
+            if (!in_volume(n)) continue;
+            if (g[k + n.offset] > f[n.index]) {
+              covered = true;
+              last_cover = i;
+              break;
+            }
           }
         }
         if (covered) continue;
@@ -465,27 +498,51 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   std::vector<std::uint64_t>().swap(listed);
   BrickMap unpainted(pixels, rows, cols, slices, step);
   const Geometry geometry(step, rows, cols, slices);
+  // The volume is painted a slab of slices at a time, each slab by every
+  // ball that reaches it, largest first, so that the map of the slab stays
+  // in the cache; a voxel still gets the largest ball over it.
   BallLines lines;
+  double shaped = -1;
+  const int layer_slices = unpainted.layer_slices();
+  const int slab_layers = std::max(1, slab_slices / layer_slices);
   std::size_t work = 0;
-  for (int id : order) {
-    if (unpainted.done()) break;
-    const R_xlen_t first = begin[id];
-    const R_xlen_t end = first + count[id];
-    if (first == end) continue;
-    const double squared = radii[id];
-    const double thickness = 2.0 * std::sqrt(squared);
-    lines.shape(geometry, squared, rows, cols, slices);
-    for (R_xlen_t i = first; i < end; ++i) {
-      const R_xlen_t k = static_cast<R_xlen_t>(centres[static_cast<std::size_t>(i)]);
-      const int s = static_cast<int>(k / plane);
-      const R_xlen_t in_plane = k - s * plane;
-      const int c = static_cast<int>(in_plane / rows);
-      const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
-      work += static_cast<std::size_t>(
-          unpainted.paint(geometry, lines, r, c, s, [&](R_xlen_t m) { g[m] = thickness; }));
-      if (work > (std::size_t(1) << 20)) {
-        work = 0;
-        Rcpp::checkUserInterrupt();
+  for (int first_layer = 0; first_layer < unpainted.layers(); first_layer += slab_layers) {
+    const int last_layer = std::min(unpainted.layers(), first_layer + slab_layers) - 1;
+    const int low = first_layer * layer_slices;
+    const int high = std::min(slices, (last_layer + 1) * layer_slices) - 1;
+    for (int id : order) {
+      if (unpainted.left_in(first_layer, last_layer) == 0) break;
+      const double squared = radii[id];
+      // The centres of this radius whose ball can reach the slab: the
+      // slices low - reach .. high + reach, a run of the list's storage
+      // order.
+      int reach = 0;
+      while (reach < slices && geometry.at(0, 0, reach + 1) < squared) ++reach;
+      const Index* group = centres.data() + begin[id];
+      const Index* group_end = group + count[id];
+      const Index* from = std::lower_bound(
+          group, group_end, static_cast<Index>(std::max(0, low - reach) * plane));
+      const Index* to = std::lower_bound(
+          from, group_end, static_cast<Index>(std::min(slices, high + reach + 1) * plane));
+      if (from == to) continue;
+      const double thickness = 2.0 * std::sqrt(squared);
+      if (squared != shaped) {
+        lines.shape(geometry, squared, rows, cols, slices);
+        shaped = squared;
+      }
+      for (const Index* i = from; i < to; ++i) {
+        const R_xlen_t k = static_cast<R_xlen_t>(*i);
+        const int s = static_cast<int>(k / plane);
+        const R_xlen_t in_plane = k - s * plane;
+        const int c = static_cast<int>(in_plane / rows);
+        const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+        work += static_cast<std::size_t>(unpainted.paint(geometry, lines, r, c, s, first_layer,
+                                                         last_layer,
+                                                         [&](R_xlen_t m) { g[m] = thickness; }));
+        if (work > (std::size_t(1) << 20)) {
+          work = 0;
+          Rcpp::checkUserInterrupt();
+        }
       }
     }
   }

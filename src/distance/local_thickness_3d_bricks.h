@@ -112,8 +112,9 @@ inline void brick_shape(const PixelSpacing& step, int shift[3]) {
   const double spacing[3] = {step.row, step.col, step.slice};
   double best = 0;
   bool found = false;
-  for (int e0 = 0; e0 <= 6; ++e0) {
-    for (int e1 = 0; e0 + e1 <= 6; ++e1) {
+  // At most 16 voxels along an axis, so that occupancy() fits 32 bits.
+  for (int e0 = 0; e0 <= 4; ++e0) {
+    for (int e1 = std::max(0, 2 - e0); e1 <= std::min(4, 6 - e0); ++e1) {
       const int e[3] = {e0, e1, 6 - e0 - e1};
       double low = 0, high = 0;
       for (int a = 0; a < 3; ++a) {
@@ -149,6 +150,8 @@ class BrickMap {
     }
     bricks_.assign(static_cast<std::size_t>(bricks_along_[0]) * bricks_along_[1] * bricks_along_[2], 0);
     blocks_.assign(static_cast<std::size_t>(blocks_along_[0]) * blocks_along_[1] * blocks_along_[2], 0);
+    occupied_.assign(bricks_.size(), 0);
+    layer_left_.assign(static_cast<std::size_t>(blocks_along_[2]), 0);
     const int m0 = width_[0] - 1, m1 = width_[1] - 1, m2 = width_[2] - 1;
     for (int s = 0; s < slices; ++s) {
       for (int c = 0; c < cols; ++c) {
@@ -166,6 +169,8 @@ class BrickMap {
           const std::uint64_t word = bricks_[brick_index(b0, b1, b2)];
           if (word == 0) continue;
           left_ += popcount(word);
+          layer_left_[static_cast<std::size_t>(b2 >> 2)] += popcount(word);
+          occupied_[brick_index(b0, b1, b2)] = occupancy(word);
           blocks_[block_index(b0 >> 2, b1 >> 2, b2 >> 2)] |= std::uint64_t(1)
                                                              << sub_brick(b0, b1, b2);
         }
@@ -200,11 +205,24 @@ class BrickMap {
     }
   }
 
-  // Paints the voxels still to paint of `ball` around (r, c, s), calling
-  // write(k) for the offset of each. Returns the number of blocks looked
-  // at, a measure of the work done.
+  // Layers of blocks across the slices: their number and the slices each
+  // spans.
+  int layers() const { return blocks_along_[2]; }
+  int layer_slices() const { return 4 * width_[2]; }
+  // The voxels still to paint in layers first .. last.
+  R_xlen_t left_in(int first, int last) const {
+    R_xlen_t left = 0;
+    for (int t = first; t <= last; ++t) left += layer_left_[static_cast<std::size_t>(t)];
+    return left;
+  }
+
+  // Paints the voxels still to paint of `ball` around (r, c, s) in the
+  // layers of blocks first_layer .. last_layer, calling write(k) for the
+  // offset of each. Returns the number of blocks looked at, a measure of
+  // the work done.
   template <typename Write>
-  int paint(const Geometry& geometry, const BallLines& ball, int r, int c, int s, Write&& write) {
+  int paint(const Geometry& geometry, const BallLines& ball, int r, int c, int s, int first_layer,
+            int last_layer, Write&& write) {
     if (ball.reach(0) < 0) return 0;
     const double squared = ball.squared();
     const int at[3] = {r, c, s};
@@ -215,6 +233,11 @@ class BrickMap {
       const int block_shift = shift_[a] + 2;
       first[a] = std::max(0, at[a] - ball.reach(a)) >> block_shift;
       last[a] = std::min(extent_[a] - 1, at[a] + ball.reach(a)) >> block_shift;
+      if (a == 2) {
+        first[2] = std::max(first[2], first_layer);
+        last[2] = std::min(last[2], last_layer);
+        if (first[2] > last[2]) return 0;
+      }
       double* near = near_[a].data();
       double* far = far_[a].data();
       double* near_block = near_block_[a].data();
@@ -246,22 +269,35 @@ class BrickMap {
           const double* far0 = &far_[0][4 * (t0 - first[0])];
           const double* far1 = &far_[1][4 * (t1 - first[1])];
           const double* far2 = &far_[2][4 * (t2 - first[2])];
+          // The bricks with something to paint that the ball reaches, found
+          // without a branch on each.
+          std::uint64_t reached = 0;
           for (std::uint64_t set = block; set != 0; set &= set - 1) {
             const int j = lowest_bit(set);
+            reached |= std::uint64_t((near0[j & 3] + near1[(j >> 2) & 3]) + near2[j >> 4] < squared)
+                       << j;
+          }
+          for (; reached != 0; reached &= reached - 1) {
+            const int j = lowest_bit(reached);
             const int j0 = j & 3, j1 = (j >> 2) & 3, j2 = j >> 4;
-            if (!((near0[j0] + near1[j1]) + near2[j2] < squared)) continue;
             const int b0 = 4 * t0 + j0, b1 = 4 * t1 + j1, b2 = 4 * t2 + j2;
-            std::uint64_t& word = bricks_[brick_index(b0, b1, b2)];
+            const std::size_t index = brick_index(b0, b1, b2);
+            const bool whole = (far0[j0] + far1[j1]) + far2[j2] < squared;
+            // A brick the ball's surface cuts: first the box of its voxels
+            // to paint, then those voxels line by line.
+            if (!whole && !reaches(geometry, squared, occupied_[index], r, c, s, b0, b1, b2)) continue;
+            std::uint64_t& word = bricks_[index];
             std::uint64_t hit = word;
-            // A brick the ball's surface cuts: its voxels line by line.
-            if (!((far0[j0] + far1[j1]) + far2[j2] < squared)) {
+            if (!whole) {
               hit = width_[0] >= 4 ? inside(hit, ball, r, c, s, b0, b1, b2)
                                    : inside(hit, geometry, squared, r, c, s, b0, b1, b2);
               if (hit == 0) continue;
             }
             word &= ~hit;
+            occupied_[index] = occupancy(word);
             if (word == 0) block &= ~(std::uint64_t(1) << j);
             left_ -= popcount(hit);
+            layer_left_[static_cast<std::size_t>(t2)] -= popcount(hit);
             const R_xlen_t base = brick_offset(b0, b1, b2);
             for (; hit != 0; hit &= hit - 1) write(base + offset_[lowest_bit(hit)]);
           }
@@ -272,6 +308,58 @@ class BrickMap {
   }
 
  private:
+  // Per axis, which of the brick's planes across that axis hold a voxel of
+  // `word`: bits 0 .. w0 - 1 for the rows, then the columns, then the
+  // slices.
+  std::uint32_t occupancy(std::uint64_t word) const {
+    const int m0 = width_[0] - 1, m1 = width_[1] - 1;
+    std::uint32_t occupied = 0;
+    for (; word != 0; word &= word - 1) {
+      const int bit = lowest_bit(word);
+      occupied |= (std::uint32_t(1) << (bit & m0)) |
+                  (std::uint32_t(1) << (width_[0] + ((bit >> shift_[0]) & m1))) |
+                  (std::uint32_t(1) << (width_[0] + width_[1] + (bit >> (shift_[0] + shift_[1]))));
+    }
+    return occupied;
+  }
+
+  static int highest_bit(std::uint32_t word) {
+#if defined(__GNUC__)
+    return 31 - __builtin_clz(word);
+#else
+    int bit = 31;
+    while (!(word >> bit)) --bit;
+    return bit;
+#endif
+  }
+
+  // The steps from x to the nearest of the planes `planes` (bits) of a
+  // brick starting at `low`.
+  static int nearest_plane(std::uint32_t planes, int low, int x) {
+    const int at = x - low;
+    if (at < 0) return lowest_bit(planes) - at;
+    const int top = highest_bit(planes);
+    if (at >= top) return at - top;
+    const std::uint32_t above = planes >> at;
+    if (above & 1) return 0;
+    const int up = lowest_bit(above);
+    const std::uint32_t below = planes & ((std::uint32_t(1) << at) - 1);
+    return below == 0 ? up : std::min(up, at - highest_bit(below));
+  }
+
+  // Whether the ball reaches the box of the voxels `occupied` holds of
+  // brick (b0, b1, b2): never false where it reaches one of them.
+  bool reaches(const Geometry& geometry, double squared, std::uint32_t occupied, int r, int c, int s,
+               int b0, int b1, int b2) const {
+    const std::uint32_t rows = occupied & ((std::uint32_t(1) << width_[0]) - 1);
+    const std::uint32_t cols = (occupied >> width_[0]) & ((std::uint32_t(1) << width_[1]) - 1);
+    const std::uint32_t slices = occupied >> (width_[0] + width_[1]);
+    return (geometry.along(0, nearest_plane(rows, b0 << shift_[0], r)) +
+            geometry.along(1, nearest_plane(cols, b1 << shift_[1], c))) +
+               geometry.along(2, nearest_plane(slices, b2 << shift_[2], s)) <
+           squared;
+  }
+
   // The voxels of `word`, brick (b0, b1, b2), inside the ball around
   // (r, c, s): the brick's lines along the rows that hold any, each
   // through the ball's half length there.
@@ -351,6 +439,10 @@ class BrickMap {
   R_xlen_t plane_;
   std::vector<std::uint64_t> bricks_;
   std::vector<std::uint64_t> blocks_;
+  // The voxels still to paint in each layer of blocks.
+  std::vector<R_xlen_t> layer_left_;
+  // occupancy() of each brick.
+  std::vector<std::uint32_t> occupied_;
   R_xlen_t offset_[64];
   R_xlen_t left_ = 0;
   // Scratch of paint(), per axis.
