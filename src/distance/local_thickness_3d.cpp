@@ -486,18 +486,52 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   }
   const std::size_t listed_count = static_cast<std::size_t>(begin[radii.size()]);
   std::vector<Index> centres(listed_count);
+  const Geometry geometry(step, rows, cols, slices);
+  // With each centre, a neighbour of larger squared radius F' (when there
+  // is one): that ball is painted before this one, so only the side of this
+  // ball away from it, (x - c) . e < (F - F' + |e|^2) / 2, can hold
+  // anything left to paint. The neighbour chosen cuts the most off, the
+  // least (F - F' + |e|^2) / |e|.
+  std::vector<double> step_length(26);
+  for (int i = 0; i < 26; ++i) {
+    step_length[i] = std::sqrt(geometry.at(std::abs(steps[i].dr), std::abs(steps[i].dc),
+                                           std::abs(steps[i].ds)));
+  }
+  std::vector<unsigned char> parent(listed_count, no_step);
+  std::vector<int> parent_id(listed_count, -1);
   {
     std::vector<R_xlen_t> next(begin.begin(), begin.end() - 1);
     for (std::size_t w = 0; w < listed.size(); ++w) {
       for (std::uint64_t bits = listed[w]; bits != 0; bits &= bits - 1) {
         const R_xlen_t k = static_cast<R_xlen_t>(w << 6) + vasko::lowest_bit(bits);
-        centres[static_cast<std::size_t>(next[ids.id(g[k])]++)] = static_cast<Index>(k);
+        const std::size_t at = static_cast<std::size_t>(next[ids.id(g[k])]++);
+        centres[at] = static_cast<Index>(k);
+        const int s = static_cast<int>(k / plane);
+        const R_xlen_t in_plane = k - s * plane;
+        const int c = static_cast<int>(in_plane / rows);
+        const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+        const double own = g[k];
+        double best = own, cut = 0;
+        for (int i = 0; i < 26; ++i) {
+          const Step& n = steps[i];
+          const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
+          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
+          const double larger = g[k + n.offset];
+          if (!(larger > own)) continue;
+          const double l = step_length[i];
+          const double this_cut = (own - larger + l * l) / l;
+          if (parent[at] == no_step || this_cut < cut) {
+            cut = this_cut;
+            best = larger;
+            parent[at] = static_cast<unsigned char>(i);
+          }
+        }
+        if (parent[at] != no_step) parent_id[at] = ids.id(best);
       }
     }
   }
   std::vector<std::uint64_t>().swap(listed);
   BrickMap unpainted(pixels, rows, cols, slices, step);
-  const Geometry geometry(step, rows, cols, slices);
   // The volume is painted a slab of slices at a time, each slab by every
   // ball that reaches it, largest first, so that the map of the slab stays
   // in the cache; a voxel still gets the largest ball over it.
@@ -536,8 +570,14 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
         const R_xlen_t in_plane = k - s * plane;
         const int c = static_cast<int>(in_plane / rows);
         const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
+        const std::size_t at = static_cast<std::size_t>(i - centres.data());
+        vasko::thickness_3d::Side side;
+        if (parent[at] != no_step) {
+          const Step& n = steps[parent[at]];
+          side = vasko::thickness_3d::Side(step, n.dr, n.dc, n.ds, squared, radii[parent_id[at]]);
+        }
         work += static_cast<std::size_t>(unpainted.paint(geometry, lines, r, c, s, first_layer,
-                                                         last_layer,
+                                                         last_layer, side,
                                                          [&](R_xlen_t m) { g[m] = thickness; }));
         if (work > (std::size_t(1) << 20)) {
           work = 0;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "distance/local_thickness_unpainted.h"
@@ -134,6 +135,30 @@ inline void brick_shape(const PixelSpacing& step, int shift[3]) {
   }
 }
 
+// The side of a ball around c that a larger ball around the neighbour
+// p = c + e leaves uncovered. A voxel x in the first ball and not in the
+// second has |x - c|^2 < F and |x - p|^2 >= F', so
+//   (x - c) . e < (F - F' + |e|^2) / 2,
+// all in units of the spacing; the bound below adds a margin far above the
+// rounding of the sums that decide membership, so it never drops such a
+// voxel. Without a neighbour nothing is excluded.
+struct Side {
+  Side() = default;
+  Side(const PixelSpacing& step, int dr, int dc, int ds, double squared, double larger) {
+    const double spacing[3] = {step.row, step.col, step.slice};
+    const int e[3] = {dr, dc, ds};
+    double length = 0;
+    for (int a = 0; a < 3; ++a) {
+      weight[a] = spacing[a] * spacing[a] * e[a];
+      length += spacing[a] * spacing[a] * e[a] * e[a];
+    }
+    bound = (squared - larger + length) / 2 + 1e-9 * (squared + larger + length);
+  }
+  // (x - c) . e is the sum of weight[a] * (x_a - c_a).
+  double weight[3] = {0, 0, 0};
+  double bound = std::numeric_limits<double>::infinity();
+};
+
 class BrickMap {
  public:
   template <typename Pixel>
@@ -180,6 +205,8 @@ class BrickMap {
       near_[a].resize(4 * static_cast<std::size_t>(blocks_along_[a]));
       far_[a].resize(4 * static_cast<std::size_t>(blocks_along_[a]));
       near_block_[a].resize(static_cast<std::size_t>(blocks_along_[a]));
+      side_[a].resize(4 * static_cast<std::size_t>(blocks_along_[a]));
+      side_block_[a].resize(static_cast<std::size_t>(blocks_along_[a]));
     }
     for (int bit = 0; bit < 64; ++bit) {
       const int i0 = bit & m0, i1 = (bit >> shift_[0]) & m1, i2 = bit >> (shift_[0] + shift_[1]);
@@ -222,7 +249,7 @@ class BrickMap {
   // the work done.
   template <typename Write>
   int paint(const Geometry& geometry, const BallLines& ball, int r, int c, int s, int first_layer,
-            int last_layer, Write&& write) {
+            int last_layer, const Side& side, Write&& write) {
     if (ball.reach(0) < 0) return 0;
     const double squared = ball.squared();
     const int at[3] = {r, c, s};
@@ -241,15 +268,21 @@ class BrickMap {
       double* near = near_[a].data();
       double* far = far_[a].data();
       double* near_block = near_block_[a].data();
+      double* least = side_[a].data();
+      double* least_block = side_block_[a].data();
       const int x = at[a], w = width_[a];
+      const double weight = side.weight[a];
       for (int t = 0; t <= last[a] - first[a]; ++t) {
         for (int j = 0; j < 4; ++j) {
           const int low = (4 * (first[a] + t) + j) * w, high = low + w - 1;
           near[4 * t + j] = geometry.along(a, x < low ? low - x : (x > high ? x - high : 0));
           far[4 * t + j] = geometry.along(a, std::max(std::abs(low - x), std::abs(high - x)));
+          least[4 * t + j] = weight * (weight > 0 ? low - x : high - x);
         }
         near_block[t] = std::min(std::min(near[4 * t], near[4 * t + 1]),
                                  std::min(near[4 * t + 2], near[4 * t + 3]));
+        least_block[t] = std::min(std::min(least[4 * t], least[4 * t + 1]),
+                                  std::min(least[4 * t + 2], least[4 * t + 3]));
       }
     }
     int looked = 0;
@@ -263,6 +296,11 @@ class BrickMap {
           std::uint64_t& block = row_of_blocks[t0];
           if (block == 0) continue;
           if (!((near_block_[0][t0 - first[0]] + block_col) + block_slice < squared)) continue;
+          if (!((side_block_[0][t0 - first[0]] + side_block_[1][t1 - first[1]]) +
+                    side_block_[2][t2 - first[2]] <
+                side.bound)) {
+            continue;
+          }
           const double* near0 = &near_[0][4 * (t0 - first[0])];
           const double* near1 = &near_[1][4 * (t1 - first[1])];
           const double* near2 = &near_[2][4 * (t2 - first[2])];
@@ -271,10 +309,15 @@ class BrickMap {
           const double* far2 = &far_[2][4 * (t2 - first[2])];
           // The bricks with something to paint that the ball reaches, found
           // without a branch on each.
+          const double* side0 = &side_[0][4 * (t0 - first[0])];
+          const double* side1 = &side_[1][4 * (t1 - first[1])];
+          const double* side2 = &side_[2][4 * (t2 - first[2])];
           std::uint64_t reached = 0;
           for (std::uint64_t set = block; set != 0; set &= set - 1) {
             const int j = lowest_bit(set);
-            reached |= std::uint64_t((near0[j & 3] + near1[(j >> 2) & 3]) + near2[j >> 4] < squared)
+            const int j0 = j & 3, j1 = (j >> 2) & 3, j2 = j >> 4;
+            reached |= std::uint64_t(((near0[j0] + near1[j1]) + near2[j2] < squared) &
+                                     ((side0[j0] + side1[j1]) + side2[j2] < side.bound))
                        << j;
           }
           for (; reached != 0; reached &= reached - 1) {
@@ -446,7 +489,7 @@ class BrickMap {
   R_xlen_t offset_[64];
   R_xlen_t left_ = 0;
   // Scratch of paint(), per axis.
-  std::vector<double> near_[3], far_[3], near_block_[3];
+  std::vector<double> near_[3], far_[3], near_block_[3], side_[3], side_block_[3];
 };
 
 }  // namespace thickness_3d
