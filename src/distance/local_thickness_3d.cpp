@@ -519,9 +519,9 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
           const double larger = g[k + n.offset];
           if (!(larger > own)) continue;
           const double l = step_length[i];
-          const double this_cut = (own - larger + l * l) / l;
-          if (parent[at] == no_step || this_cut < cut) {
-            cut = this_cut;
+          const double offset = own - larger + l * l;
+          if (parent[at] == no_step || offset < cut * l) {
+            cut = offset / l;
             best = larger;
             parent[at] = static_cast<unsigned char>(i);
           }
@@ -561,7 +561,7 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
       if (from == to) continue;
       const double thickness = 2.0 * std::sqrt(squared);
       if (squared != shaped) {
-        lines.shape(geometry, squared, rows, cols, slices);
+        lines.shape(geometry, squared, rows, cols, slices, unpainted.across());
         shaped = squared;
       }
       for (const Index* i = from; i < to; ++i) {

@@ -60,7 +60,10 @@ class Geometry {
 // reach the ball holds rows -h .. h, h = half(|dc|, |ds|).
 class BallLines {
  public:
-  void shape(const Geometry& geometry, double squared, int rows, int cols, int slices) {
+  // With `across`, also the lines along the columns: for |dr|, |ds| in
+  // reach the ball holds columns -h .. h, h = across(|dr|, |ds|).
+  void shape(const Geometry& geometry, double squared, int rows, int cols, int slices,
+             bool across = false) {
     squared_ = squared;
     const auto inside = [&](int dr, int dc, int ds) { return geometry.at(dr, dc, ds) < squared; };
     reach_[0] = reach_[1] = reach_[2] = -1;
@@ -88,6 +91,20 @@ class BallLines {
         if (dc == 0) h0 = h;
       }
     }
+    across_.clear();
+    if (!across) return;
+    across_side_ = reach_[0] + 1;
+    across_.assign(static_cast<std::size_t>(across_side_) * (reach_[2] + 1), -1);
+    h0 = reach_[1];
+    for (int ds = 0; ds <= reach_[2]; ++ds) {
+      int h = h0;
+      for (int dr = 0; dr <= reach_[0]; ++dr) {
+        while (h >= 0 && !inside(dr, h, ds)) --h;
+        if (h < 0) break;
+        across_[static_cast<std::size_t>(dr) + static_cast<std::size_t>(across_side_) * ds] = h;
+        if (dr == 0) h0 = h;
+      }
+    }
   }
   double squared() const { return squared_; }
   // The largest step along each axis inside the ball; -1 for an empty ball.
@@ -97,12 +114,20 @@ class BallLines {
     if (dc > reach_[1] || ds > reach_[2]) return -1;
     return half_[static_cast<std::size_t>(dc) + static_cast<std::size_t>(side_) * ds];
   }
+  // dr, ds >= 0: the half length of the line along the columns, -1 off the
+  // ball (shaped with `across`).
+  int across(int dr, int ds) const {
+    if (dr > reach_[0] || ds > reach_[2]) return -1;
+    return across_[static_cast<std::size_t>(dr) + static_cast<std::size_t>(across_side_) * ds];
+  }
 
  private:
   double squared_ = 0;
   int reach_[3] = {-1, -1, -1};
   int side_ = 0;
   std::vector<int> half_;
+  int across_side_ = 0;
+  std::vector<int> across_;
 };
 
 // The brick's extents (in voxels, powers of two whose product is 64) that
@@ -235,6 +260,8 @@ class BrickMap {
   // Layers of blocks across the slices: their number and the slices each
   // spans.
   int layers() const { return blocks_along_[2]; }
+  // Whether paint() needs the balls' lines along the columns too.
+  bool across() const { return width_[0] == 1; }
   int layer_slices() const { return 4 * width_[2]; }
   // The voxels still to paint in layers first .. last.
   R_xlen_t left_in(int first, int last) const {
@@ -332,8 +359,9 @@ class BrickMap {
             std::uint64_t& word = bricks_[index];
             std::uint64_t hit = word;
             if (!whole) {
-              hit = width_[0] >= 4 ? inside(hit, ball, r, c, s, b0, b1, b2)
-                                   : inside(hit, geometry, squared, r, c, s, b0, b1, b2);
+              hit = width_[0] >= 4   ? inside(hit, ball, r, c, s, b0, b1, b2)
+                    : width_[0] == 1 ? inside_across(hit, ball, r, c, s, b0, b1, b2)
+                                     : inside(hit, geometry, squared, r, c, s, b0, b1, b2);
               if (hit == 0) continue;
             }
             word &= ~hit;
@@ -424,6 +452,31 @@ class BrickMap {
       if (top > bottom) continue;
       const std::uint64_t run = bottom == 63 ? ~std::uint64_t(0) << top
                                              : (std::uint64_t(2) << bottom) - (std::uint64_t(1) << top);
+      m |= run << shift;
+    }
+    return word & m;
+  }
+
+  // The same through the brick's lines along the columns, for bricks one
+  // row deep.
+  std::uint64_t inside_across(std::uint64_t word, const BallLines& ball, int r, int c, int s, int b0,
+                              int b1, int b2) const {
+    const int w1 = width_[1];
+    const std::uint64_t one_line = w1 == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << w1) - 1;
+    const int low = b1 * w1, s0 = b2 * width_[2];
+    const int dr = std::abs(b0 - r);
+    std::uint64_t m = 0;
+    for (std::uint64_t rest = word; rest != 0;) {
+      const int j = lowest_bit(rest) >> shift_[1];
+      const int shift = j * w1;
+      rest &= ~(one_line << shift);
+      const int h = ball.across(dr, std::abs(s0 + j - s));
+      if (h < 0) continue;
+      const int left = std::max(c - h, low) - low;
+      const int right = std::min(c + h, low + w1 - 1) - low;
+      if (left > right) continue;
+      const std::uint64_t run = right == 63 ? ~std::uint64_t(0) << left
+                                            : (std::uint64_t(2) << right) - (std::uint64_t(1) << left);
       m |= run << shift;
     }
     return word & m;
