@@ -124,9 +124,11 @@ random_blobs_3d <- function(size, seeds, radii) {
 
 test_that("local_thickness() of a volume paints by bricks what it paints line by line", {
   set.seed(64)
+  # Spacings that shape the bricks 4 x 4 x 4, 1 x 8 x 8, 2 x 4 x 8 and
+  # 16 x 2 x 2 voxels.
   spacings <- list(c(1, 1, 1), c(4, 1, 1), c(1, 1, 2.5), c(0.7, 1.3, 1), c(1, 3, 1), c(2, 1, 0.5),
-                   c(1, 1, 0.3))
-  # Extents on both sides of the bricks' 4 and the blocks' 16 voxels.
+                   c(1, 1, 0.3), c(0.125, 1, 1))
+  # Extents on both sides of a brick's and a block's.
   extents <- c(2:6, 15:17, 31:33)
   for (i in 1:150) {
     size <- sample(extents, 3, replace = TRUE)
