@@ -405,6 +405,20 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   // no neighbour's ball. The step that last found a covering ball is tried
   // first (the distances' slope changes slowly), and voxels `reach` or more
   // inside the volume skip the bounds checks.
+  //
+  // With each centre, a neighbour of larger squared radius F' (when there
+  // is one): that ball is painted before this one, so only the side of this
+  // ball away from it, (x - c) . e < (F - F' + |e|^2) / 2, can hold
+  // anything left to paint. The neighbour chosen cuts the most off, the
+  // least (F - F' + |e|^2) / |e|.
+  const Geometry geometry(step, rows, cols, slices);
+  std::vector<double> step_length(26);
+  for (int i = 0; i < 26; ++i) {
+    step_length[i] = std::sqrt(geometry.at(std::abs(steps[i].dr), std::abs(steps[i].dc),
+                                           std::abs(steps[i].ds)));
+  }
+  // Found with the centre, in storage order, as the centres are listed.
+  std::vector<unsigned char> found_parent;
   std::size_t last_cover = 0;
   double last_squared = -1;
   int last_id = -1;
@@ -460,6 +474,23 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
           }
         }
         if (covered) continue;
+        {
+          unsigned char p = no_step;
+          double cut = 0;
+          for (int i = 0; i < 26; ++i) {
+            const Step& n = steps[i];
+            if (!inner && !in_volume(n)) continue;
+            const double larger = g[k + n.offset];
+            if (!(larger > squared)) continue;
+            const double l = step_length[i];
+            const double offset = squared - larger + l * l;
+            if (p == no_step || offset < cut * l) {
+              cut = offset / l;
+              p = static_cast<unsigned char>(i);
+            }
+          }
+          found_parent.push_back(p);
+        }
         listed[k >> 6] |= std::uint64_t(1) << (k & 63);
         ++count[id];
       }
@@ -486,51 +517,24 @@ void paint_volume(const Pixel* pixels, const vasko::ImageShape& shape,
   }
   const std::size_t listed_count = static_cast<std::size_t>(begin[radii.size()]);
   std::vector<Index> centres(listed_count);
-  const Geometry geometry(step, rows, cols, slices);
-  // With each centre, a neighbour of larger squared radius F' (when there
-  // is one): that ball is painted before this one, so only the side of this
-  // ball away from it, (x - c) . e < (F - F' + |e|^2) / 2, can hold
-  // anything left to paint. The neighbour chosen cuts the most off, the
-  // least (F - F' + |e|^2) / |e|.
-  std::vector<double> step_length(26);
-  for (int i = 0; i < 26; ++i) {
-    step_length[i] = std::sqrt(geometry.at(std::abs(steps[i].dr), std::abs(steps[i].dc),
-                                           std::abs(steps[i].ds)));
-  }
   std::vector<unsigned char> parent(listed_count, no_step);
   std::vector<int> parent_id(listed_count, -1);
   {
+    std::size_t found = 0;
     std::vector<R_xlen_t> next(begin.begin(), begin.end() - 1);
     for (std::size_t w = 0; w < listed.size(); ++w) {
       for (std::uint64_t bits = listed[w]; bits != 0; bits &= bits - 1) {
         const R_xlen_t k = static_cast<R_xlen_t>(w << 6) + vasko::lowest_bit(bits);
         const std::size_t at = static_cast<std::size_t>(next[ids.id(g[k])]++);
         centres[at] = static_cast<Index>(k);
-        const int s = static_cast<int>(k / plane);
-        const R_xlen_t in_plane = k - s * plane;
-        const int c = static_cast<int>(in_plane / rows);
-        const int r = static_cast<int>(in_plane - static_cast<R_xlen_t>(c) * rows);
-        const double own = g[k];
-        double best = own, cut = 0;
-        for (int i = 0; i < 26; ++i) {
-          const Step& n = steps[i];
-          const int r2 = r + n.dr, c2 = c + n.dc, s2 = s + n.ds;
-          if (r2 < 0 || r2 >= rows || c2 < 0 || c2 >= cols || s2 < 0 || s2 >= slices) continue;
-          const double larger = g[k + n.offset];
-          if (!(larger > own)) continue;
-          const double l = step_length[i];
-          const double offset = own - larger + l * l;
-          if (parent[at] == no_step || offset < cut * l) {
-            cut = offset / l;
-            best = larger;
-            parent[at] = static_cast<unsigned char>(i);
-          }
-        }
-        if (parent[at] != no_step) parent_id[at] = ids.id(best);
+        const unsigned char p = found_parent[found++];
+        parent[at] = p;
+        if (p != no_step) parent_id[at] = ids.id(g[k + steps[p].offset]);
       }
     }
   }
   std::vector<std::uint64_t>().swap(listed);
+  std::vector<unsigned char>().swap(found_parent);
   BrickMap unpainted(pixels, rows, cols, slices, step);
   // The volume is painted a slab of slices at a time, each slab by every
   // ball that reaches it, largest first, so that the map of the slab stays
