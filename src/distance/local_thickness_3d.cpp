@@ -13,10 +13,20 @@
 //
 // Balls are painted from the largest down through a map of the unpainted
 // voxels, each voxel keeping the first ball that reaches it. A centre
-// whose ball (as a set of voxels) lies inside one of its 26 neighbours'
-// balls paints nothing new and is never listed; a ball of one voxel covers
-// nothing else and is left to the end. Centres are listed once, in storage
-// order within each radius, by counting them per squared radius.
+// whose ball (as a set of voxels) lies inside the ball of a neighbour up to
+// two voxels away paints nothing new and is never listed; a ball of one
+// voxel covers nothing else and is left to the end. Centres are listed
+// once, in storage order within each radius, by counting them per squared
+// radius.
+//
+// Most listed balls are covered by the larger balls around them all the
+// same, so the map is kept in bricks of 64 voxels (local_thickness_3d_bricks.h):
+// a ball looks at the few bricks near its surface that still hold a voxel
+// to paint, and not at those on the side of its larger neighbour's ball,
+// painted before it. The volume is painted a slab of slices at a time so
+// that the slab's map stays in the cache. Painting every ball line by line
+// through a map of lines (paint_lines) gives the same answer more slowly
+// and stays as the reference the tests compare with.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -206,9 +216,6 @@ class Ball {
   std::vector<int> half_;
 };
 
-// The reference painting, kept for the tests: every line of every listed
-// ball through the map of unpainted voxels along the frame's line axis,
-// but those inside the same line of the nearest larger neighbour's ball.
 // A neighbour tried, (dr, dc, ds) away, `offset` in storage; `index` is
 // the step's place in a ball's farthest(); `along` the step in the
 // frame's axes.
@@ -219,6 +226,9 @@ struct Step {
   int along[3];
 };
 
+// The reference painting, kept for the tests: every line of every listed
+// ball through the map of unpainted voxels along the frame's line axis,
+// but those inside the same line of the nearest larger neighbour's ball.
 template <typename Index, typename Pixel>
 void paint_lines(std::vector<std::uint64_t>& listed, RadiusIds& ids,
                  const std::vector<R_xlen_t>& count, const std::vector<R_xlen_t>& begin,

@@ -5,11 +5,13 @@
 //
 // A ball reads the words of the blocks it meets and then only the bricks
 // that still hold a voxel to paint: a brick wholly inside the ball is
-// painted whole, one its surface cuts through the mask of the ball's lines
-// in it, and one outside it is passed over. Most balls of a shape are
-// covered by the larger balls painted before them and are met by voxels to
-// paint only in a few bricks just outside their surface, so a ball costs a
-// few reads per block and a few bricks, not a look at each of its lines.
+// painted whole, one whose box of voxels to paint (kept per brick) the ball
+// misses is passed over, and the rest through the mask of the ball's lines
+// in them. Most balls of a shape are covered by the larger balls painted
+// before them and are met by voxels to paint only in a few bricks just
+// outside their surface, so a ball costs a few reads per block and a few
+// bricks, not a look at each of its lines; the side of the ball that a
+// larger neighbour's ball covers (Side) is not looked at at all.
 #ifndef VASKO_DISTANCE_LOCAL_THICKNESS_3D_BRICKS_H
 #define VASKO_DISTANCE_LOCAL_THICKNESS_3D_BRICKS_H
 
