@@ -154,6 +154,12 @@ local_thickness_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_local_thickness_3d_cpp`, image, spacing)
 }
 
+# Internal, for the tests: the same painting every ball line by line (the
+# reference of local_thickness_3d_cpp()).
+local_thickness_3d_lines_cpp <- function(image, spacing) {
+  .Call(`_vasko_local_thickness_3d_lines_cpp`, image, spacing)
+}
+
 # Internal, for the tests: local thickness painting every listed disc
 # column by column (the literal reference of local_thickness_cpp()).
 local_thickness_unboxed_cpp <- function(image, spacing) {

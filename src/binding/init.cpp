@@ -33,6 +33,7 @@ SEXP _vasko_label_components_3d_cpp(SEXP image, SEXP connectivity, SEXP backgrou
 SEXP _vasko_lee_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_local_thickness_3d_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_local_thickness_3d_lines_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_local_thickness_unboxed_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_local_threshold_cpp(SEXP grey, SEXP window_rows, SEXP window_cols,
                                 SEXP method, SEXP k, SEXP r, SEXP offset);
@@ -102,6 +103,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_lee_cpp",                       (DL_FUNC)&_vasko_lee_cpp,                       2},
     {"_vasko_local_thickness_cpp",           (DL_FUNC)&_vasko_local_thickness_cpp,           2},
     {"_vasko_local_thickness_3d_cpp",        (DL_FUNC)&_vasko_local_thickness_3d_cpp,        2},
+    {"_vasko_local_thickness_3d_lines_cpp",  (DL_FUNC)&_vasko_local_thickness_3d_lines_cpp,  2},
     {"_vasko_local_thickness_unboxed_cpp",   (DL_FUNC)&_vasko_local_thickness_unboxed_cpp,   2},
     {"_vasko_local_threshold_cpp",           (DL_FUNC)&_vasko_local_threshold_cpp,           7},
     {"_vasko_longest_shortest_paths_cpp",    (DL_FUNC)&_vasko_longest_shortest_paths_cpp,    4},

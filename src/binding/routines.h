@@ -48,6 +48,7 @@ DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacin
 // Internal: local thickness of a volume (integer, logical or raw; a matrix
 // gets the 2-D answer), spacing one per dimension.
 Rcpp::NumericVector local_thickness_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
+Rcpp::NumericVector local_thickness_3d_lines_cpp(SEXP image, Rcpp::NumericVector spacing);
 // Internal, for the tests: local thickness painting every listed disc
 // column by column (the literal reference of local_thickness_cpp()).
 DistanceMatrix local_thickness_unboxed_cpp(ImageMatrix image, Rcpp::NumericVector spacing);

@@ -156,6 +156,10 @@ SEXP _vasko_local_thickness_cpp(SEXP image, SEXP spacing) {
 SEXP _vasko_local_thickness_3d_cpp(SEXP image, SEXP spacing) {
   return entry<local_thickness_3d_cpp>::call(image, spacing);
 }
+
+SEXP _vasko_local_thickness_3d_lines_cpp(SEXP image, SEXP spacing) {
+  return entry<local_thickness_3d_lines_cpp>::call(image, spacing);
+}
 SEXP _vasko_local_thickness_unboxed_cpp(SEXP image, SEXP spacing) {
   return entry<local_thickness_unboxed_cpp>::call(image, spacing);
 }

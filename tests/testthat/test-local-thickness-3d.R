@@ -109,3 +109,45 @@ test_that("local_thickness() of a volume checks its arguments", {
   expect_error(vasko:::local_thickness_3d_cpp(array(1L, c(2, 2, 2)), c(1, 1)),
                "one positive finite number per dimension", fixed = TRUE)
 })
+
+# Blobs: the union of balls of a few radii around random centres, made with
+# the exact distance transform of the centres' complement.
+random_blobs_3d <- function(size, seeds, radii) {
+  volume <- array(0L, size)
+  for (radius in radii) {
+    centres <- array(1L, size)
+    centres[sample(length(centres), seeds)] <- 0L
+    volume[vasko:::euclidean_distance_3d_cpp(centres, c(1, 1, 1)) < radius] <- 1L
+  }
+  volume
+}
+
+test_that("local_thickness() of a volume paints by bricks what it paints line by line", {
+  set.seed(64)
+  # Spacings that shape the bricks 4 x 4 x 4, 1 x 8 x 8, 2 x 4 x 8 and
+  # 16 x 2 x 2 voxels.
+  spacings <- list(c(1, 1, 1), c(4, 1, 1), c(1, 1, 2.5), c(0.7, 1.3, 1), c(1, 3, 1), c(2, 1, 0.5),
+                   c(1, 1, 0.3), c(0.125, 1, 1))
+  # Extents on both sides of a brick's and a block's.
+  extents <- c(2:6, 15:17, 31:33)
+  for (i in 1:150) {
+    size <- sample(extents, 3, replace = TRUE)
+    volume <- if (i %% 2 == 0) {
+      array(as.integer(runif(prod(size)) < runif(1, 0.3, 0.98)), size)
+    } else {
+      random_blobs_3d(size, sample(1:6, 1), runif(2, 1.5, 7))
+    }
+    s <- spacings[[i %% length(spacings) + 1]]
+    expect_identical(vasko:::local_thickness_3d_cpp(volume, s),
+                     vasko:::local_thickness_3d_lines_cpp(volume, s),
+                     info = paste("case", i, toString(s), paste(size, collapse = " x ")))
+  }
+  skip_on_cran()
+  # Blobs at the scale of the benchmark's, balls up to 14 voxels across.
+  blobs <- random_blobs_3d(c(128, 128, 128), 60, c(5, 9, 14))
+  raw_blobs <- array(as.raw(blobs), dim(blobs))
+  for (s in list(c(1, 1, 1), c(4, 1, 1))) {
+    expect_identical(vasko:::local_thickness_3d_cpp(raw_blobs, s),
+                     vasko:::local_thickness_3d_lines_cpp(raw_blobs, s), info = toString(s))
+  }
+})
