@@ -165,6 +165,32 @@ inline bool search_nearest(const float* at, std::ptrdiff_t stride, int length,
 #endif
 }
 
+#if defined(__SSE2__)
+// Lanes of all ones where the four voxels from `at` are background (0).
+inline __m128i background4(const int* at) {
+  return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                         _mm_setzero_si128());
+}
+inline __m128i background4(const Rbyte* at) {
+  int four;
+  std::memcpy(&four, at, sizeof four);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide =
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+  return _mm_cmpeq_epi32(wide, zero);
+}
+inline __m128i background4(const double* at) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d low = _mm_cmpeq_pd(_mm_loadu_pd(at), zero);
+  const __m128d high = _mm_cmpeq_pd(_mm_loadu_pd(at + 2), zero);
+  return _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+inline __m128i select_epi32(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+#endif
+
 // The feature transform into row, col and slice (1-based, NA without
 // background), or false, with nothing written, when the spacing does not
 // keep the search exact.
@@ -179,6 +205,13 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
   const std::vector<float> row_squares = exact_float_squares(step.row, std::max(rows, reach));
   const std::vector<float> slice_squares = exact_float_squares(step.slice, reach);
   if (col_squares.empty() || row_squares.empty() || slice_squares.empty()) return false;
+  // The sweeps along the columns square (spacing * steps) in floats: the
+  // same values where the table holds them exactly.
+  const float col_step = static_cast<float>(step.col);
+  for (int d = 0; d < cols; ++d) {
+    const float product = col_step * static_cast<float>(d);
+    if (product * product != col_squares[d]) return false;
+  }
   if (shape.size() == 0) return true;
   const R_xlen_t plane = static_cast<R_xlen_t>(rows) * cols;
   const int longest = std::max({rows, cols, slices});
@@ -188,8 +221,6 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
   for (int d = 0; d < slices; ++d) slice_table[d] = along(step.slice, d);
   LowerEnvelope<double> envelope(longest);
   const bool slice_pass = slices > 1;
-  alignas(16) float lowest[lanes];
-  alignas(16) int offset[lanes];
 
   // Columns and rows, a slice at a time.
   {
@@ -198,7 +229,9 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
     // positions before and padding + lanes after.
     std::vector<float> heights(static_cast<std::size_t>(rows) + 2 * padding + lanes, infinity_f);
     float* h = heights.data() + padding;
-    std::vector<float> g(rows);
+    // The column's least values and winning steps, whole groups of lanes.
+    std::vector<float> g(static_cast<std::size_t>(rows) + lanes);
+    std::vector<int> steps(g.size());
     for (int s = 0; s < slices; ++s) {
       const Pixel* slice_pixels = pixels + s * plane;
       int* parked = col + s * plane;
@@ -206,7 +239,17 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
       for (int c = 0; c < cols; ++c) {
         const Pixel* column = slice_pixels + static_cast<R_xlen_t>(c) * rows;
         int* to = parked + static_cast<R_xlen_t>(c) * rows;
-        for (int r = 0; r < rows; ++r) {
+        int r = 0;
+#if defined(__SSE2__)
+        const __m128i here = _mm_set1_epi32(c);
+        for (; r + 4 <= rows; r += 4) {
+          __m128i* at = reinterpret_cast<__m128i*>(last.data() + r);
+          const __m128i seen = select_epi32(background4(column + r), here, _mm_loadu_si128(at));
+          _mm_storeu_si128(at, seen);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + r), seen);
+        }
+#endif
+        for (; r < rows; ++r) {
           last[r] = column[r] == 0 ? c : last[r];
           to[r] = last[r];
         }
@@ -216,7 +259,35 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
         const R_xlen_t start = s * plane + static_cast<R_xlen_t>(c) * rows;
         const Pixel* column = pixels + start;
         const int* left = col + start;
-        for (int r = 0; r < rows; ++r) {
+        int r = 0;
+#if defined(__SSE2__)
+        {
+          const __m128i here = _mm_set1_epi32(c);
+          const __m128i none = _mm_set1_epi32(-1);
+          const __m128i far = _mm_set1_epi32(std::numeric_limits<int>::max());
+          const __m128 step4 = _mm_set1_ps(col_step);
+          const __m128 inf4 = _mm_set1_ps(infinity_f);
+          for (; r + 4 <= rows; r += 4) {
+            __m128i* last_at = reinterpret_cast<__m128i*>(last.data() + r);
+            const __m128i next = select_epi32(background4(column + r), here, _mm_loadu_si128(last_at));
+            _mm_storeu_si128(last_at, next);
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + r));
+            const __m128i to_left =
+                select_epi32(_mm_cmpeq_epi32(before, none), far, _mm_sub_epi32(here, before));
+            const __m128i to_next =
+                select_epi32(_mm_cmpeq_epi32(next, none), far, _mm_sub_epi32(next, here));
+            const __m128i nearer = _mm_cmplt_epi32(to_next, to_left);
+            const __m128i nearest = select_epi32(nearer, next, before);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + r), nearest);
+            const __m128 steps =
+                _mm_mul_ps(step4, _mm_cvtepi32_ps(select_epi32(nearer, to_next, to_left)));
+            const __m128 square = _mm_mul_ps(steps, steps);
+            const __m128 missing = _mm_castsi128_ps(_mm_cmpeq_epi32(nearest, none));
+            _mm_storeu_ps(h + r, _mm_or_ps(_mm_and_ps(missing, inf4), _mm_andnot_ps(missing, square)));
+          }
+        }
+#endif
+        for (; r < rows; ++r) {
           const int next = column[r] == 0 ? c : last[r];
           last[r] = next;
           const int to_left = left[r] < 0 ? std::numeric_limits<int>::max() : c - left[r];
@@ -228,26 +299,21 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
         int* row_out = row + start;
         int* col_out = col + start;
         bool searched = true;
-        for (int r0 = 0; r0 < rows && searched; r0 += lanes) {
-          const int valid = std::min(lanes, rows - r0);
-          if (!search_nearest(h + r0, 1, rows, row_squares.data(), limit, valid, lowest,
-                              offset)) {
+        for (int r0 = 0; r0 < rows; r0 += lanes) {
+          if (!search_nearest(h + r0, 1, rows, row_squares.data(), limit,
+                              std::min(lanes, rows - r0), g.data() + r0, steps.data() + r0)) {
             searched = false;
             break;
           }
-          for (int w = 0; w < valid; ++w) {
-            const int r = r0 + w;
-            if (lowest[w] == infinity_f) {
-              row_out[r] = col_out[r] = NA_INTEGER;
-            } else {
-              const int from = r + offset[w];
-              row_out[r] = from + 1;
-              col_out[r] = line[from] + 1;
-            }
-            g[r] = lowest[w];
-          }
         }
-        if (!searched) {
+        if (searched) {
+          for (int r = 0; r < rows; ++r) {
+            const bool none = g[r] == infinity_f;
+            const int from = none ? r : r + steps[r];
+            row_out[r] = none ? NA_INTEGER : from + 1;
+            col_out[r] = none ? NA_INTEGER : line[from] + 1;
+          }
+        } else {
           // The whole column by the envelope, in doubles.
           lower_envelope(
               SquaresTable{row_table.data()}, 0, rows,
@@ -275,15 +341,25 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
   }
   if (!slice_pass) return true;
 
-  // Slices: slice q of line w at (padding + q) * block_lanes + w.
+  // Slices: slice q of line w at (padding + q) * block_lanes + w. The
+  // squared distances are copied whole; the in-plane rows and columns of a
+  // block's slice only when a voxel takes them from there or before one of
+  // its voxels takes another slice's, so that every read sees the in-plane
+  // voxels. Where a voxel's own slice wins, its row and column stay as they
+  // are: on sparse shapes most of those two results is neither read nor
+  // written again.
   std::vector<float> buffer(static_cast<std::size_t>(block_lanes) * (slices + 2 * padding),
                             infinity_f);
   float* slice0 = buffer.data() + padding * block_lanes;
   const std::size_t held = static_cast<std::size_t>(slices) * block_lanes;
-  std::vector<int> from_row(held), from_col(held), winner(slices);
+  std::vector<int> from_row(held), from_col(held);
+  std::vector<char> copied(slices);
+  std::vector<int> winner(slices), line_rows(slices), line_cols(slices);
   std::vector<double> heights(slices);
   constexpr int block_groups = block_lanes / lanes;
   int line_row[block_lanes], line_col[block_lanes];
+  alignas(16) float block_lowest[block_lanes];
+  alignas(16) int block_steps[block_lanes];
   for (R_xlen_t p0 = 0; p0 < plane; p0 += block_lanes) {
     const int width = static_cast<int>(std::min<R_xlen_t>(block_lanes, plane - p0));
     {
@@ -298,18 +374,38 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
       }
     }
     char by_envelope[block_groups] = {};
+    // Foreground voxels of the block, counted in fours.
+    int foreground = 0;
     for (int q = 0; q < slices; ++q) {
       const R_xlen_t at = p0 + q * plane;
       float* to = slice0 + q * block_lanes;
       std::memcpy(to, slice + at, static_cast<std::size_t>(width) * sizeof(float));
-      for (int w = 0; w < width; ++w) {
+      int w = 0;
+#if defined(__SSE2__)
+      for (; w + 4 <= width; w += 4) {
+        const __m128 four = _mm_loadu_ps(to + w);
+        if (_mm_movemask_ps(_mm_cmpunord_ps(four, four)) != 0) by_envelope[w / lanes] = 1;
+        foreground += _mm_movemask_ps(_mm_cmpneq_ps(four, _mm_setzero_ps())) != 0;
+      }
+#endif
+      for (; w < width; ++w) {
         if (std::isnan(to[w])) by_envelope[w / lanes] = 1;
+        foreground += to[w] != 0.0f;
       }
       for (int w = width; w < block_lanes; ++w) to[w] = 0.0f;
-      std::memcpy(from_row.data() + q * block_lanes, row + at,
+    }
+    // Mostly background: copy the rows and columns where needed; else all.
+    const bool sparse = 8 * foreground < slices * ((width + 3) / 4);
+    std::fill(copied.begin(), copied.end(), sparse ? 0 : 1);
+    const auto copy = [&](int q) {
+      copied[q] = 1;
+      std::memcpy(from_row.data() + q * block_lanes, row + p0 + q * plane,
                   static_cast<std::size_t>(width) * sizeof(int));
-      std::memcpy(from_col.data() + q * block_lanes, col + at,
+      std::memcpy(from_col.data() + q * block_lanes, col + p0 + q * plane,
                   static_cast<std::size_t>(width) * sizeof(int));
+    };
+    if (!sparse) {
+      for (int q = 0; q < slices; ++q) copy(q);
     }
     const int groups = (width + lanes - 1) / lanes;
     for (int q = 0; q < slices; ++q) {
@@ -318,20 +414,32 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
       for (int k = 0; k < groups; ++k) {
         if (by_envelope[k]) continue;
         if (!search_nearest(at + k * lanes, block_lanes, slices, slice_squares.data(), limit,
-                            lanes, lowest, offset)) {
+                            lanes, block_lowest + k * lanes, block_steps + k * lanes)) {
           by_envelope[k] = 1;
           continue;
         }
         const int end = std::min(lanes, width - k * lanes);
-        for (int i = 0; i < end; ++i) {
-          const int w = k * lanes + i;
-          if (lowest[i] == infinity_f) {
-            row[out + w] = col[out + w] = slice[out + w] = NA_INTEGER;
-          } else {
-            const int v = q + offset[i];
+        if (!sparse) {
+          for (int w = k * lanes; w < k * lanes + end; ++w) {
+            const bool none = block_lowest[w] == infinity_f;
+            const int v = none ? q : q + block_steps[w];
+            const int from = v * block_lanes + w;
+            row[out + w] = none ? NA_INTEGER : from_row[from];
+            col[out + w] = none ? NA_INTEGER : from_col[from];
+            slice[out + w] = none ? NA_INTEGER : v + 1;
+          }
+          continue;
+        }
+        for (int w = k * lanes; w < k * lanes + end; ++w) {
+          // No voxel at all: the row and column are NA already.
+          const bool none = block_lowest[w] == infinity_f;
+          const int v = q + block_steps[w];
+          slice[out + w] = none ? NA_INTEGER : v + 1;
+          if (!none && v != q) {
+            if (!copied[q]) copy(q);
+            if (!copied[v]) copy(v);
             row[out + w] = from_row[v * block_lanes + w];
             col[out + w] = from_col[v * block_lanes + w];
-            slice[out + w] = v + 1;
           }
         }
       }
@@ -344,8 +452,8 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
         // The squared in-plane distances again from the voxels found, in
         // doubles, as the envelope path sums them.
         for (int q = 0; q < slices; ++q) {
-          const int nr = from_row[q * block_lanes + w];
-          const int nc = from_col[q * block_lanes + w];
+          const int nr = line_rows[q] = row[p0 + w + q * plane];
+          const int nc = line_cols[q] = col[p0 + w + q * plane];
           heights[q] = nr == NA_INTEGER ? infinity
                                         : row_table[std::abs(line_row[w] + 1 - nr)] +
                                               col_table[std::abs(line_col[w] + 1 - nc)];
@@ -359,13 +467,14 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
           if (v < 0) {
             row[out] = col[out] = slice[out] = NA_INTEGER;
           } else {
-            row[out] = from_row[v * block_lanes + w];
-            col[out] = from_col[v * block_lanes + w];
+            row[out] = line_rows[v];
+            col[out] = line_cols[v];
             slice[out] = v + 1;
           }
         }
       }
     }
+
   }
   return true;
 }
