@@ -452,8 +452,11 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
         // The squared in-plane distances again from the voxels found, in
         // doubles, as the envelope path sums them.
         for (int q = 0; q < slices; ++q) {
-          const int nr = line_rows[q] = row[p0 + w + q * plane];
-          const int nc = line_cols[q] = col[p0 + w + q * plane];
+          // A slice the search wrote to was copied first.
+          const int nr = line_rows[q] =
+              copied[q] ? from_row[q * block_lanes + w] : row[p0 + w + q * plane];
+          const int nc = line_cols[q] =
+              copied[q] ? from_col[q * block_lanes + w] : col[p0 + w + q * plane];
           heights[q] = nr == NA_INTEGER ? infinity
                                         : row_table[std::abs(line_row[w] + 1 - nr)] +
                                               col_table[std::abs(line_col[w] + 1 - nc)];
