@@ -307,7 +307,35 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
           }
         }
         if (searched) {
-          for (int r = 0; r < rows; ++r) {
+          int r = 0;
+#if defined(__SSE2__)
+          // The row and column where the voxel's own row wins; the others
+          // one by one.
+          const __m128i na = _mm_set1_epi32(NA_INTEGER);
+          const __m128i one = _mm_set1_epi32(1);
+          const __m128 inf4 = _mm_set1_ps(infinity_f);
+          for (; r + 4 <= rows; r += 4) {
+            const __m128i none = _mm_castps_si128(_mm_cmpeq_ps(_mm_loadu_ps(g.data() + r), inf4));
+            const __m128i step4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps.data() + r));
+            const __m128i here = _mm_add_epi32(_mm_set_epi32(r + 3, r + 2, r + 1, r), one);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row_out + r),
+                             select_epi32(none, na, _mm_add_epi32(here, step4)));
+            const int moved = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_andnot_si128(none, _mm_xor_si128(_mm_cmpeq_epi32(step4, _mm_setzero_si128()),
+                                                     _mm_set1_epi32(-1)))));
+            if (moved == 0) {
+              const __m128i own = _mm_add_epi32(
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + r)), one);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(col_out + r), select_epi32(none, na, own));
+            } else {
+              for (int i = r; i < r + 4; ++i) {
+                const bool missing = g[i] == infinity_f;
+                col_out[i] = missing ? NA_INTEGER : line[missing ? i : i + steps[i]] + 1;
+              }
+            }
+          }
+#endif
+          for (; r < rows; ++r) {
             const bool none = g[r] == infinity_f;
             const int from = none ? r : r + steps[r];
             row_out[r] = none ? NA_INTEGER : from + 1;
@@ -430,6 +458,37 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
           }
           continue;
         }
+#if defined(__SSE2__)
+        if (end == lanes) {
+          // The slice of all eight at once, then the voxels that move.
+          const __m128i na = _mm_set1_epi32(NA_INTEGER);
+          const __m128i own = _mm_set1_epi32(q + 1);
+          const __m128 inf4 = _mm_set1_ps(infinity_f);
+          int moved = 0;
+          for (int half = 0; half < 2; ++half) {
+            const int w = k * lanes + 4 * half;
+            const __m128i none =
+                _mm_castps_si128(_mm_cmpeq_ps(_mm_load_ps(block_lowest + w), inf4));
+            const __m128i step4 = _mm_load_si128(reinterpret_cast<const __m128i*>(block_steps + w));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(slice + out + w),
+                             select_epi32(none, na, _mm_add_epi32(own, step4)));
+            moved |= _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(
+                         none, _mm_xor_si128(_mm_cmpeq_epi32(step4, _mm_setzero_si128()),
+                                             _mm_set1_epi32(-1)))))
+                     << (4 * half);
+          }
+          if (moved != 0 && !copied[q]) copy(q);
+          while (moved != 0) {
+            const int w = k * lanes + __builtin_ctz(moved);
+            moved &= moved - 1;
+            const int v = q + block_steps[w];
+            if (!copied[v]) copy(v);
+            row[out + w] = from_row[v * block_lanes + w];
+            col[out + w] = from_col[v * block_lanes + w];
+          }
+          continue;
+        }
+#endif
         for (int w = k * lanes; w < k * lanes + end; ++w) {
           // No voxel at all: the row and column are NA already.
           const bool none = block_lowest[w] == infinity_f;
