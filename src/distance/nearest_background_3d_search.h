@@ -67,14 +67,43 @@ inline std::vector<float> exact_float_squares(double spacing, int count) {
   return squares;
 }
 
+// The searches compare keys: a squared distance in units of 4^-k (k of
+// volume_window::dyadic_exponent(), so a whole number V), times 512, plus
+// 256 + the step from the voxel to the candidate (-132 ... 132). The least
+// key is the least distance and, among equal ones, the smallest position:
+// the tie rule in one float minimum. Keys are exact below 2^24, that is
+// for V below 2^15; a search whose least key is higher goes to the
+// envelope. The heights the searches read are V * 512 (+Inf for none).
+inline constexpr int code_bits = 9;
+inline constexpr int code_zero = 1 << (code_bits - 1);
+inline constexpr float key_limit = 16777216.0f;  // 2^24
+
+// What a step of d adds to a height, before and after the voxel, and the
+// least key (d^2 alone) at which a step of d can no longer tie.
+struct StepKeys {
+  std::vector<float> before, after, stop;
+  StepKeys(double spacing, double scale) : before(reach), after(reach), stop(reach) {
+    for (int d = 0; d < reach; ++d) {
+      const double square = along(spacing, d) * scale;
+      before[d] = static_cast<float>(square + (code_zero - d));
+      after[d] = static_cast<float>(square + (code_zero + d));
+      stop[d] = static_cast<float>(square);
+    }
+  }
+  static constexpr int reach = reach_cap + steps_at_once + 1;
+};
+
 // The search at one position of eight lanes, as volume_window::search(),
-// also giving each lane's winning step (negative before, positive after,
-// 0 for itself) with the smallest position on a tie. Lanes from `valid`
-// on take no part (they start at 0). false when a lane needs more than
-// reach_cap steps or holds a value neither below `limit` nor +Inf.
+// in keys: writes each lane's least height found (V * 512, +Inf for none)
+// and its winning step (negative before, positive after, 0 for itself),
+// the smallest position on a tie. Lanes from `valid` on take no part (they
+// start at 0). false when a lane needs more than reach_cap steps or its
+// least key is neither below key_limit nor +Inf.
 inline bool search_nearest(const float* at, std::ptrdiff_t stride, int length,
-                           const float* squares, float limit, int valid, float* lowest,
-                           int* offset) {
+                           const StepKeys& keys, int valid, float* lowest, int* offset) {
+  const float* before_keys = keys.before.data();
+  const float* after_keys = keys.after.data();
+  const float* stop = keys.stop.data();
 #if defined(__SSE2__)
   alignas(16) static const std::uint32_t masks[9][8] = {
       {0, 0, 0, 0, 0, 0, 0, 0},
@@ -86,35 +115,22 @@ inline bool search_nearest(const float* at, std::ptrdiff_t stride, int length,
       {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0, 0},
       {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0},
       {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}};
-  __m128 low0 = _mm_and_ps(_mm_loadu_ps(at), _mm_load_ps(reinterpret_cast<const float*>(masks[valid])));
-  __m128 low1 =
-      _mm_and_ps(_mm_loadu_ps(at + 4), _mm_load_ps(reinterpret_cast<const float*>(masks[valid]) + 4));
-  __m128 off0 = _mm_setzero_ps(), off1 = _mm_setzero_ps();
-  const auto select = [](__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-  };
+  const float* mask = reinterpret_cast<const float*>(masks[valid]);
+  const __m128 own = _mm_set1_ps(static_cast<float>(code_zero));
+  __m128 low0 = _mm_and_ps(_mm_add_ps(_mm_loadu_ps(at), own), _mm_load_ps(mask));
+  __m128 low1 = _mm_and_ps(_mm_add_ps(_mm_loadu_ps(at + 4), own), _mm_load_ps(mask + 4));
   const auto take = [&](int d) {
-    const __m128 square = _mm_set1_ps(squares[d]);
-    const __m128 ahead = _mm_set1_ps(static_cast<float>(d));
-    const __m128 behind = _mm_set1_ps(-static_cast<float>(d));
+    const __m128 b = _mm_set1_ps(before_keys[d]);
+    const __m128 a = _mm_set1_ps(after_keys[d]);
     const float* before = at - d * stride;
     const float* after = at + d * stride;
-    // After: a strict improvement only; before: a tie too.
-    const __m128 a0 = _mm_add_ps(_mm_loadu_ps(after), square);
-    const __m128 a1 = _mm_add_ps(_mm_loadu_ps(after + 4), square);
-    off0 = select(_mm_cmplt_ps(a0, low0), ahead, off0);
-    off1 = select(_mm_cmplt_ps(a1, low1), ahead, off1);
-    low0 = _mm_min_ps(low0, a0);
-    low1 = _mm_min_ps(low1, a1);
-    const __m128 b0 = _mm_add_ps(_mm_loadu_ps(before), square);
-    const __m128 b1 = _mm_add_ps(_mm_loadu_ps(before + 4), square);
-    off0 = select(_mm_cmple_ps(b0, low0), behind, off0);
-    off1 = select(_mm_cmple_ps(b1, low1), behind, off1);
-    low0 = _mm_min_ps(low0, b0);
-    low1 = _mm_min_ps(low1, b1);
+    low0 = _mm_min_ps(low0, _mm_min_ps(_mm_add_ps(_mm_loadu_ps(before), b),
+                                       _mm_add_ps(_mm_loadu_ps(after), a)));
+    low1 = _mm_min_ps(low1, _mm_min_ps(_mm_add_ps(_mm_loadu_ps(before + 4), b),
+                                       _mm_add_ps(_mm_loadu_ps(after + 4), a)));
   };
   for (int d = 1;; d += steps_at_once) {
-    const __m128 square = _mm_set1_ps(squares[d]);
+    const __m128 square = _mm_set1_ps(stop[d]);
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmple_ps(square, low0), _mm_cmple_ps(square, low1))) == 0 ||
         d >= length) {
       break;
@@ -125,43 +141,50 @@ inline bool search_nearest(const float* at, std::ptrdiff_t stride, int length,
     take(d + 2);
     take(d + 3);
   }
-  const __m128 below = _mm_set1_ps(limit);
+  const __m128 below = _mm_set1_ps(key_limit);
   const __m128 none = _mm_set1_ps(infinity_f);
-  const __m128 exact = _mm_and_ps(_mm_or_ps(_mm_cmplt_ps(low0, below), _mm_cmpeq_ps(low0, none)),
-                                  _mm_or_ps(_mm_cmplt_ps(low1, below), _mm_cmpeq_ps(low1, none)));
-  _mm_storeu_ps(lowest, low0);
-  _mm_storeu_ps(lowest + 4, low1);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(offset), _mm_cvttps_epi32(off0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(offset + 4), _mm_cvttps_epi32(off1));
+  const __m128 missing0 = _mm_cmpeq_ps(low0, none);
+  const __m128 missing1 = _mm_cmpeq_ps(low1, none);
+  const __m128 exact = _mm_and_ps(_mm_or_ps(_mm_cmplt_ps(low0, below), missing0),
+                                  _mm_or_ps(_mm_cmplt_ps(low1, below), missing1));
+  const __m128i codes = _mm_set1_epi32((1 << code_bits) - 1);
+  const __m128i zero_code = _mm_set1_epi32(code_zero);
+  const auto decode = [&](__m128 key, __m128 missing, float* to, int* step) {
+    const __m128i whole = _mm_cvttps_epi32(key);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(step),
+                     _mm_sub_epi32(_mm_and_si128(whole, codes), zero_code));
+    const __m128 height = _mm_cvtepi32_ps(_mm_andnot_si128(codes, whole));
+    _mm_storeu_ps(to, _mm_or_ps(_mm_and_ps(missing, none), _mm_andnot_ps(missing, height)));
+  };
+  decode(low0, missing0, lowest, offset);
+  decode(low1, missing1, lowest + 4, offset + 4);
   return _mm_movemask_ps(exact) == 0xF;
 #else
-  for (int w = 0; w < lanes; ++w) {
-    lowest[w] = w < valid ? at[w] : 0.0f;
-    offset[w] = 0;
-  }
+  float low[lanes];
+  for (int w = 0; w < lanes; ++w) low[w] = w < valid ? at[w] + code_zero : 0.0f;
   for (int d = 1;; ++d) {
-    const float square = squares[d];
     bool more = false;
-    for (int w = 0; w < lanes; ++w) more = more || square <= lowest[w];
+    for (int w = 0; w < lanes; ++w) more = more || stop[d] <= low[w];
     if (!more || d >= length) break;
     if (d > reach_cap) return false;
     for (int w = 0; w < lanes; ++w) {
-      const float a = at[w + d * stride] + square;
-      if (a < lowest[w]) {
-        lowest[w] = a;
-        offset[w] = d;
-      }
-      const float b = at[w - d * stride] + square;
-      if (b <= lowest[w]) {
-        lowest[w] = b;
-        offset[w] = -d;
-      }
+      low[w] = std::min(low[w], std::min(at[w - d * stride] + before_keys[d],
+                                         at[w + d * stride] + after_keys[d]));
     }
   }
+  bool exact = true;
   for (int w = 0; w < lanes; ++w) {
-    if (!(lowest[w] < limit || lowest[w] == infinity_f)) return false;
+    if (low[w] == infinity_f) {
+      lowest[w] = infinity_f;
+      offset[w] = 0;
+      continue;
+    }
+    if (!(low[w] < key_limit)) exact = false;
+    const int whole = static_cast<int>(low[w]);
+    offset[w] = (whole & ((1 << code_bits) - 1)) - code_zero;
+    lowest[w] = static_cast<float>(whole & ~((1 << code_bits) - 1));
   }
-  return true;
+  return exact;
 #endif
 }
 
@@ -205,6 +228,14 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
   const std::vector<float> row_squares = exact_float_squares(step.row, std::max(rows, reach));
   const std::vector<float> slice_squares = exact_float_squares(step.slice, reach);
   if (col_squares.empty() || row_squares.empty() || slice_squares.empty()) return false;
+  // Heights and keys in units of 4^-k, times 512 (a power of two: exact).
+  int exponent = 0;
+  for (const double spacing : {step.row, step.col, step.slice}) {
+    exponent = std::max(exponent, volume_window::dyadic_exponent(spacing));
+  }
+  const double scale = std::ldexp(1.0, 2 * exponent + code_bits);
+  const float scale_f = static_cast<float>(scale);
+  const StepKeys row_keys(step.row, scale), slice_keys(step.slice, scale);
   // The sweeps along the columns square (spacing * steps) in floats: the
   // same values where the table holds them exactly.
   const float col_step = static_cast<float>(step.col);
@@ -281,7 +312,7 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
             _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + r), nearest);
             const __m128 steps =
                 _mm_mul_ps(step4, _mm_cvtepi32_ps(select_epi32(nearer, to_next, to_left)));
-            const __m128 square = _mm_mul_ps(steps, steps);
+            const __m128 square = _mm_mul_ps(_mm_mul_ps(steps, steps), _mm_set1_ps(scale_f));
             const __m128 missing = _mm_castsi128_ps(_mm_cmpeq_epi32(nearest, none));
             _mm_storeu_ps(h + r, _mm_or_ps(_mm_and_ps(missing, inf4), _mm_andnot_ps(missing, square)));
           }
@@ -294,13 +325,13 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
           const int to_next = next < 0 ? std::numeric_limits<int>::max() : next - c;
           const int nearest = to_next < to_left ? next : left[r];
           line[r] = nearest;
-          h[r] = nearest < 0 ? infinity_f : col_squares[std::abs(c - nearest)];
+          h[r] = nearest < 0 ? infinity_f : col_squares[std::abs(c - nearest)] * scale_f;
         }
         int* row_out = row + start;
         int* col_out = col + start;
         bool searched = true;
         for (int r0 = 0; r0 < rows; r0 += lanes) {
-          if (!search_nearest(h + r0, 1, rows, row_squares.data(), limit,
+          if (!search_nearest(h + r0, 1, rows, row_keys,
                               std::min(lanes, rows - r0), g.data() + r0, steps.data() + r0)) {
             searched = false;
             break;
@@ -353,9 +384,10 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
                 } else {
                   row_out[r] = from + 1;
                   col_out[r] = line[from] + 1;
-                  const float f = static_cast<float>(value);
-                  g[r] = static_cast<double>(f) == value ? f
-                                                         : std::numeric_limits<float>::quiet_NaN();
+                  const double height = value * scale;
+                  const float f = static_cast<float>(height);
+                  g[r] = static_cast<double>(f) == height ? f
+                                                          : std::numeric_limits<float>::quiet_NaN();
                 }
               });
         }
@@ -441,7 +473,7 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
       const R_xlen_t out = p0 + q * plane;
       for (int k = 0; k < groups; ++k) {
         if (by_envelope[k]) continue;
-        if (!search_nearest(at + k * lanes, block_lanes, slices, slice_squares.data(), limit,
+        if (!search_nearest(at + k * lanes, block_lanes, slices, slice_keys,
                             lanes, block_lowest + k * lanes, block_steps + k * lanes)) {
           by_envelope[k] = 1;
           continue;
