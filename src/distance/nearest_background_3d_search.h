@@ -99,8 +99,16 @@ struct StepKeys {
 // the smallest position on a tie. Lanes from `valid` on take no part (they
 // start at 0). false when a lane needs more than reach_cap steps or its
 // least key is neither below key_limit nor +Inf.
-inline bool search_nearest(const float* at, std::ptrdiff_t stride, int length,
-                           const StepKeys& keys, int valid, float* lowest, int* offset) {
+#if defined(__GNUC__)
+#define VASKO_NEAREST_INLINE __attribute__((always_inline)) inline
+#else
+#define VASKO_NEAREST_INLINE inline
+#endif
+
+// Inlined at both calls: about 4 % of the time on 256^3 volumes.
+VASKO_NEAREST_INLINE bool search_nearest(const float* at, std::ptrdiff_t stride, int length,
+                                         const StepKeys& keys, int valid, float* lowest,
+                                         int* offset) {
   const float* before_keys = keys.before.data();
   const float* after_keys = keys.after.data();
   const float* stop = keys.stop.data();
@@ -442,6 +450,12 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
       std::memcpy(to, slice + at, static_cast<std::size_t>(width) * sizeof(float));
       int w = 0;
 #if defined(__SSE2__)
+      // The next block's lines, a plane apart, while this one is searched:
+      // the hardware does not follow such strides.
+      if (p0 + 2 * block_lanes <= plane) {
+        const char* next = reinterpret_cast<const char*>(slice + at + block_lanes);
+        for (int b = 0; b < block_lanes * 4; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+      }
       for (; w + 4 <= width; w += 4) {
         const __m128 four = _mm_loadu_ps(to + w);
         if (_mm_movemask_ps(_mm_cmpunord_ps(four, four)) != 0) by_envelope[w / lanes] = 1;
@@ -459,6 +473,16 @@ bool nearest_background_by_search(const Pixel* pixels, const ImageShape& shape,
     std::fill(copied.begin(), copied.end(), sparse ? 0 : 1);
     const auto copy = [&](int q) {
       copied[q] = 1;
+#if defined(__SSE2__)
+      if (p0 + 2 * block_lanes <= plane) {
+        const char* next_row = reinterpret_cast<const char*>(row + p0 + q * plane + block_lanes);
+        const char* next_col = reinterpret_cast<const char*>(col + p0 + q * plane + block_lanes);
+        for (int b = 0; b < block_lanes * 4; b += 64) {
+          _mm_prefetch(next_row + b, _MM_HINT_T0);
+          _mm_prefetch(next_col + b, _MM_HINT_T0);
+        }
+      }
+#endif
       std::memcpy(from_row.data() + q * block_lanes, row + p0 + q * plane,
                   static_cast<std::size_t>(width) * sizeof(int));
       std::memcpy(from_col.data() + q * block_lanes, col + p0 + q * plane,
