@@ -178,7 +178,14 @@ Rcpp::List nearest_background_3d(SEXP image, const Rcpp::NumericVector& spacing,
   }
   if (size > 0) {
     bool searched = false;
-    if (path != Path::envelope) {
+    // The search pays where it runs in SSE vectors (as for the distances);
+    // without them the envelope is as fast, and the search door still runs it.
+#if defined(__SSE2__)
+    const bool search = path != Path::envelope;
+#else
+    const bool search = path == Path::search;
+#endif
+    if (search) {
       const auto by_search = [&](auto voxels) {
         return vasko::nearest_search::nearest_background_by_search(
             voxels, shape, step, row.begin(), col.begin(), slice.begin());

@@ -8,21 +8,20 @@
 // of the equally near background voxels, the smallest slice, then the
 // smallest row, then the smallest column. The passes run along columns,
 // then rows, then slices, the least significant key first, so that each
-// pass only needs the smallest position among its own minimizers: a
-// candidate before the voxel wins a tie with anything found so far, one
-// after it only a strict improvement, and the search goes on while a step
-// could still tie (square <= least), not only while it could improve.
+// pass only needs the smallest position among its own minimizers; the
+// searches compare keys that carry the position (see StepKeys), and go on
+// while a step could still tie, not only while it could improve.
 //
 // Columns: the nearest background column of every row of a slice, by a
 // forward and a backward sweep over the columns (the left one on a tie),
 // the forward sweep parked in the column result. Rows: down each column,
-// eight consecutive rows searched at once in SSE floats. Its squared
-// distances go, as floats, into the slice result until the slice pass
-// reads them; a value a float does not hold is parked as NaN. Slices:
-// blocks of 32 lines at consecutive offsets of a plane, as the distance
+// eight consecutive rows searched at once in SSE floats. Their squared
+// distances wait, as floats, in the slice result until the slice pass
+// reads them; one a float does not hold is parked as NaN. Slices: blocks
+// of 32 lines at consecutive offsets of a plane, as the distance
 // transform's slice pass. A group that needs more than reach_cap steps or
-// finds a value at or above the float limit takes the lower envelope in
-// doubles, exact there too.
+// finds a key at or above 2^24 takes the lower envelope in doubles, exact
+// there too.
 #ifndef VASKO_DISTANCE_NEAREST_BACKGROUND_3D_SEARCH_H
 #define VASKO_DISTANCE_NEAREST_BACKGROUND_3D_SEARCH_H
 
