@@ -221,6 +221,12 @@ nearest_background_3d_cpp <- function(image, spacing) {
   .Call(`_vasko_nearest_background_3d_cpp`, image, spacing)
 }
 
+# Internal, for the tests and benchmarks: the same by one way on request,
+# "envelope" or "search".
+nearest_background_3d_path_cpp <- function(image, spacing, path) {
+  .Call(`_vasko_nearest_background_3d_path_cpp`, image, spacing, path)
+}
+
 # Internal: the components of a volume (or a matrix), 6-, 18- or 26-connected.
 label_components_3d_cpp <- function(image, connectivity, background) {
   .Call(`_vasko_label_components_3d_cpp`, image, connectivity, background)

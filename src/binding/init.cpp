@@ -45,6 +45,7 @@ SEXP _vasko_medial_axis_cpp(SEXP image);
 SEXP _vasko_medial_axis_with_spacing_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing);
 SEXP _vasko_nearest_background_3d_cpp(SEXP image, SEXP spacing);
+SEXP _vasko_nearest_background_3d_path_cpp(SEXP image, SEXP spacing, SEXP path);
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter);
 SEXP _vasko_otsu_threshold_cpp(SEXP values);
 SEXP _vasko_pixel_values_cpp(SEXP image);
@@ -113,6 +114,7 @@ static const R_CallMethodDef call_routines[] = {
     {"_vasko_medial_axis_with_spacing_cpp",  (DL_FUNC)&_vasko_medial_axis_with_spacing_cpp,  2},
     {"_vasko_nearest_background_cpp",        (DL_FUNC)&_vasko_nearest_background_cpp,        2},
     {"_vasko_nearest_background_3d_cpp",     (DL_FUNC)&_vasko_nearest_background_3d_cpp,     2},
+    {"_vasko_nearest_background_3d_path_cpp", (DL_FUNC)&_vasko_nearest_background_3d_path_cpp, 3},
     {"_vasko_opta_cpp",                      (DL_FUNC)&_vasko_opta_cpp,                      2},
     {"_vasko_otsu_threshold_cpp",            (DL_FUNC)&_vasko_otsu_threshold_cpp,            1},
     {"_vasko_pixel_values_cpp",              (DL_FUNC)&_vasko_pixel_values_cpp,              1},

@@ -44,6 +44,9 @@ Rcpp::List nearest_background_cpp(ImageMatrix image, Rcpp::NumericVector spacing
 // Internal: the nearest background voxel of every voxel of a volume (or a
 // matrix) of integer, logical, raw or double voxels, spacing row, col, slice.
 Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing);
+// Internal, for the tests: the same by one way, "envelope" or "search".
+Rcpp::List nearest_background_3d_path_cpp(SEXP image, Rcpp::NumericVector spacing,
+                                          std::string path);
 DistanceMatrix local_thickness_cpp(ImageMatrix image, Rcpp::NumericVector spacing);
 // Internal: local thickness of a volume (integer, logical or raw; a matrix
 // gets the 2-D answer), spacing one per dimension.

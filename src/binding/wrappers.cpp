@@ -189,6 +189,9 @@ SEXP _vasko_nearest_background_cpp(SEXP image, SEXP spacing) {
 SEXP _vasko_nearest_background_3d_cpp(SEXP image, SEXP spacing) {
   return entry<nearest_background_3d_cpp>::call(image, spacing);
 }
+SEXP _vasko_nearest_background_3d_path_cpp(SEXP image, SEXP spacing, SEXP path) {
+  return entry<nearest_background_3d_path_cpp>::call(image, spacing, path);
+}
 SEXP _vasko_opta_cpp(SEXP image, SEXP max_iter) {
   return entry<opta_cpp>::call(image, max_iter);
 }

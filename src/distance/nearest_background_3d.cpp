@@ -19,14 +19,21 @@
 // pass copies blocks of 32 lines at consecutive offsets into small buffers,
 // and a raw or double volume is read one slice at a time through a copy of
 // that slice.
+//
+// That is the envelope path, for every spacing. Where the spacing keeps
+// every sum exact, a search over each voxel's nearest candidates gives the
+// same voxels faster (nearest_background_3d_search.h); the envelope path
+// stays the reference the tests compare it with.
 #include "binding/routines.h"
 #include "distance/euclidean_distance.h"
 #include "distance/lower_envelope.h"
+#include "distance/nearest_background_3d_search.h"
 #include "image/image_shape.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -149,9 +156,9 @@ void slice_pass(const vasko::ImageShape& shape, vasko::PixelSpacing spacing, int
   }
 }
 
-}  // namespace
+enum class Path { usual, envelope, search };
 
-Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+Rcpp::List nearest_background_3d(SEXP image, const Rcpp::NumericVector& spacing, Path path) {
   const vasko::ImageShape shape = vasko::image_shape(image);
   const vasko::PixelSpacing step = vasko::checked_spacing(spacing, 3);
   const int type = TYPEOF(image);
@@ -170,25 +177,65 @@ Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
     Rf_setAttrib(result, R_DimSymbol, Rf_duplicate(dim));
   }
   if (size > 0) {
-    // The in-plane transform sees the row and column steps only, so that
-    // unit steps there take its integer arithmetic.
-    vasko::PixelSpacing in_plane;
-    in_plane.row = step.row;
-    in_plane.col = step.col;
-    if (type == RAWSXP) {
-      plane_features(RAW(image), shape, in_plane, row.begin(), col.begin());
-    } else if (type == REALSXP) {
-      plane_features(REAL(image), shape, in_plane, row.begin(), col.begin());
-    } else {
-      plane_features(type == INTSXP ? INTEGER(image) : LOGICAL(image), shape, in_plane,
-                     row.begin(), col.begin());
+    bool searched = false;
+    // The search pays where it runs in SSE vectors (as for the distances);
+    // without them the envelope is as fast, and the search door still runs it.
+#if defined(__SSE2__)
+    const bool search = path != Path::envelope;
+#else
+    const bool search = path == Path::search;
+#endif
+    if (search) {
+      const auto by_search = [&](auto voxels) {
+        return vasko::nearest_search::nearest_background_by_search(
+            voxels, shape, step, row.begin(), col.begin(), slice.begin());
+      };
+      if (type == RAWSXP) {
+        searched = by_search(static_cast<const Rbyte*>(RAW(image)));
+      } else if (type == REALSXP) {
+        searched = by_search(static_cast<const double*>(REAL(image)));
+      } else {
+        searched = by_search(static_cast<const int*>(type == INTSXP ? INTEGER(image)
+                                                                    : LOGICAL(image)));
+      }
     }
-    if (shape.slices > 1) {
-      slice_pass(shape, step, row.begin(), col.begin(), slice.begin());
-    } else {
-      for (R_xlen_t i = 0; i < size; ++i) slice[i] = row[i] == NA_INTEGER ? NA_INTEGER : 1;
+    if (!searched) {
+      // The in-plane transform sees the row and column steps only, so that
+      // unit steps there take its integer arithmetic.
+      vasko::PixelSpacing in_plane;
+      in_plane.row = step.row;
+      in_plane.col = step.col;
+      if (type == RAWSXP) {
+        plane_features(RAW(image), shape, in_plane, row.begin(), col.begin());
+      } else if (type == REALSXP) {
+        plane_features(REAL(image), shape, in_plane, row.begin(), col.begin());
+      } else {
+        plane_features(type == INTSXP ? INTEGER(image) : LOGICAL(image), shape, in_plane,
+                       row.begin(), col.begin());
+      }
+      if (shape.slices > 1) {
+        slice_pass(shape, step, row.begin(), col.begin(), slice.begin());
+      } else {
+        for (R_xlen_t i = 0; i < size; ++i) slice[i] = row[i] == NA_INTEGER ? NA_INTEGER : 1;
+      }
     }
   }
   return Rcpp::List::create(Rcpp::Named("row") = row, Rcpp::Named("col") = col,
                             Rcpp::Named("slice") = slice);
+}
+
+}  // namespace
+
+Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
+  return nearest_background_3d(image, spacing, Path::usual);
+}
+
+// The envelope path or the search (itself the envelope path where the
+// spacing does not keep the search exact), by name, for the tests.
+Rcpp::List nearest_background_3d_path_cpp(SEXP image, Rcpp::NumericVector spacing,
+                                          std::string path) {
+  if (path != "envelope" && path != "search") {
+    Rcpp::stop("The path must be \"envelope\" or \"search\".");
+  }
+  return nearest_background_3d(image, spacing, path == "envelope" ? Path::envelope : Path::search);
 }

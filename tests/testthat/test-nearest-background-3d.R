@@ -221,3 +221,67 @@ test_that("nearest_background() refuses bad volumes and spacings with classed er
   expect_error(nearest_background(missing), class = "vasko_error_image")
   expect_error(nearest_background(array(c(0, 0.5), c(2, 2, 5))), class = "vasko_error_image")
 })
+
+test_that("nearest_background_3d_path_cpp() by search gives the envelope path's voxels, ties included", {
+  by_path <- function(volume, spacing, path) {
+    vasko:::nearest_background_3d_path_cpp(volume, spacing, path)
+  }
+  # Shapes full of equally near voxels: a centred box in background, a box
+  # with background planes on every side, a cross, single voxels.
+  symmetric <- function(d) {
+    volume <- array(0L, d)
+    inner <- lapply(d, function(n) seq_len(n)[seq_len(n) > n %/% 4 & seq_len(n) <= n - n %/% 4])
+    volume[inner[[1]], inner[[2]], inner[[3]]] <- 1L
+    volume
+  }
+  walled <- function(d) {
+    volume <- array(1L, d)
+    volume[c(1, d[1]), , ] <- 0L
+    volume[, c(1, d[2]), ] <- 0L
+    if (d[3] > 2) volume[, , c(1, d[3])] <- 0L
+    volume
+  }
+  cross <- function(d) {
+    volume <- array(1L, d)
+    volume[(d[1] + 1) %/% 2, , ] <- 0L
+    volume[, (d[2] + 1) %/% 2, ] <- 0L
+    volume[, , (d[3] + 1) %/% 2] <- 0L
+    volume
+  }
+  # Dyadic spacings take the search; the others, and spacings whose sums
+  # leave the floats (1024), the envelope on some or all lines.
+  spacings <- list(c(1, 1, 1), c(4, 1, 1), c(1, 1, 4), c(2, 1, 3), c(0.5, 2, 1.25),
+                   c(1024, 1, 1), c(1, 1024, 0.5), c(0.25, 1, 1024), c(0.3, 1.7, 0.9))
+  set.seed(20270102)
+  for (case in seq_len(240)) {
+    d <- sample(c(1:10, 17, 33), 3, replace = TRUE)
+    volume <- switch(case %% 8 + 1,
+      random_volume(d, 0.5),
+      random_volume(d, 0.9),
+      random_volume(d, 0.99),
+      symmetric(d),
+      walled(d),
+      cross(d),
+      { v <- array(1L, d); v[sample(length(v), min(3, length(v)))] <- 0L; v },
+      { v <- random_volume(d, 0.97); v[, , sample(d[3], 1)] <- 0L; v })
+    spacing <- spacings[[case %% length(spacings) + 1]]
+    if (case %% 5 == 0) volume <- array(as.raw(volume), d)
+    if (case %% 7 == 0) volume <- array(as.double(volume) * 0.5, d)
+    label <- sprintf("case %d, dims %s, spacing %s", case, paste(d, collapse = "x"),
+                     toString(spacing))
+    expect_identical(by_path(volume, spacing, "search"), by_path(volume, spacing, "envelope"),
+                     label = label)
+  }
+  # Lines longer than the search's reach: runs of foreground of 300 voxels
+  # along each axis, from one background voxel at the end.
+  for (d in list(c(300, 2, 3), c(3, 300, 2), c(2, 3, 300))) {
+    volume <- array(1L, d)
+    volume[1, 1, 1] <- 0L
+    volume[d[1], d[2], d[3]] <- 0L
+    for (spacing in list(c(1, 1, 1), c(1, 2, 0.5))) {
+      expect_identical(by_path(volume, spacing, "search"), by_path(volume, spacing, "envelope"))
+      expect_identical(by_path(volume, spacing, "search"), nearest3d(volume, spacing))
+    }
+  }
+  expect_error(by_path(array(1L, c(2, 2, 2)), c(1, 1, 1), "fast"), "envelope")
+})

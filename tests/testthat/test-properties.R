@@ -70,6 +70,7 @@ unprobed_routines <- c(
   remove_small_objects_3d = "internal: takes volumes, raw ones giving raw; probed in test-volume-cleanup.R",
   local_thickness_3d = "internal: reads the volume uncoerced (integer, logical or raw); probed in test-local-thickness-3d.R",
   local_thickness_3d_lines = "internal reference painting of local_thickness_3d, for the tests; probed in test-local-thickness-3d.R",
+  nearest_background_3d_path = "internal door to one way of the volume feature transform by name, for the tests; probed in test-nearest-background-3d.R",
   nearest_background_3d = "internal: reads integer, logical, raw and double volumes as they are, not through Rcpp's conversion; probed in test-nearest-background-3d.R",
   connected_medial_axis_3d = "internal: reads integer, logical, raw or double volumes uncoerced; probed in test-medial-axis-3d.R",
   skeleton_classes_3d = "internal: reads skeleton volumes uncoerced (raw too); probed in test-skeleton-graph-3d.R",
