@@ -37,9 +37,9 @@
 #' write to a folder), `future::multisession` with `"no-delay"` sockets
 #' scaled as well under the future of Debian 12 (1.31) as under a current
 #' one from CRAN (1.80), and `future.mirai::mirai_multisession` no better:
-#' over two runs on a machine shared with other work, 4 workers were 2.5
-#' to 4.2 times and 8 workers 4.2 to 7.6 times faster than one, and each
-#' of the three was at times the fastest. Without `"no-delay"`, 8 workers
+#' with the images shared out in shrinking chunks, on an otherwise quiet
+#' machine, 4 workers were 3.5 to 3.7 times and 8 workers 5.5 to 7.0 times
+#' faster than one, and none of the three was steadily the fastest. Without `"no-delay"`, 8 workers
 #' took 15 to 25 % longer under either future. So the plan to use
 #' is `future::plan(future::multisession, workers = n)` after
 #' `options(socketOptions = "no-delay")`; future.mirai

@@ -127,9 +127,9 @@ Which backend: on 48 PNG files of 1024 x 1024 (read, thin, measure,
 write to a folder), \code{future::multisession} with \code{"no-delay"} sockets
 scaled as well under the future of Debian 12 (1.31) as under a current
 one from CRAN (1.80), and \code{future.mirai::mirai_multisession} no better:
-over two runs on a machine shared with other work, 4 workers were 2.5
-to 4.2 times and 8 workers 4.2 to 7.6 times faster than one, and each
-of the three was at times the fastest. Without \code{"no-delay"}, 8 workers
+with the images shared out in shrinking chunks, on an otherwise quiet
+machine, 4 workers were 3.5 to 3.7 times and 8 workers 5.5 to 7.0 times
+faster than one, and none of the three was steadily the fastest. Without \code{"no-delay"}, 8 workers
 took 15 to 25 \% longer under either future. So the plan to use
 is \code{future::plan(future::multisession, workers = n)} after
 \code{options(socketOptions = "no-delay")}; future.mirai
