@@ -25,18 +25,34 @@ namespace vasko {
 // Below this a block gains nothing: a huge page is 2 MB.
 constexpr std::size_t huge_page_advice_threshold = std::size_t(4) << 20;
 
+#if defined(__linux__)
+// The whole pages inside a block large enough to be worth advising:
+// [first, last), or false when there are none (or the block is small).
+struct PageRange {
+  std::uintptr_t page;
+  std::uintptr_t first;
+  std::uintptr_t last;
+};
+
+inline bool advisable_pages(void* start, std::size_t bytes, PageRange& range) {
+  if (bytes < huge_page_advice_threshold) return false;
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return false;
+  range.page = static_cast<std::uintptr_t>(page_size);
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
+  range.first = (begin + range.page - 1) / range.page * range.page;
+  range.last = (begin + bytes) / range.page * range.page;
+  return range.last > range.first;
+}
+#endif
+
 inline void advise_huge_pages(void* start, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes < huge_page_advice_threshold) return;
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (page_size <= 0) return;
-  const std::uintptr_t page = static_cast<std::uintptr_t>(page_size);
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = (begin + bytes) / page * page;
+  PageRange range;
+  if (!advisable_pages(start, bytes, range)) return;
   // Advice is only a hint: a kernel without huge pages refuses it, and the
   // block then stays as it was.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(range.first), range.last - range.first, MADV_HUGEPAGE);
 #else
   (void)start;
   (void)bytes;
@@ -55,14 +71,11 @@ inline void advise_huge_pages(void* start, std::size_t bytes) {
 // every element, as for advise_huge_pages().
 inline void populate_with_quick_pages(void* start, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
-  if (bytes < huge_page_advice_threshold) return;
-  const long page_size = sysconf(_SC_PAGESIZE);
-  if (page_size <= 0) return;
-  const std::uintptr_t page = static_cast<std::uintptr_t>(page_size);
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = (begin + bytes) / page * page;
-  if (last <= first) return;
+  PageRange range;
+  if (!advisable_pages(start, bytes, range)) return;
+  const std::uintptr_t page = range.page;
+  const std::uintptr_t first = range.first;
+  const std::uintptr_t last = range.last;
   bool advised = madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
   // Small pages take about 1.5 us each (0.4 s a GB) to fault in.
   constexpr double small_page_seconds_per_byte = 0.4 / (1 << 30);
