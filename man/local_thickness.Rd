@@ -56,10 +56,10 @@ the pixels still unpainted show that it holds one. Measured on one
 thread (the package's \code{bench/local_thickness.R} and
 \code{bench/volume_thickness.R}), it takes 1.5 to 7 times as long as
 \code{\link[=distance_transform]{distance_transform()}} on images of 2048 x 2048 and 4000 x 4000 pixels
-of discs, blobs, noise and a disc with specks, about 12 to 18 times on a
-large ellipse and 12 to 30 times on thick strokes; on volumes of blobs and
-tubes of 256^3 voxels 1 to 4.5 times the volume's distance transform,
-up to 10 times on blobs of 512^3. The computation can be interrupted.
+of discs, blobs, noise and a disc with specks, about 6 to 7 times on a
+large ellipse and 8 to 12 times on thick strokes; on volumes of tubes of
+256^3 and 512^3 voxels 1 to 1.4 times the volume's distance transform,
+and about 8 times on blobs. The computation can be interrupted.
 }
 \examples{
 # A bar 3 pixels thick beside a block 5 pixels thick.
