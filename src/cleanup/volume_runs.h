@@ -27,6 +27,7 @@
 #define VASKO_CLEANUP_VOLUME_RUNS_H
 
 #include "cleanup/run_forest.h"
+#include "image/binary_values.h"
 #include "image/image_shape.h"
 
 #include <algorithm>
@@ -100,6 +101,7 @@ class BinaryCheck<Rbyte> {
   unsigned common_tail_ = 0xFFu;
 };
 
+// Integer and logical values: the package's shared check of binary values.
 template <>
 class BinaryCheck<int> {
  public:
@@ -112,10 +114,7 @@ class BinaryCheck<int> {
     const auto load = [&](int at) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + at));
       const __m128i is_zero = _mm_cmpeq_epi32(v, zero);
-      if (kCheck) {
-        any_ = _mm_or_si128(any_, v);
-        common_ = _mm_and_si128(common_, _mm_or_si128(v, is_zero));
-      }
+      if (kCheck) values_.add(v, is_zero);
       return is_zero;
     };
     for (; j + 16 <= count; j += 16) {
@@ -126,37 +125,16 @@ class BinaryCheck<int> {
     }
 #endif
     for (; j < count; ++j) {
-      const unsigned v = static_cast<unsigned>(values[j]);
-      any_tail_ |= v;
-      common_tail_ &= v == 0 ? ~0u : v;
-      bits |= static_cast<std::uint64_t>(v == 0) << j;
+      if (kCheck) values_.add(values[j]);
+      bits |= static_cast<std::uint64_t>(values[j] == 0) << j;
     }
     return bits;
   }
 
-  bool binary() const {
-    unsigned any = any_tail_;
-    unsigned common = common_tail_;
-#if defined(__SSE2__)
-    alignas(16) unsigned any_lanes[4], common_lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(any_lanes), any_);
-    _mm_store_si128(reinterpret_cast<__m128i*>(common_lanes), common_);
-    for (int j = 0; j < 4; ++j) {
-      any |= any_lanes[j];
-      common &= common_lanes[j];
-    }
-#endif
-    // NA (INT_MIN) and negative values set the sign bit of `any`.
-    return any == 0 || (any == common && (any == 1 || any == 255));
-  }
+  bool binary() const { return values_.binary(); }
 
  private:
-#if defined(__SSE2__)
-  __m128i any_ = _mm_setzero_si128();
-  __m128i common_ = _mm_set1_epi32(-1);
-#endif
-  unsigned any_tail_ = 0;
-  unsigned common_tail_ = ~0u;
+  BinaryValues values_;
 };
 
 // One voxel line's member bits, 64 voxels a word, and its runs.

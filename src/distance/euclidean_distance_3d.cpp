@@ -2,6 +2,7 @@
 // distances of distance/squared_distance_3d.h and one square root per voxel
 // in the last pass.
 #include "binding/routines.h"
+#include "distance/volume_distance_path.h"
 #include "distance/squared_distance_3d.h"
 #include "image/image_shape.h"
 #include "image/voxel_reader.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum class Path { usual, envelope, search };
+using Path = vasko::VolumeDistancePath;
 
 Rcpp::NumericVector euclidean_distance_3d(SEXP input, const Rcpp::NumericVector& spacing, Path path) {
   const Rcpp::RObject image = vasko::readable_voxels(input);
@@ -45,8 +46,5 @@ Rcpp::NumericVector euclidean_distance_3d_cpp(SEXP input, Rcpp::NumericVector sp
 
 Rcpp::NumericVector euclidean_distance_3d_path_cpp(SEXP input, Rcpp::NumericVector spacing,
                                                    std::string path) {
-  if (path != "envelope" && path != "search") {
-    Rcpp::stop("The path must be \"envelope\" or \"search\".");
-  }
-  return euclidean_distance_3d(input, spacing, path == "envelope" ? Path::envelope : Path::search);
+  return euclidean_distance_3d(input, spacing, vasko::volume_distance_path_named(path));
 }

@@ -25,6 +25,7 @@
 // same voxels faster (nearest_background_3d_search.h); the envelope path
 // stays the reference the tests compare it with.
 #include "binding/routines.h"
+#include "distance/volume_distance_path.h"
 #include "distance/euclidean_distance.h"
 #include "distance/lower_envelope.h"
 #include "distance/nearest_background_3d_search.h"
@@ -156,7 +157,7 @@ void slice_pass(const vasko::ImageShape& shape, vasko::PixelSpacing spacing, int
   }
 }
 
-enum class Path { usual, envelope, search };
+using Path = vasko::VolumeDistancePath;
 
 Rcpp::List nearest_background_3d(SEXP image, const Rcpp::NumericVector& spacing, Path path) {
   const vasko::ImageShape shape = vasko::image_shape(image);
@@ -234,8 +235,5 @@ Rcpp::List nearest_background_3d_cpp(SEXP image, Rcpp::NumericVector spacing) {
 // spacing does not keep the search exact), by name, for the tests.
 Rcpp::List nearest_background_3d_path_cpp(SEXP image, Rcpp::NumericVector spacing,
                                           std::string path) {
-  if (path != "envelope" && path != "search") {
-    Rcpp::stop("The path must be \"envelope\" or \"search\".");
-  }
-  return nearest_background_3d(image, spacing, path == "envelope" ? Path::envelope : Path::search);
+  return nearest_background_3d(image, spacing, vasko::volume_distance_path_named(path));
 }
