@@ -517,15 +517,7 @@ class BrickMap {
            extent_[0] * (static_cast<R_xlen_t>(b1) << shift_[1]) +
            plane_ * (static_cast<R_xlen_t>(b2) << shift_[2]);
   }
-  static int popcount(std::uint64_t word) {
-#if defined(__GNUC__)
-    return __builtin_popcountll(word);
-#else
-    int count = 0;
-    for (; word != 0; word &= word - 1) ++count;
-    return count;
-#endif
-  }
+  static int popcount(std::uint64_t word) { return count_bits(word); }
 
   int extent_[3];
   // Per axis: log2 of the brick's extent, the extent, and the numbers of

@@ -26,6 +26,16 @@ inline int lowest_bit(std::uint64_t word) {
 #endif
 }
 
+inline int count_bits(std::uint64_t word) {
+#if defined(__GNUC__)
+  return __builtin_popcountll(word);
+#else
+  int count = 0;
+  for (; word != 0; word &= word - 1) ++count;
+  return count;
+#endif
+}
+
 // The pixels still to paint: one bit per pixel, in storage order, so that
 // the whole map of a 2048 x 2048 image fits in 512 KB, with one bit more per
 // word of them, so that a span already painted costs a read or two however
@@ -140,15 +150,7 @@ class Unpainted {
     }
   }
 
-  static int popcount(std::uint64_t word) {
-#if defined(__GNUC__)
-    return __builtin_popcountll(word);
-#else
-    int count = 0;
-    for (; word != 0; word &= word - 1) ++count;
-    return count;
-#endif
-  }
+  static int popcount(std::uint64_t word) { return count_bits(word); }
 
   // The first row at or after r of column c still to paint, or nrow.
   int next_in_column(int c, int r) const {
