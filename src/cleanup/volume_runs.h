@@ -41,6 +41,26 @@
 
 namespace vasko {
 
+// A neighbouring line one step back along columns (dc) and slices (ds),
+// and how far a run may end before or after a run there and still touch
+// it.
+struct EarlierLine {
+  int dc;
+  int ds;
+  int reach;
+};
+
+inline std::vector<EarlierLine> earlier_lines(int connectivity) {
+  switch (connectivity) {
+    case 6:
+      return {{-1, 0, 0}, {0, -1, 0}};
+    case 18:
+      return {{-1, 0, 1}, {0, -1, 1}, {-1, -1, 0}, {1, -1, 0}};
+    default:
+      return {{-1, 0, 1}, {0, -1, 1}, {-1, -1, 1}, {1, -1, 1}};
+  }
+}
+
 // Whether the values read are those of a binary volume as the R side lets
 // one through unchecked: 0/1, or 0/255, and no NA. `any` is the or of all
 // values, `common` the and of the non-zero ones.
@@ -282,7 +302,7 @@ class VolumeRuns {
     const int cols = cols_;
     // Counted so that nothing passes INT_MAX on the longest lines.
     const int words = rows / 64 + (rows % 64 != 0);
-    const std::vector<Neighbour> neighbours = earlier_neighbours(connectivity);
+    const std::vector<EarlierLine> neighbours = earlier_lines(connectivity);
     for (int l = 0; l < lines_; ++l) {
       const int c = l % cols;
       const int s = l / cols;
@@ -322,7 +342,7 @@ class VolumeRuns {
       const int end = run_count();
       line_start[l + 1] = end;
       if (start == end) continue;
-      for (const Neighbour& nb : neighbours) {
+      for (const EarlierLine& nb : neighbours) {
         const int nc = c + nb.dc;
         const int ns = s + nb.ds;
         if (nc < 0 || nc >= cols || ns < 0) continue;
@@ -359,26 +379,6 @@ class VolumeRuns {
   }
 
  private:
-  // A neighbouring line one step back along columns (dc) and slices (ds),
-  // and how far a run may end before or after a run there and still touch
-  // it.
-  struct Neighbour {
-    int dc;
-    int ds;
-    int reach;
-  };
-
-  static std::vector<Neighbour> earlier_neighbours(int connectivity) {
-    switch (connectivity) {
-      case 6:
-        return {{-1, 0, 0}, {0, -1, 0}};
-      case 18:
-        return {{-1, 0, 1}, {0, -1, 1}, {-1, -1, 0}, {1, -1, 0}};
-      default:
-        return {{-1, 0, 1}, {0, -1, 1}, {-1, -1, 1}, {1, -1, 1}};
-    }
-  }
-
   int rows_;
   int cols_;
   int lines_;
@@ -501,7 +501,7 @@ class WindowedVolumeRuns {
   bool build(const T* image, int connectivity, bool check) {
     const int rows = rows_;
     const int cols = cols_;
-    const std::vector<Neighbour> neighbours = earlier_neighbours(connectivity);
+    const std::vector<EarlierLine> neighbours = earlier_lines(connectivity);
     BinaryCheck<T> values;
     std::vector<std::uint64_t> bits(words_);
     // The runs' rows of the previous slice and of this one, each slice's
@@ -541,7 +541,7 @@ class WindowedVolumeRuns {
           }
         }
         if (begin == end) continue;
-        for (const Neighbour& nb : neighbours) {
+        for (const EarlierLine& nb : neighbours) {
           const int nc = c + nb.dc;
           const int ns = s + nb.ds;
           if (nc < 0 || nc >= cols || ns < 0) continue;
@@ -614,26 +614,6 @@ class WindowedVolumeRuns {
   }
 
  private:
-  // A neighbouring line one step back along columns (dc) and slices (ds),
-  // and how far a run may end before or after a run there and still touch
-  // it.
-  struct Neighbour {
-    int dc;
-    int ds;
-    int reach;
-  };
-
-  static std::vector<Neighbour> earlier_neighbours(int connectivity) {
-    switch (connectivity) {
-      case 6:
-        return {{-1, 0, 0}, {0, -1, 0}};
-      case 18:
-        return {{-1, 0, 1}, {0, -1, 1}, {-1, -1, 0}, {1, -1, 0}};
-      default:
-        return {{-1, 0, 1}, {0, -1, 1}, {-1, -1, 1}, {1, -1, 1}};
-    }
-  }
-
   // What the first pass saw of each line, two bits a line.
   enum LineKind { kNoRun = 0, kWholeLine = 1, kOther = 2 };
   std::vector<std::uint8_t> line_kinds_;
